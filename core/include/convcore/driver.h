@@ -1,0 +1,37 @@
+// The run every converter program shares, from command line to summary.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "convcore/profile.h"
+
+namespace conv {
+
+// Runs the whole conversion; returns the process exit status.
+int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
+                  const char* const* argv);
+
+// ---- Steps of the run, exposed for testing.
+
+bool is_usage_request(std::span<const std::string> args);
+std::string usage_text(const ConverterProfile& profile);
+
+// The DOS output path from the arguments: empty, or ending with a backslash.
+std::string output_path_from_args(std::span<const std::string> args);
+
+// Counts the source records by the profile's rule; nullopt when the count file cannot be opened.
+CountResult count_source_records(const ConverterProfile& profile, const ConverterOps& ops);
+
+// The inactivity rule: age now - filter_time within the limit (32-bit), or no limit.
+bool passes_inactivity(int32_t now, int32_t filter_time, int32_t active_limit);
+
+// The closing summary line for `skipped` passed-over records; empty when none is printed.
+std::string summary_line(const ConverterProfile& profile, int32_t skipped);
+
+// printf-style "%4.4ld" and the like with one long value.
+std::string format_long(const char* format, long value);
+
+}  // namespace conv

@@ -1,0 +1,46 @@
+// Small text and date conversions shared by the source readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace conv {
+
+// Seconds since 1970 UTC of local midnight starting the day `days` after 1 January 1970;
+// 0 when the time does not fit a signed 32-bit number.
+int32_t local_midnight_to_time(int64_t days);
+
+// Days from 1 January 1970 to the given day, counting every year divisible by 4 as a leap year.
+// Months above 12 run on into the following years; months below 1 add nothing.
+int64_t civil_day_number(int32_t year, int32_t month, int32_t day);
+
+// MM/DD/YY texts (years 1900 + YY) to local midnight; the variants differ in their empty dates.
+int32_t date_to_time(std::string_view text);
+int32_t date_to_time_or_blank(std::string_view text);
+int32_t date_to_time_three(std::string_view text);
+int32_t date_to_time_dashed(std::string_view text);
+
+// YYMMDD, each pair taken from its bytes without a check that they are digits.
+int32_t yymmdd_to_time(std::string_view text);
+
+// Scans the first 12 bytes of the field (missing bytes are zero) for digits: 10 digits give
+// NNN-NNN-NNNN, 7 give 000-NNN-NNNN, any other number the empty text.
+std::string format_phone(std::string_view field);
+// The same over the whole text up to its first NUL.
+std::string format_phone_whole(std::string_view text);
+// (NNN)NNN-NNNN to NNN-NNN-NNNN: drops the first character, puts '-' where position 4 was.
+std::string format_paren_phone(std::string_view text);
+
+// First character and every character after white space to upper case, the rest lower case.
+void capitalize_name(std::string& text);
+void upper_case(std::string& text);
+
+// Day counts to MM/DD/YY: days since 1 January 1600, and days since 1 January 1900.
+std::string day_number_to_text(int32_t day_number);
+std::string day_number_to_text_1900(int32_t day_number);
+
+// A stored floating-point total truncated toward zero; the low 32 bits of the integer.
+uint32_t double_to_low32(double value);
+
+}  // namespace conv

@@ -1,0 +1,43 @@
+// The host: console, keyboard, DOS file names and paths, clock, exit statuses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace conv {
+
+enum ExitStatus : int {
+  kExitOk = 0,           // completed, or the operator aborted with Ctrl-C
+  kExitError = 1,        // ended with an error message, or input ended at the confirmation
+  kExitIncomplete = 2,   // completed, but some record or name entry could not be written
+};
+
+// Console text, buffered; flushed before waiting and before exit.
+void console_write(std::string_view text);
+void console_flush();
+// Flushes when standard output is a terminal, so a running counter is seen.
+void console_flush_if_terminal();
+// ESC [H ESC [2J on a terminal, nothing otherwise.
+void clear_screen();
+
+enum class Confirmation { enter, abort, end_of_input };
+// Waits for Enter (13, or 10 from a pipe) or Ctrl-C (3); other keys are ignored.
+Confirmation wait_for_confirmation();
+
+// The output-path argument as a host directory: backslashes become slashes and a leading
+// drive letter is dropped. "C:\DODA\DATA\USER\" becomes "/DODA/DATA/USER/".
+std::string dos_path_to_host(std::string_view dos_path);
+
+// Finds the host file for a path whose parts are DOS names: each part that does not exist
+// under its own spelling is matched without regard to letter case in its directory. Parts
+// that match nothing keep the spelling given.
+std::string resolve_host_path(std::string_view host_path);
+
+// Removes a file; a missing file is no error.
+void remove_file(const std::string& host_path);
+
+// Seconds since 1970 UTC as a signed 32-bit number.
+int32_t clock_now();
+
+}  // namespace conv

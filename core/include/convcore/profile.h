@@ -1,0 +1,55 @@
+// What a converter program tells the driver about itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "convcore/run_config.h"
+
+namespace conv {
+
+struct UserRecord;
+
+enum class LevelRule { standard, config_only };
+enum class CountRule { by_length, by_length_less_one, header_count, converter_count };
+enum class IndexName { alias, real_name };
+
+inline constexpr const char* kStandardSummary =
+    "\r\n\r\n%4.4ld users not imported because of inactivity";
+
+struct ConverterProfile {
+  const char* program_name = nullptr;  // at most 8 upper-case characters
+  const char* title = nullptr;
+  const char* usage_title = nullptr;  // nullptr: the usage screen shows `title`
+  ConfigSchema config_schema = ConfigSchema::standard;
+  LevelRule level_rule = LevelRule::standard;
+  const char* main_level_wording = nullptr;
+  const char* xfer_level_wording = nullptr;
+  const char* count_file_name = nullptr;
+  uint16_t record_size = 0;
+  CountRule count_rule = CountRule::by_length;
+  uint32_t count_offset = 0;  // file offset of the count for CountRule::header_count
+  int32_t user_limit = 9000;
+  bool count_before_defaults = false;
+  bool deletes_old_output = true;
+  IndexName index_name = IndexName::alias;
+  bool sysop_reminder = false;
+  // Printed with the number of passed-over users less one; holds one long conversion.
+  const char* summary_text = kStandardSummary;
+};
+
+// What the count step found: a record count, or that the count file could not be opened.
+using CountResult = std::optional<int32_t>;
+
+struct ConverterOps {
+  // Fills the record (already reset by the driver) from source record `index`.
+  void (*read_user)(int32_t index, UserRecord& record) = nullptr;
+  // The time the inactivity rule compares; nullptr means the record's last_on.
+  int32_t (*filter_time)(const UserRecord& record) = nullptr;
+  // A further reason to pass a record over; nullptr means never.
+  bool (*is_excluded)(const UserRecord& record) = nullptr;
+  // The count step for CountRule::converter_count.
+  CountResult (*count_records)(const ConverterProfile& profile) = nullptr;
+};
+
+}  // namespace conv
