@@ -1,0 +1,90 @@
+// TALQUIN: PCBoard user file "USERS" (400-byte records) to USER.DAT and NAME.DAT.
+#include "convcore/driver.h"
+#include "convcore/formatters.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "USERS";
+constexpr std::size_t kRecordSize = 400;
+constexpr std::size_t kFieldsEnd = 225;  // the last field read ends here
+constexpr uint32_t kFixedMisc = 0x36910;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "TALQUIN";
+  p.title = "PCBoard to Raradedede User File Converter";
+  p.main_level_wording = "Use PCBoard Level";
+  p.count_file_name = kSourceFile;
+  p.record_size = kRecordSize;
+  p.count_rule = conv::CountRule::by_length;
+  p.deletes_old_output = true;  // stale users of an older, longer USER.DAT must not come back
+  return p;
+}();
+
+std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  std::string text = conv::fixed_text(rec, offset, width);
+  conv::trim_text(text);
+  return text;
+}
+
+std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  std::string text = trimmed(rec, offset, width);
+  conv::capitalize_name(text);
+  return text;
+}
+
+// "<sysop comment> - Bus.Ph#<phone>", or whichever of the two is there.
+std::string compose_comment(const std::string& sysop_comment, const std::string& business_phone) {
+  std::string comment;
+  if (!sysop_comment.empty() && !business_phone.empty()) {
+    comment = sysop_comment + " - Bus.Ph#" + business_phone;
+  } else if (!sysop_comment.empty()) {
+    comment = sysop_comment;
+  } else if (!business_phone.empty()) {
+    comment = "Bus.Ph#" + business_phone;
+  }
+  conv::trim_text(comment);
+  return comment;
+}
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::SourceRecord rec;
+  const uint64_t start = uint64_t{static_cast<uint32_t>(index) * uint32_t{kRecordSize}};
+  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+    const std::string name = capitalized(rec, 0, 25);
+    user.alias = name;
+    user.real_name = name;
+    user.handle = name;
+    user.location = capitalized(rec, 25, 24);
+    user.password = trimmed(rec, 49, 12);
+    conv::upper_case(user.password);
+    const std::string business_phone = trimmed(rec, 61, 13);
+    user.phone = trimmed(rec, 74, 13);
+    user.last_on = conv::yymmdd_to_time(conv::raw_bytes(rec, 87, 6));
+    user.first_on = user.last_on;
+    if (conv::u8(rec, 98) == 'Y') user.misc |= 0x80;
+    if (conv::u8(rec, 100) & 0x01) user.misc |= 0x200;
+    user.level = conv::u8(rec, 107);
+    user.logons = conv::u16(rec, 108);
+    user.uploads = conv::u16(rec, 111);
+    user.downloads = conv::u16(rec, 113);
+    user.computer = capitalized(rec, 123, 30);
+    const std::string sysop_comment = capitalized(rec, 153, 30);
+    user.expire = conv::yymmdd_to_time(conv::raw_bytes(rec, 185, 6));
+    user.download_bytes = conv::double_to_low32(conv::f64(rec, 208));
+    user.upload_bytes = conv::double_to_low32(conv::f64(rec, 216));
+    if (conv::u8(rec, 224) == 'Y') user.misc |= 0x1;
+    user.comment = compose_comment(sysop_comment, business_phone);
+  }
+  user.misc |= kFixedMisc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  conv::ConverterOps ops;
+  ops.read_user = read_user;
+  return conv::run_converter(kProfile, ops, argc, argv);
+}

@@ -1,0 +1,208 @@
+#include "convcore/driver.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "convcore/platform.h"
+#include "convcore/run_config.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+
+namespace conv {
+
+namespace {
+
+constexpr const char* kSysopReminder =
+    "\r\n\r\nREMEMBER: Edit your Sysop account password in the Raradedede user editor!";
+constexpr const char* kCopyHint =
+    "\r\n\r\n    You will now need to copy the USER.DAT and the NAME.DAT files that have\r\n"
+    "been created into your DODA\\DATA\\USER subdirectory.";
+
+int32_t wrapping_sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+std::string abort_text(const ConverterProfile& profile) {
+  return std::string("Installation Aborted!\r\n\r\n") +
+         "    Read all instructions thoroughly, and be sure you have set up the\r\n" +
+         profile.program_name + ".CFG file to your needs!\r\n";
+}
+
+// The host paths of USER.DAT and NAME.DAT under the DOS output path, matched once.
+OutputFiles output_files(const std::string& output_path) {
+  const std::string directory = dos_path_to_host(output_path);
+  return OutputFiles{resolve_host_path(directory + "USER.DAT"),
+                     resolve_host_path(directory + "NAME.DAT")};
+}
+
+int finish(int status) {
+  console_flush();
+  return status;
+}
+
+}  // namespace
+
+bool is_usage_request(std::span<const std::string> args) {
+  return !args.empty() && args[0] == "/?";
+}
+
+std::string usage_text(const ConverterProfile& profile) {
+  const char* title = profile.usage_title != nullptr ? profile.usage_title : profile.title;
+  return std::string("\r\n") + title + "\r\n" + "\r\nUsage: " + profile.program_name +
+         " [DODA Path]\r\n" +
+         "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
+         "    (default=current path)\r\n";
+}
+
+std::string output_path_from_args(std::span<const std::string> args) {
+  std::string output_path;
+  for (const std::string& arg : args) {
+    if (arg.find('/') != std::string::npos) continue;
+    const bool ends_in_backslash = !arg.empty() && arg.back() == '\\';
+    output_path = arg + (ends_in_backslash ? "DATA\\USER\\" : "\\DATA\\USER\\");
+  }
+  return output_path;
+}
+
+CountResult count_source_records(const ConverterProfile& profile, const ConverterOps& ops) {
+  int32_t count = 0;
+  if (profile.count_rule == CountRule::converter_count) {
+    const CountResult counted = ops.count_records(profile);
+    if (!counted) return std::nullopt;
+    count = *counted;
+  } else {
+    const std::size_t header_end =
+        profile.count_rule == CountRule::header_count ? std::size_t{profile.count_offset} + 4 : 0;
+    SourceRecord header;
+    const int64_t length = load_count_header(header, profile.count_file_name, header_end);
+    if (length < 0) return std::nullopt;
+    const int64_t records = profile.record_size == 0 ? 0 : length / profile.record_size;
+    switch (profile.count_rule) {
+      case CountRule::by_length:
+        count = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
+        break;
+      case CountRule::by_length_less_one:
+        count = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records - 1);
+        break;
+      case CountRule::header_count:
+        // A file too short for the whole count field has no count.
+        count = length >= static_cast<int64_t>(header_end) ? s32(header, profile.count_offset) : 0;
+        break;
+      case CountRule::converter_count:
+        break;
+    }
+  }
+  if (count > profile.user_limit) count = profile.user_limit;
+  return count;
+}
+
+bool passes_inactivity(int32_t now, int32_t filter_time, int32_t active_limit) {
+  return active_limit == 0 || wrapping_sub(now, filter_time) <= active_limit;
+}
+
+std::string format_long(const char* format, long value) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string summary_line(const ConverterProfile& profile, int32_t skipped) {
+  const int32_t reported = wrapping_sub(skipped, 1);
+  if (reported <= 0) return {};
+  return format_long(profile.summary_text, reported);
+}
+
+int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
+                  const char* const* argv) {
+  const int32_t now = clock_now();
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+
+  if (is_usage_request(args)) {
+    console_write(usage_text(profile));
+    return finish(kExitOk);
+  }
+  const std::string output_path = output_path_from_args(args);
+
+  const std::optional<RunConfig> loaded = load_run_config(profile);
+  if (!loaded) {
+    console_write(std::string("\r\nERROR: Opening ") + profile.program_name + ".CFG file.");
+    return finish(kExitError);
+  }
+  const RunConfig& config = *loaded;
+
+  const std::string count_error =
+      std::string("\r\nERROR: Opening ") + profile.count_file_name + " file.";
+  CountResult count;
+  if (profile.count_before_defaults) {
+    count = count_source_records(profile, ops);
+    if (!count) {
+      console_write(count_error);
+      return finish(kExitError);
+    }
+  }
+
+  show_defaults(profile, config);
+  switch (wait_for_confirmation()) {
+    case Confirmation::enter:
+      break;
+    case Confirmation::abort:
+      clear_screen();
+      console_write(abort_text(profile));
+      return finish(kExitOk);
+    case Confirmation::end_of_input:
+      clear_screen();
+      console_write(abort_text(profile));
+      return finish(kExitError);
+  }
+
+  if (!profile.count_before_defaults) {
+    count = count_source_records(profile, ops);
+    if (!count) {
+      console_write(count_error);
+      return finish(kExitError);
+    }
+  }
+
+  const OutputFiles files = output_files(output_path);
+  if (profile.deletes_old_output) {
+    remove_file(files.name_dat);
+    remove_file(files.user_dat);
+  }
+
+  clear_screen();
+  console_write(std::string("\r\n") + profile.title + "\r\n\r\n");
+  console_write(format_long("%4.4ld users to convert.\r\n", *count));
+  console_write("Converting User Number     ");
+
+  bool all_written = true;
+  int32_t skipped = 0;
+  UserRecord record;
+  for (int32_t i = 0; i < *count; ++i) {
+    console_write(format_long("\b\b\b\b%4.4ld", static_cast<long>(i) + 1));
+    console_flush_if_terminal();
+    reset_user_record(record, config);
+    ops.read_user(i, record);
+    const int32_t filter_time = ops.filter_time ? ops.filter_time(record) : record.last_on;
+    const bool excluded = ops.is_excluded != nullptr && ops.is_excluded(record);
+    if (!passes_inactivity(now, filter_time, config.active_limit) || excluded) {
+      ++skipped;
+      continue;
+    }
+    const int32_t index = i - skipped;
+    const std::string& name =
+        profile.index_name == IndexName::alias ? record.alias : record.real_name;
+    const bool user_ok =
+        write_user_record(files, index, record, config, profile) == WriteResult::ok;
+    const bool name_ok = write_name_index(files, index, name) == WriteResult::ok;
+    all_written = all_written && user_ok && name_ok;
+  }
+
+  console_write(summary_line(profile, skipped));
+  console_write("\r\n\r\nProgram Complete!");
+  if (output_path.empty()) console_write(kCopyHint);
+  if (profile.sysop_reminder) console_write(kSysopReminder);
+  return finish(all_written ? kExitOk : kExitIncomplete);
+}
+
+}  // namespace conv

@@ -1,0 +1,231 @@
+#include "convcore/formatters.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+namespace conv {
+
+namespace {
+
+constexpr int32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+constexpr int32_t kDaysBeforeMonthLeap[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
+
+// Years divisible by 4 are leap years throughout: the source packages' calendars work so.
+bool is_leap(int64_t year) { return year % 4 == 0; }
+
+// The text up to its first NUL, as the date and phone texts are C strings.
+std::string_view c_text(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+// A decimal number read at `pos` in the usual way; no digits (or a position past the end) is 0.
+int32_t number_at(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  uint32_t value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    value = value * 10u + static_cast<uint32_t>(text[pos] - '0');
+    ++pos;
+  }
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+int32_t date_text_to_time(std::string_view text) {
+  text = c_text(text);
+  const int32_t month = static_cast<uint8_t>(number_at(text, 0));
+  const int32_t day = static_cast<uint8_t>(number_at(text, 3));
+  const int32_t year = static_cast<int32_t>(1900 + static_cast<int64_t>(number_at(text, 6)) % 100000);
+  return local_midnight_to_time(civil_day_number(year, month, day));
+}
+
+// The calendar date of a count of days since 1 January 1970 in the proleptic Gregorian
+// calendar, for handing a local date to the host's time-zone rules.
+void gregorian_from_days(int64_t days, int64_t& year, int& month, int& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t day_of_era = days - era * 146097;
+  const int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t mp = (5 * day_of_year + 2) / 153;
+  day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+std::string phone_from_digits(const std::string& digits) {
+  if (digits.size() == 10) {
+    return digits.substr(0, 3) + "-" + digits.substr(3, 3) + "-" + digits.substr(6, 4);
+  }
+  if (digits.size() == 7) return "000-" + digits.substr(0, 3) + "-" + digits.substr(3, 4);
+  return {};
+}
+
+std::string digits_of(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits;
+}
+
+struct DayDecoder {
+  int32_t empty_a;
+  int32_t empty_b;
+  int32_t pre_offset;
+  int32_t year_offset;
+};
+
+std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
+  if (day_number == decoder.empty_a || day_number == decoder.empty_b) return "00/00/00";
+  // Signed 32-bit steps as stored, done in 64 bits and brought back so nothing overflows.
+  const int64_t n0 = static_cast<int64_t>(day_number) + decoder.pre_offset;
+  const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(n0));
+  const int32_t y = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(n) * 100 / 36525));
+  const int64_t y_days = static_cast<int64_t>(y) * 36525;
+  int64_t rest = n - y_days / 100;
+  const int32_t* table = kDaysBeforeMonth;
+  if (y_days % 100 == 0) {
+    rest += 1;
+    table = kDaysBeforeMonthLeap;
+  }
+  int m = 0;
+  for (int k = 11; k >= 0; --k) {
+    if (table[k] < rest) {
+      m = k;
+      break;
+    }
+  }
+  const int64_t day = rest - table[m];
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d/%02lld/%02lld", m + 1, static_cast<long long>(day),
+                static_cast<long long>(y) + decoder.year_offset);
+  return text;
+}
+
+}  // namespace
+
+int64_t civil_day_number(int32_t year, int32_t month, int32_t day) {
+  int64_t y = year;
+  if (month > 12) {
+    y += (month - 1) / 12;
+    month = (month - 1) % 12 + 1;
+  }
+  // Days from 1970 to 1 January of year y, every fourth year (from 1968) a leap year.
+  const int64_t years = y - 1970;
+  auto floor_div = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  int64_t days = years * 365 + floor_div(y - 1 - 1968, 4);
+  if (month >= 2) days += is_leap(y) ? kDaysBeforeMonthLeap[month - 1] : kDaysBeforeMonth[month - 1];
+  return days + day - 1;
+}
+
+int32_t local_midnight_to_time(int64_t days) {
+  int64_t year = 0;
+  int month = 0;
+  int day = 0;
+  gregorian_from_days(days, year, month, day);
+  if (year < 1800 || year > 2200) return 0;
+  std::tm local{};
+  local.tm_year = static_cast<int>(year - 1900);
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_isdst = -1;
+  const std::time_t utc = std::mktime(&local);
+  if (utc < std::numeric_limits<int32_t>::min() || utc > std::numeric_limits<int32_t>::max()) return 0;
+  return static_cast<int32_t>(utc);
+}
+
+int32_t date_to_time(std::string_view text) {
+  if (c_text(text) == "00/00/00") return 0;
+  return date_text_to_time(text);
+}
+
+int32_t date_to_time_or_blank(std::string_view text) {
+  if (c_text(text).empty()) return 0;
+  return date_to_time(text);
+}
+
+int32_t date_to_time_three(std::string_view text) {
+  const std::string_view t = c_text(text);
+  if (t == "01/01/80" || t == "00/00/80") return 0;
+  return date_to_time(text);
+}
+
+int32_t date_to_time_dashed(std::string_view text) {
+  if (c_text(text) == "00-00-00") return 0;
+  return date_text_to_time(text);
+}
+
+int32_t yymmdd_to_time(std::string_view text) {
+  if (c_text(text) == "000000") return 0;
+  auto digit = [text](std::size_t i) {
+    const int32_t byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    return byte - '0';
+  };
+  const int32_t year = 1900 + 10 * digit(0) + digit(1);
+  const int32_t month = 10 * digit(2) + digit(3);
+  const int32_t day = 10 * digit(4) + digit(5);
+  return local_midnight_to_time(civil_day_number(year, month, day));
+}
+
+std::string format_phone(std::string_view field) {
+  std::string digits;
+  for (std::size_t i = 0; i < 12 && i < field.size(); ++i) {
+    if (field[i] >= '0' && field[i] <= '9') digits += field[i];
+  }
+  return phone_from_digits(digits);
+}
+
+std::string format_phone_whole(std::string_view text) {
+  return phone_from_digits(digits_of(c_text(text)));
+}
+
+std::string format_paren_phone(std::string_view text) {
+  text = c_text(text);
+  if (text.size() <= 1) return {};
+  std::string result(text.substr(1));
+  if (result.size() > 3) result[3] = '-';
+  return result;
+}
+
+void capitalize_name(std::string& text) {
+  bool start = true;
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) c = static_cast<char>(start ? std::toupper(byte) : std::tolower(byte));
+    start = byte == ' ' || (byte >= '\t' && byte <= '\r');
+  }
+}
+
+void upper_case(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+std::string day_number_to_text(int32_t day_number) {
+  return decode_day_number(day_number, DayDecoder{0, 0, 3, -300});
+}
+
+std::string day_number_to_text_1900(int32_t day_number) {
+  return decode_day_number(day_number, DayDecoder{0, 65535, 1, 0});
+}
+
+uint32_t double_to_low32(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double whole = std::trunc(value);
+  // Out of the 64-bit range the processor stores its "indefinite" integer, whose low half is 0.
+  if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0) return 0;
+  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(whole)));
+}
+
+}  // namespace conv

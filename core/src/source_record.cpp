@@ -1,0 +1,135 @@
+#include "convcore/source_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "convcore/platform.h"
+
+namespace conv {
+
+namespace {
+
+// Source names are resolved against the directory once per run: the files do not change
+// while a conversion reads them. A cached name that no longer opens is looked up again.
+int open_source(std::string_view dos_name, int flags) {
+  static std::map<std::string, std::string, std::less<>> resolved;
+  auto found = resolved.find(dos_name);
+  if (found != resolved.end()) {
+    const int fd = ::open(found->second.c_str(), flags);
+    if (fd >= 0) return fd;
+  }
+  std::string path = resolve_host_path(dos_path_to_host(dos_name));
+  const int fd = ::open(path.c_str(), flags);
+  resolved.insert_or_assign(std::string(dos_name), std::move(path));
+  return fd;
+}
+
+// Reads up to `length` bytes at `offset`; what the file does not hold stays zero.
+void read_at(int fd, uint64_t offset, std::size_t length, SourceRecord& record) {
+  record.bytes.assign(length, 0);
+  std::size_t done = 0;
+  while (done < length) {
+    const uint64_t position = offset + done;
+    if (position > static_cast<uint64_t>(INT64_MAX)) break;
+    ssize_t n = ::pread(fd, record.bytes.data() + done, length - done, static_cast<off_t>(position));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+uint64_t little_endian(const SourceRecord& record, std::size_t offset, std::size_t width) {
+  uint64_t value = 0;
+  for (std::size_t k = width; k-- > 0;) value = (value << 8) | u8(record, offset + k);
+  return value;
+}
+
+}  // namespace
+
+bool load_record(SourceRecord& record, std::string_view dos_name, uint64_t offset, std::size_t length) {
+  const int fd = open_source(dos_name, O_RDONLY);
+  if (fd < 0) {
+    record.bytes.assign(length, 0);
+    record.opened = false;
+    return false;
+  }
+  read_at(fd, offset, length, record);
+  ::close(fd);
+  record.opened = true;
+  return true;
+}
+
+int64_t load_count_header(SourceRecord& record, std::string_view dos_name, std::size_t length) {
+  const int fd = open_source(dos_name, O_RDWR);
+  if (fd < 0) {
+    record.bytes.assign(length, 0);
+    record.opened = false;
+    return -1;
+  }
+  struct stat info;
+  const int64_t file_length = ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+  read_at(fd, 0, length, record);
+  ::close(fd);
+  record.opened = true;
+  return file_length;
+}
+
+std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
+  std::string text;
+  for (std::size_t k = 0; k < width; ++k) {
+    const uint8_t byte = u8(record, offset + k);
+    if (byte == 0) break;
+    text += static_cast<char>(byte);
+  }
+  return text;
+}
+
+std::string pascal_text(const SourceRecord& record, std::size_t offset, std::size_t capacity) {
+  const std::size_t length = std::min<std::size_t>(u8(record, offset), capacity);
+  return fixed_text(record, offset + 1, length);
+}
+
+std::string raw_bytes(const SourceRecord& record, std::size_t offset, std::size_t width) {
+  std::string bytes(width, '\0');
+  for (std::size_t k = 0; k < width; ++k) bytes[k] = static_cast<char>(u8(record, offset + k));
+  return bytes;
+}
+
+uint8_t u8(const SourceRecord& record, std::size_t offset) {
+  return offset < record.bytes.size() ? record.bytes[offset] : 0;
+}
+
+int8_t s8(const SourceRecord& record, std::size_t offset) {
+  return static_cast<int8_t>(u8(record, offset));
+}
+
+uint16_t u16(const SourceRecord& record, std::size_t offset) {
+  return static_cast<uint16_t>(little_endian(record, offset, 2));
+}
+
+int16_t s16(const SourceRecord& record, std::size_t offset) {
+  return static_cast<int16_t>(u16(record, offset));
+}
+
+uint32_t u32(const SourceRecord& record, std::size_t offset) {
+  return static_cast<uint32_t>(little_endian(record, offset, 4));
+}
+
+int32_t s32(const SourceRecord& record, std::size_t offset) {
+  return static_cast<int32_t>(u32(record, offset));
+}
+
+double f64(const SourceRecord& record, std::size_t offset) {
+  const uint64_t bits = little_endian(record, offset, 8);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace conv
