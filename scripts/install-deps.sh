@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what building and testing the suite needs on a Debian machine, only what is missing.
+set -euo pipefail
+packages=(cmake make g++ libgtest-dev nlohmann-json3-dev tzdata)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
