@@ -85,30 +85,30 @@ struct DayDecoder {
   int32_t year_offset;
 };
 
+// 32-bit signed arithmetic as the stored day counts were decoded, wrapping instead of overflowing.
+int32_t wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+
 std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
   if (day_number == decoder.empty_a || day_number == decoder.empty_b) return "00/00/00";
-  // Signed 32-bit steps as stored, done in 64 bits and brought back so nothing overflows.
-  const int64_t n0 = static_cast<int64_t>(day_number) + decoder.pre_offset;
-  const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(n0));
-  const int32_t y = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(n) * 100 / 36525));
-  const int64_t y_days = static_cast<int64_t>(y) * 36525;
-  int64_t rest = n - y_days / 100;
+  int32_t n = wrap32(int64_t{day_number} + decoder.pre_offset);
+  const int32_t y = wrap32(int64_t{n} * 100) / 36525;
+  const int32_t y_days = wrap32(int64_t{y} * 36525);
+  n = wrap32(int64_t{n} - y_days / 100);
   const int32_t* table = kDaysBeforeMonth;
   if (y_days % 100 == 0) {
-    rest += 1;
+    n = wrap32(int64_t{n} + 1);
     table = kDaysBeforeMonthLeap;
   }
   int m = 0;
   for (int k = 11; k >= 0; --k) {
-    if (table[k] < rest) {
+    if (table[k] < n) {
       m = k;
       break;
     }
   }
-  const int64_t day = rest - table[m];
   char text[48];
-  std::snprintf(text, sizeof text, "%02d/%02lld/%02lld", m + 1, static_cast<long long>(day),
-                static_cast<long long>(y) + decoder.year_offset);
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", m + 1, static_cast<int>(wrap32(int64_t{n} - table[m])),
+                static_cast<int>(wrap32(int64_t{y} + decoder.year_offset)));
   return text;
 }
 

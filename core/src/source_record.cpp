@@ -44,9 +44,16 @@ void read_at(int fd, uint64_t offset, std::size_t length, SourceRecord& record) 
   }
 }
 
+// Byte k after `offset`; zero where the record holds none, also for offsets near the top of
+// size_t, which must not wrap around to the start of the record.
+uint8_t byte_at(const SourceRecord& record, std::size_t offset, std::size_t k) {
+  const std::size_t size = record.bytes.size();
+  return k < size && offset < size - k ? record.bytes[offset + k] : 0;
+}
+
 uint64_t little_endian(const SourceRecord& record, std::size_t offset, std::size_t width) {
   uint64_t value = 0;
-  for (std::size_t k = width; k-- > 0;) value = (value << 8) | u8(record, offset + k);
+  for (std::size_t k = width; k-- > 0;) value = (value << 8) | byte_at(record, offset, k);
   return value;
 }
 
@@ -83,7 +90,7 @@ int64_t load_count_header(SourceRecord& record, std::string_view dos_name, std::
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
   std::string text;
   for (std::size_t k = 0; k < width; ++k) {
-    const uint8_t byte = u8(record, offset + k);
+    const uint8_t byte = byte_at(record, offset, k);
     if (byte == 0) break;
     text += static_cast<char>(byte);
   }
@@ -97,12 +104,12 @@ std::string pascal_text(const SourceRecord& record, std::size_t offset, std::siz
 
 std::string raw_bytes(const SourceRecord& record, std::size_t offset, std::size_t width) {
   std::string bytes(width, '\0');
-  for (std::size_t k = 0; k < width; ++k) bytes[k] = static_cast<char>(u8(record, offset + k));
+  for (std::size_t k = 0; k < width; ++k) bytes[k] = static_cast<char>(byte_at(record, offset, k));
   return bytes;
 }
 
 uint8_t u8(const SourceRecord& record, std::size_t offset) {
-  return offset < record.bytes.size() ? record.bytes[offset] : 0;
+  return byte_at(record, offset, 0);
 }
 
 int8_t s8(const SourceRecord& record, std::size_t offset) {

@@ -1,0 +1,59 @@
+// Writes the bundled sample of every converter into DIR/<PROGRAM>/: the source package's user
+// file(s) made by our fixture builders and the program's .CFG, ready for a demo run.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fixtures/pcboard.h"
+#include "fixtures/telegard.h"
+#include "fixtures/wildcat.h"
+
+namespace {
+
+struct Sample {
+  const char* program;
+  const char* source_package;
+  void (*write)(const std::string& dir);
+};
+
+constexpr Sample kSamples[] = {
+    {"TALQUIN", "PCBoard", fixtures::write_pcboard_sample},
+    {"BRESKEL", "WildCat 3.xx", fixtures::write_wildcat3_sample},
+    {"KELDRIM", "WildCat 2.xx", fixtures::write_wildcat2_sample},
+    {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
+    {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
+};
+
+bool make_directory(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_samples DIR\n");
+    return 1;
+  }
+  const std::string root = argv[1];
+  if (!make_directory(root)) {
+    std::fprintf(stderr, "make_samples: cannot create %s: %s\n", root.c_str(), std::strerror(errno));
+    return 1;
+  }
+  for (const Sample& sample : kSamples) {
+    const std::string dir = root + "/" + sample.program;
+    if (!make_directory(dir)) {
+      std::fprintf(stderr, "make_samples: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+      return 1;
+    }
+    sample.write(dir);
+    if (std::FILE* note = std::fopen((dir + "/SOURCE.txt").c_str(), "w")) {
+      std::fprintf(note, "%s sample\n", sample.source_package);
+      std::fclose(note);
+    }
+  }
+  return 0;
+}
