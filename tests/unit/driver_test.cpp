@@ -1,0 +1,639 @@
+// The run from command line to summary, and its steps one by one.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convcore/driver.h"
+#include "convcore/platform.h"
+#include "convcore/profile.h"
+#include "convcore/run_config.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using conv::ConverterOps;
+using conv::ConverterProfile;
+using conv::CountRule;
+
+// ---------------------------------------------------------------- scratch files and redirection
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "drivertest.XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) std::abort();
+    path_ = buf.data();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class CwdGuard {
+ public:
+  explicit CwdGuard(const std::string& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~CwdGuard() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  if (!bytes.empty()) {
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
+  std::fclose(f);
+}
+
+std::string read_bytes(const std::string& path) {
+  std::string out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+// Standard input read from a file for the life of the object.
+class StdinFrom {
+ public:
+  explicit StdinFrom(const std::string& path) : saved_(::dup(STDIN_FILENO)) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || saved_ < 0) std::abort();
+    ::dup2(fd, STDIN_FILENO);
+    ::close(fd);
+  }
+  ~StdinFrom() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+template <typename F>
+std::string console_of(F&& action) {
+  conv::console_flush();
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  action();
+  conv::console_flush();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+std::string etx(int n) { return std::string(n, '\x03'); }
+std::string name_entry_text(const std::string& name) {
+  const std::string n = name.substr(0, 25);
+  return n + etx(static_cast<int>(25 - n.size())) + "\r\n";
+}
+
+// ---------------------------------------------------------------- usage and arguments
+
+ConverterProfile test_profile() {
+  ConverterProfile p;
+  p.program_name = "TESTPROG";
+  p.title = "Test Converter Title";
+  p.config_schema = conv::ConfigSchema::short_form;
+  p.count_file_name = "USERS.DAT";
+  p.record_size = 100;
+  return p;
+}
+
+TEST(DriverArgs, UsageRequest) {
+  struct Case {
+    std::vector<std::string> args;
+    bool want;
+  };
+  const std::vector<Case> cases = {
+      {{}, false},           {{"/?"}, true},        {{"/?", "C:\\DODA"}, true}, {{"C:\\DODA", "/?"}, false},
+      {{"/?x"}, false},      {{" /?"}, false},      {{"/"}, false},             {{"?"}, false},
+      {{""}, false},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    EXPECT_EQ(conv::is_usage_request(c.args), c.want) << joined;
+  }
+}
+
+TEST(DriverArgs, UsageText) {
+  ConverterProfile p = test_profile();
+  const std::string tail =
+      "\r\nUsage: TESTPROG [DODA Path]\r\n"
+      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n    (default=current path)\r\n";
+  EXPECT_EQ(conv::usage_text(p), "\r\nTest Converter Title\r\n" + tail);
+  p.usage_title = "Another Title For Usage";
+  EXPECT_EQ(conv::usage_text(p), "\r\nAnother Title For Usage\r\n" + tail);
+}
+
+TEST(DriverArgs, OutputPathFromArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const std::string longarg(300, 'L');
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"C:\\DODA"}, "C:\\DODA\\DATA\\USER\\"},
+      {{"C:\\DODA\\"}, "C:\\DODA\\DATA\\USER\\"},
+      {{"X", "Y"}, "Y\\DATA\\USER\\"},
+      {{"C:/DODA"}, ""},
+      {{"/?"}, ""},
+      {{"X", "C:/DODA"}, "X\\DATA\\USER\\"},
+      {{"C:/DODA", "X"}, "X\\DATA\\USER\\"},
+      {{"X", "/quiet"}, "X\\DATA\\USER\\"},
+      {{""}, "\\DATA\\USER\\"},
+      {{"X", ""}, "\\DATA\\USER\\"},
+      {{"..\\DODA"}, "..\\DODA\\DATA\\USER\\"},
+      {{"\\"}, "\\DATA\\USER\\"},
+      {{longarg}, longarg + "\\DATA\\USER\\"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a.substr(0, 20) + "]";
+    EXPECT_EQ(conv::output_path_from_args(c.args), c.want) << joined;
+  }
+}
+
+// ---------------------------------------------------------------- inactivity and summary
+
+TEST(DriverInactivity, BoundariesOfTheRule) {
+  struct Case {
+    const char* what;
+    int32_t now, filter_time, limit;
+    bool want;
+  };
+  const int32_t now = 800000000;
+  const int32_t day = 86400;
+  const std::vector<Case> cases = {
+      {"exactly the limit old", now, now - day, day, true},
+      {"one second more", now, now - day - 1, day, false},
+      {"one second less", now, now - day + 1, day, true},
+      {"same second", now, now, day, true},
+      {"in the future", now, now + 5, day, true},
+      {"far in the future, limit 1", now, now + 100000, 1, true},
+      {"limit 0 takes a record far back", now, now - 100 * day, 0, true},
+      {"limit 0 takes time 0", now, 0, 0, true},
+      {"time 0 with a limit", now, 0, 30 * day, false},
+      {"time 0 with the largest limit", 1700000000, 0, 24855 * day, true},
+      {"time 0 just beyond the limit", 1700000000, 0, 1699999999, false},
+      {"time 0 at exactly the limit", 1700000000, 0, 1700000000, true},
+      // The age is formed in 32 bits: 2000000000 - (-2000000000) wraps to a negative age.
+      {"age wraps around", 2000000000, -2000000000, day, true},
+      {"negative time, no wrap", now, -1000, day, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(conv::passes_inactivity(c.now, c.filter_time, c.limit), c.want) << c.what;
+}
+
+TEST(DriverSummary, OneLessThanThePassedOver) {
+  ConverterProfile p = test_profile();
+  struct Case {
+    int32_t skipped;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {0, ""},
+      {1, ""},
+      {2, "\r\n\r\n0001 users not imported because of inactivity"},
+      {5, "\r\n\r\n0004 users not imported because of inactivity"},
+      {10001, "\r\n\r\n10000 users not imported because of inactivity"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(conv::summary_line(p, c.skipped), c.want) << c.skipped;
+
+  p.summary_text = "\r\n\r\n%ld users were left out";
+  EXPECT_EQ(conv::summary_line(p, 3), "\r\n\r\n2 users were left out");
+  EXPECT_EQ(conv::summary_line(p, 1), "");
+}
+
+TEST(DriverFormat, FormatLong) {
+  EXPECT_EQ(conv::format_long("%4.4ld", 1), "0001");
+  EXPECT_EQ(conv::format_long("%4.4ld", 0), "0000");
+  EXPECT_EQ(conv::format_long("%4.4ld", -1), "-0001");
+  EXPECT_EQ(conv::format_long("%4.4ld", 12345), "12345");
+  EXPECT_EQ(conv::format_long("\b\b\b\b%4.4ld", 12), "\b\b\b\b0012");
+  EXPECT_EQ(conv::format_long("%4.4ld users to convert.\r\n", 9000), "9000 users to convert.\r\n");
+  EXPECT_EQ(conv::format_long("%ld", LONG_MIN), std::to_string(LONG_MIN));
+}
+
+// ---------------------------------------------------------------- counting the source
+
+std::string le32(int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((u >> (8 * i)) & 0xff);
+  return s;
+}
+
+conv::CountResult fixed_count_42(const ConverterProfile&) { return 42; }
+conv::CountResult fixed_count_10000(const ConverterProfile&) { return 10000; }
+conv::CountResult fixed_count_none(const ConverterProfile&) { return std::nullopt; }
+
+TEST(DriverCount, CountRules) {
+  struct Case {
+    const char* what;
+    CountRule rule;
+    uint16_t record_size;
+    uint32_t offset;
+    int32_t user_limit;
+    std::string file;
+    conv::CountResult (*count_records)(const ConverterProfile&);
+    conv::CountResult want;
+  };
+  const std::vector<Case> cases = {
+      {"by_length, 2.5 records", CountRule::by_length, 100, 0, 9000, std::string(250, 'u'), nullptr, 2},
+      {"by_length, empty", CountRule::by_length, 100, 0, 9000, "", nullptr, 0},
+      {"by_length, shorter than a record", CountRule::by_length, 100, 0, 9000, std::string(99, 'u'), nullptr, 0},
+      {"by_length, exact", CountRule::by_length, 100, 0, 9000, std::string(300, 'u'), nullptr, 3},
+      {"by_length, over the limit", CountRule::by_length, 2, 0, 9000, std::string(18004, 'u'), nullptr, 9000},
+      {"by_length, small limit", CountRule::by_length, 10, 0, 5, std::string(70, 'u'), nullptr, 5},
+      {"by_length, at the limit", CountRule::by_length, 10, 0, 7, std::string(70, 'u'), nullptr, 7},
+      {"less one, empty", CountRule::by_length_less_one, 100, 0, 9000, "", nullptr, -1},
+      {"less one, 2.5 records", CountRule::by_length_less_one, 100, 0, 9000, std::string(250, 'u'), nullptr, 1},
+      {"less one, 3 records", CountRule::by_length_less_one, 100, 0, 9000, std::string(300, 'u'), nullptr, 2},
+      {"header at 4", CountRule::header_count, 100, 4, 9000, "abcd" + le32(7) + "rest", nullptr, 7},
+      {"header exactly fits", CountRule::header_count, 100, 4, 9000, "abcd" + le32(9), nullptr, 9},
+      {"header at 0", CountRule::header_count, 100, 0, 9000, le32(123), nullptr, 123},
+      {"header negative", CountRule::header_count, 100, 0, 9000, le32(-3), nullptr, -3},
+      {"header over the limit", CountRule::header_count, 100, 0, 9000, le32(20000), nullptr, 9000},
+      {"header too short", CountRule::header_count, 100, 4, 9000, "abcd\x07\x00", nullptr, 0},
+      {"header, empty file", CountRule::header_count, 100, 0, 9000, "", nullptr, 0},
+      {"converter count", CountRule::converter_count, 100, 0, 9000, "x", fixed_count_42, 42},
+      {"converter count over the limit", CountRule::converter_count, 100, 0, 9000, "x", fixed_count_10000, 9000},
+      {"converter count fails", CountRule::converter_count, 100, 0, 9000, "x", fixed_count_none, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    CwdGuard cwd(dir.path());
+    write_bytes(dir.path() + "/USERS.DAT", c.file);
+    ConverterProfile p = test_profile();
+    p.count_rule = c.rule;
+    p.record_size = c.record_size;
+    p.count_offset = c.offset;
+    p.user_limit = c.user_limit;
+    ConverterOps ops;
+    ops.count_records = c.count_records;
+    const conv::CountResult got = conv::count_source_records(p, ops);
+    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(read_bytes(dir.path() + "/USERS.DAT"), c.file) << c.what << ": the count file is not changed";
+  }
+}
+
+TEST(DriverCount, MissingFileAndCaseOfItsName) {
+  TempDir dir;
+  CwdGuard cwd(dir.path());
+  ConverterProfile p = test_profile();
+  ConverterOps ops;
+  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+
+  write_bytes(dir.path() + "/Users.Dat", std::string(500, 'u'));
+  p.count_file_name = "users.dat";
+  EXPECT_EQ(conv::count_source_records(p, ops), conv::CountResult(5));
+}
+
+TEST(DriverCount, CountFileThatIsADirectory) {
+  TempDir dir;
+  CwdGuard cwd(dir.path());
+  fs::create_directory(dir.path() + "/USERS.DAT");
+  ConverterProfile p = test_profile();
+  ConverterOps ops;
+  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+}
+
+TEST(DriverCount, FileThatCannotBeOpenedForWriting) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not apply to root";
+  TempDir dir;
+  CwdGuard cwd(dir.path());
+  const std::string path = dir.path() + "/USERS.DAT";
+  write_bytes(path, std::string(500, 'u'));
+  ::chmod(path.c_str(), 0444);
+  ConverterProfile p = test_profile();
+  ConverterOps ops;
+  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+}
+
+// ---------------------------------------------------------------- whole runs
+
+struct FakeUser {
+  const char* alias;
+  const char* real_name;
+  int32_t age;  // seconds before the start of the test; kNoDate for time 0
+};
+constexpr int32_t kNoDate = INT32_MIN;
+
+std::vector<FakeUser> g_users;
+int32_t g_t0 = 0;
+std::vector<int32_t> g_read_indexes;
+
+int32_t fake_last_on(const FakeUser& u) { return u.age == kNoDate ? 0 : g_t0 - u.age; }
+
+void fake_read_user(int32_t index, conv::UserRecord& record) {
+  g_read_indexes.push_back(index);
+  const FakeUser& u = g_users.at(static_cast<std::size_t>(index));
+  record.alias = u.alias;
+  record.real_name = u.real_name;
+  record.last_on = fake_last_on(u);
+  record.level = 20;
+  record.logons = index;
+}
+
+bool fake_excluded(const conv::UserRecord& record) { return record.alias == "Excluded User"; }
+
+// The record fake_read_user makes of a user, after the driver's reset.
+conv::UserRecord expected_record(int32_t index, const conv::RunConfig& config) {
+  conv::UserRecord r;
+  conv::reset_user_record(r, config);
+  const FakeUser& u = g_users.at(static_cast<std::size_t>(index));
+  r.alias = u.alias;
+  r.real_name = u.real_name;
+  r.last_on = fake_last_on(u);
+  r.level = 20;
+  r.logons = index;
+  return r;
+}
+
+class DriverRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    cwd_.emplace(dir_.path());
+    g_t0 = static_cast<int32_t>(std::time(nullptr));
+    g_read_indexes.clear();
+    g_users = {
+        {"Sysop Person", "REAL ZERO", 10},
+        {"Gone User", "REAL ONE", kNoDate},
+        {"Second User", "REAL TWO", 100},
+        {"Old User", "REAL THREE", 3 * 86400},
+        {"Third User", "REAL FOUR", -1000},  // last call in the future
+    };
+    profile_ = test_profile();
+    ops_.read_user = fake_read_user;
+    config_.active_limit = 86400;
+    config_.default_main_level = 0;
+    config_.option_value = 2;
+    write_bytes(path("TESTPROG.CFG"), "1\r\n0\r\n2\r\n");
+    write_bytes(path("USERS.DAT"), std::string(g_users.size() * 100, 's'));
+  }
+  void TearDown() override { cwd_.reset(); }
+
+  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+
+  // Runs the converter with the given keys on standard input; returns the console output.
+  std::string run(const std::vector<std::string>& args, const std::string& keys) {
+    write_bytes(path("keys.in"), keys);
+    std::vector<const char*> argv = {"TESTPROG"};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::string out;
+    {
+      StdinFrom in(path("keys.in"));
+      out = console_of([&] {
+        status_ = conv::run_converter(profile_, ops_, static_cast<int>(argv.size()), argv.data());
+      });
+    }
+    return out;
+  }
+
+  std::string defaults_screen() const {
+    return "\r\nTest Converter Title\r\n\r\n"
+           "Defaults from TESTPROG.CFG file: \r\n\r\n"
+           "    Users to Import     : Those active within the last 1 days\r\n"
+           "    Default Main Level  : 0\r\n"
+           "\r\nIf these are correct, press [ENTER] otherwise hit [Ctrl-C]";
+  }
+
+  std::string abort_text() const {
+    return "Installation Aborted!\r\n\r\n"
+           "    Read all instructions thoroughly, and be sure you have set up the\r\n"
+           "TESTPROG.CFG file to your needs!\r\n";
+  }
+
+  std::string image_of(int32_t out_index, int32_t source_index) const {
+    const conv::UserImage img =
+        conv::build_user_image(out_index, expected_record(source_index, config_), config_, profile_);
+    return std::string(img.begin(), img.end());
+  }
+
+  TempDir dir_;
+  std::optional<CwdGuard> cwd_;
+  ConverterProfile profile_;
+  ConverterOps ops_;
+  conv::RunConfig config_;
+  int status_ = -1;
+};
+
+const char* const kCopyHint =
+    "\r\n\r\n    You will now need to copy the USER.DAT and the NAME.DAT files that have\r\n"
+    "been created into your DODA\\DATA\\USER subdirectory.";
+
+TEST_F(DriverRun, ConvertsPassesOverAndSummarises) {
+  write_bytes(path("USER.DAT"), std::string(10 * 834, 'x'));
+  write_bytes(path("NAME.DAT"), std::string(5 * 27, 'n'));
+  const std::string out = run({}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  const std::string want = defaults_screen() +
+                           "\r\nTest Converter Title\r\n\r\n"
+                           "0005 users to convert.\r\n"
+                           "Converting User Number     "
+                           "\b\b\b\b0001\b\b\b\b0002\b\b\b\b0003\b\b\b\b0004\b\b\b\b0005"
+                           "\r\n\r\n0001 users not imported because of inactivity"
+                           "\r\n\r\nProgram Complete!" +
+                           std::string(kCopyHint);
+  EXPECT_EQ(out, want);
+  EXPECT_EQ(g_read_indexes, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  // Old output removed first; the three records taken are written consecutively from 0.
+  EXPECT_EQ(read_bytes(path("USER.DAT")), image_of(0, 0) + image_of(1, 2) + image_of(2, 4));
+  EXPECT_EQ(read_bytes(path("NAME.DAT")),
+            name_entry_text("Sysop Person") + name_entry_text("Second User") + name_entry_text("Third User"));
+  const std::string user_dat = read_bytes(path("USER.DAT"));
+  ASSERT_EQ(user_dat.size(), 3u * 834u);
+  EXPECT_EQ(user_dat.substr(497, 2), "99");            // the first record is the sysop's
+  EXPECT_EQ(user_dat.substr(834 + 497, 2), "20");      // the others keep their level
+  EXPECT_EQ(user_dat.substr(2 * 834 + 566, 2), "2\x03");  // option value of the configuration
+}
+
+TEST_F(DriverRun, FirstRecordTakenBecomesTheSysopsAndExclusionsCount) {
+  g_users[0].age = 5 * 86400;             // the first source record is passed over
+  g_users[2].alias = "Excluded User";     // and the third is excluded
+  ops_.is_excluded = fake_excluded;
+  profile_.index_name = conv::IndexName::real_name;
+  const std::string out = run({}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  // Passed over: 0, 1, 2, 3; taken: 4 as output record 0.
+  EXPECT_NE(out.find("\r\n\r\n0003 users not imported because of inactivity\r\n\r\nProgram Complete!"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(read_bytes(path("USER.DAT")), image_of(0, 4));
+  EXPECT_EQ(read_bytes(path("NAME.DAT")), name_entry_text("REAL FOUR"));
+}
+
+TEST_F(DriverRun, FilterTimeOfTheConverter) {
+  // Compare a time other than last_on: here every record's time is that of the start of the test.
+  ops_.filter_time = [](const conv::UserRecord&) { return g_t0; };
+  const std::string out = run({}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(out.find("not imported"), std::string::npos) << out;
+  EXPECT_EQ(read_bytes(path("USER.DAT")).size(), 5u * 834u);
+  EXPECT_EQ(read_bytes(path("NAME.DAT")).size(), 5u * 27u);
+}
+
+TEST_F(DriverRun, OtherKeysAreIgnoredUntilEnter) {
+  const std::string out = run({}, std::string("ab\x01\x00 q\r", 7));
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_NE(out.find("Program Complete!"), std::string::npos) << out;
+  EXPECT_EQ(read_bytes(path("USER.DAT")).size(), 3u * 834u);
+}
+
+TEST_F(DriverRun, LineFeedFromAPipeCountsAsEnter) {
+  const std::string out = run({}, "\n");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_NE(out.find("Program Complete!"), std::string::npos) << out;
+}
+
+TEST_F(DriverRun, CtrlCAbortsWithoutTouchingAnything) {
+  const std::string old_user(2 * 834, 'x'), old_name(2 * 27, 'n');
+  write_bytes(path("USER.DAT"), old_user);
+  write_bytes(path("NAME.DAT"), old_name);
+  const std::string out = run({}, "zz\x03\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(out, defaults_screen() + abort_text());
+  EXPECT_TRUE(g_read_indexes.empty());
+  EXPECT_EQ(read_bytes(path("USER.DAT")), old_user);
+  EXPECT_EQ(read_bytes(path("NAME.DAT")), old_name);
+}
+
+TEST_F(DriverRun, EndOfInputAborts) {
+  const std::string old_user(2 * 834, 'x');
+  write_bytes(path("USER.DAT"), old_user);
+  const std::string out = run({}, "xyz");
+  EXPECT_EQ(status_, conv::kExitError);
+  EXPECT_EQ(out, defaults_screen() + abort_text());
+  EXPECT_TRUE(g_read_indexes.empty());
+  EXPECT_EQ(read_bytes(path("USER.DAT")), old_user);
+}
+
+TEST_F(DriverRun, UsageOnly) {
+  const std::string out = run({"/?", "C:\\DODA"}, "\r");
+  EXPECT_EQ(out, conv::usage_text(profile_));
+  EXPECT_EQ(out.substr(0, 24), "\r\nTest Converter Title\r\n");
+  EXPECT_TRUE(g_read_indexes.empty());
+  EXPECT_FALSE(fs::exists(path("USER.DAT")));
+}
+
+TEST_F(DriverRun, MissingConfigurationFile) {
+  fs::remove(path("TESTPROG.CFG"));
+  write_bytes(path("USER.DAT"), "old");
+  const std::string out = run({}, "\r");
+  EXPECT_EQ(out, "\r\nERROR: Opening TESTPROG.CFG file.");
+  EXPECT_EQ(status_, conv::kExitError);
+  EXPECT_EQ(read_bytes(path("USER.DAT")), "old");
+}
+
+TEST_F(DriverRun, MissingCountFileAfterTheDefaults) {
+  fs::remove(path("USERS.DAT"));
+  write_bytes(path("USER.DAT"), "old");
+  const std::string out = run({}, "\r");
+  EXPECT_EQ(out, defaults_screen() + "\r\nERROR: Opening USERS.DAT file.");
+  EXPECT_EQ(status_, conv::kExitError);
+  EXPECT_EQ(read_bytes(path("USER.DAT")), "old");
+}
+
+TEST_F(DriverRun, MissingCountFileBeforeTheDefaults) {
+  fs::remove(path("USERS.DAT"));
+  profile_.count_before_defaults = true;
+  const std::string out = run({}, "\r");
+  EXPECT_EQ(out, "\r\nERROR: Opening USERS.DAT file.");
+  EXPECT_EQ(status_, conv::kExitError);
+}
+
+TEST_F(DriverRun, SourceShorterThanOneRecord) {
+  write_bytes(path("USERS.DAT"), std::string(50, 's'));
+  const std::string out = run({}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(out, defaults_screen() +
+                     "\r\nTest Converter Title\r\n\r\n0000 users to convert.\r\nConverting User Number     "
+                     "\r\n\r\nProgram Complete!" +
+                     std::string(kCopyHint));
+  EXPECT_TRUE(g_read_indexes.empty());
+}
+
+TEST_F(DriverRun, EmptySourceCountedLessOne) {
+  write_bytes(path("USERS.DAT"), "");
+  profile_.count_rule = CountRule::by_length_less_one;
+  const std::string out = run({}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_NE(out.find("-0001 users to convert.\r\nConverting User Number     \r\n\r\nProgram Complete!"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(g_read_indexes.empty());
+}
+
+TEST_F(DriverRun, OutputPathDirectoriesMatchWithoutRegardToCase) {
+  fs::create_directories(path("Out/Data/User"));
+  const std::string out = run({"C:/ignored", "OUT"}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(out.find("You will now need to copy"), std::string::npos) << out;
+  EXPECT_TRUE(out.size() >= 17 && out.compare(out.size() - 17, 17, "Program Complete!") == 0) << out;
+  EXPECT_EQ(read_bytes(path("Out/Data/User/USER.DAT")), image_of(0, 0) + image_of(1, 2) + image_of(2, 4));
+  EXPECT_EQ(read_bytes(path("Out/Data/User/NAME.DAT")).size(), 3u * 27u);
+  EXPECT_FALSE(fs::exists(path("USER.DAT")));
+}
+
+TEST_F(DriverRun, OldOutputKeptWhenTheProfileSaysSo) {
+  profile_.deletes_old_output = false;
+  g_users.resize(1);
+  write_bytes(path("USERS.DAT"), std::string(100, 's'));
+  const std::string old_user(3 * 834, 'x');
+  write_bytes(path("USER.DAT"), old_user);
+  run({}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  const std::string after = read_bytes(path("USER.DAT"));
+  EXPECT_EQ(after, image_of(0, 0) + old_user.substr(834));
+}
+
+TEST_F(DriverRun, UnwritableOutputIsReportedAndTheRunGoesOn) {
+  g_users.resize(2);
+  g_users[1].age = 0;
+  write_bytes(path("USERS.DAT"), std::string(200, 's'));
+  const std::string out = run({"NOWHERE"}, "\r");
+  EXPECT_EQ(status_, conv::kExitIncomplete);
+  EXPECT_NE(out.find("\b\b\b\b0001\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
+                     "\b\b\b\b0002\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
+                     "\r\n\r\nProgram Complete!"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(g_read_indexes, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(DriverRun, SysopReminder) {
+  profile_.sysop_reminder = true;
+  const std::string out = run({}, "\r");
+  const std::string tail = std::string("\r\n\r\nProgram Complete!") + kCopyHint +
+                           "\r\n\r\nREMEMBER: Edit your Sysop account password in the Raradedede user editor!";
+  EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0) << out;
+}
+
+}  // namespace

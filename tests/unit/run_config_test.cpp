@@ -1,0 +1,666 @@
+// Reading the run-configuration file into a RunConfig, its range checks and the defaults screen.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convcore/profile.h"
+#include "convcore/run_config.h"
+
+namespace {
+
+using conv::ConfigSchema;
+using conv::FlagSet;
+using conv::RunConfig;
+
+namespace fs = std::filesystem;
+
+constexpr FlagSet bit(char letter) { return FlagSet{1} << (letter - 'A'); }
+
+// A scratch directory removed again at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "cfgtest.XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) std::abort();
+    path_ = buf.data();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Changes into a directory for the life of the object.
+class CwdGuard {
+ public:
+  explicit CwdGuard(const std::string& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~CwdGuard() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  if (!bytes.empty()) {
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
+  std::fclose(f);
+}
+
+// Writes the file, opens it again for reading and reads it by the schema.
+RunConfig read_config_text(const std::string& text, ConfigSchema schema) {
+  TempDir dir;
+  const std::string path = dir.path() + "/TEST.CFG";
+  write_bytes(path, text);
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    ADD_FAILURE() << "cannot reopen " << path;
+    return {};
+  }
+  RunConfig config = conv::read_run_config(f, schema);
+  std::fclose(f);
+  return config;
+}
+
+// The lines read one by one with the given widths.
+std::vector<std::string> read_lines(const std::string& text, const std::vector<int>& widths) {
+  TempDir dir;
+  const std::string path = dir.path() + "/LINES.CFG";
+  write_bytes(path, text);
+  std::vector<std::string> lines;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    ADD_FAILURE() << "cannot reopen " << path;
+    return lines;
+  }
+  for (int width : widths) lines.push_back(conv::read_config_line(f, width));
+  std::fclose(f);
+  return lines;
+}
+
+void expect_config(const RunConfig& got, const RunConfig& want, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(got.active_limit, want.active_limit);
+  EXPECT_EQ(got.default_main_level, want.default_main_level);
+  EXPECT_EQ(got.default_xfer_level, want.default_xfer_level);
+  EXPECT_EQ(got.flag_set1, want.flag_set1);
+  EXPECT_EQ(got.flag_set2, want.flag_set2);
+  EXPECT_EQ(got.flag_set3, want.flag_set3);
+  EXPECT_EQ(got.flag_set4, want.flag_set4);
+  EXPECT_EQ(got.default_exemptions, want.default_exemptions);
+  EXPECT_EQ(got.default_restrictions, want.default_restrictions);
+  EXPECT_EQ(got.option_value, want.option_value);
+}
+
+RunConfig make_config(int32_t active, int16_t main, int16_t xfer, FlagSet f1, FlagSet f2, FlagSet f3,
+                      FlagSet f4, FlagSet ex, FlagSet re, int16_t option) {
+  RunConfig c;
+  c.active_limit = active;
+  c.default_main_level = main;
+  c.default_xfer_level = xfer;
+  c.flag_set1 = f1;
+  c.flag_set2 = f2;
+  c.flag_set3 = f3;
+  c.flag_set4 = f4;
+  c.default_exemptions = ex;
+  c.default_restrictions = re;
+  c.option_value = option;
+  return c;
+}
+
+// ---------------------------------------------------------------- line assignment per schema
+
+struct SchemaCase {
+  const char* name;
+  ConfigSchema schema;
+  std::string text;
+  RunConfig want;
+};
+
+TEST(RunConfigSchema, EachSchemaAssignsItsLines) {
+  const std::vector<SchemaCase> cases = {
+      {"standard: nine lines", ConfigSchema::standard, "7\n12\nA\nB\nC\nD\nE\nF\n4\n",
+       make_config(7 * 86400, 12, 0, bit('A'), bit('B'), bit('C'), bit('D'), bit('E'), bit('F'), 4)},
+      {"main_xfer: eight lines", ConfigSchema::main_xfer, "7\n12\n34\nA\nB\nE\nF\n4\n",
+       make_config(7 * 86400, 12, 34, bit('A'), bit('B'), 0, 0, bit('E'), bit('F'), 4)},
+      {"short: three lines", ConfigSchema::short_form, "7\n12\n3\n",
+       make_config(7 * 86400, 12, 0, 0, 0, 0, 0, 0, 0, 3)},
+      // Lines after the schema's last one are never read.
+      {"standard: a tenth line is ignored", ConfigSchema::standard,
+       "7\n12\nA\nB\nC\nD\nE\nF\n4\n5\nGHI\n",
+       make_config(7 * 86400, 12, 0, bit('A'), bit('B'), bit('C'), bit('D'), bit('E'), bit('F'), 4)},
+      {"main_xfer: a ninth line is ignored", ConfigSchema::main_xfer, "7\n12\n34\nA\nB\nE\nF\n4\nXYZ\n",
+       make_config(7 * 86400, 12, 34, bit('A'), bit('B'), 0, 0, bit('E'), bit('F'), 4)},
+      {"short: later lines are ignored", ConfigSchema::short_form, "7\n12\n3\nABC\nDEF\n",
+       make_config(7 * 86400, 12, 0, 0, 0, 0, 0, 0, 0, 3)},
+      // Under main_xfer line 3 is a number line, so letters there read as level 0.
+      {"main_xfer: letters on the xfer line", ConfigSchema::main_xfer, "7\n12\nABC\nA\nB\nE\nF\n4\n",
+       make_config(7 * 86400, 12, 0, bit('A'), bit('B'), 0, 0, bit('E'), bit('F'), 4)},
+      // Under standard line 3 is a flag line: digits there set nothing.
+      {"standard: digits on flag line 1", ConfigSchema::standard, "7\n12\n34\nB\nC\nD\nE\nF\n4\n",
+       make_config(7 * 86400, 12, 0, 0, bit('B'), bit('C'), bit('D'), bit('E'), bit('F'), 4)},
+  };
+  for (const auto& c : cases) expect_config(read_config_text(c.text, c.schema), c.want, c.name);
+}
+
+TEST(RunConfigSchema, MissingLinesAtTheEndReadAsEmpty) {
+  const std::vector<SchemaCase> cases = {
+      {"empty file, standard", ConfigSchema::standard, "", RunConfig{}},
+      {"empty file, main_xfer", ConfigSchema::main_xfer, "", RunConfig{}},
+      {"empty file, short", ConfigSchema::short_form, "", RunConfig{}},
+      {"days only", ConfigSchema::standard, "30\n", make_config(2592000, 0, 0, 0, 0, 0, 0, 0, 0, 0)},
+      {"no line end on the last line", ConfigSchema::standard, "30\n12",
+       make_config(2592000, 12, 0, 0, 0, 0, 0, 0, 0, 0)},
+      {"standard stops after flag set 2", ConfigSchema::standard, "1\n2\nA\nB\n",
+       make_config(86400, 2, 0, bit('A'), bit('B'), 0, 0, 0, 0, 0)},
+      {"main_xfer stops after the xfer level", ConfigSchema::main_xfer, "1\n2\n3",
+       make_config(86400, 2, 3, 0, 0, 0, 0, 0, 0, 0)},
+      {"short stops after the level", ConfigSchema::short_form, "1\n2\n",
+       make_config(86400, 2, 0, 0, 0, 0, 0, 0, 0, 0)},
+  };
+  for (const auto& c : cases) expect_config(read_config_text(c.text, c.schema), c.want, c.name);
+}
+
+TEST(RunConfigSchema, CrLfAndLfFilesReadTheSame) {
+  const std::vector<std::string> lines = {"30", "12", "ab", "B C", "z", "D", "e,f", "G", "3"};
+  std::string lf, crlf;
+  for (const auto& l : lines) {
+    lf += l + "\n";
+    crlf += l + "\r\n";
+  }
+  const RunConfig want = make_config(2592000, 12, 0, bit('A') | bit('B'), bit('B') | bit('C'), bit('Z'),
+                                     bit('D'), bit('E') | bit('F'), bit('G'), 3);
+  expect_config(read_config_text(lf, ConfigSchema::standard), want, "LF");
+  expect_config(read_config_text(crlf, ConfigSchema::standard), want, "CR LF");
+
+  // main_xfer with CR LF, including a CR right after a number.
+  const RunConfig want_xfer = make_config(86400, 50, 40, bit('M'), bit('X'), 0, 0, bit('E'), bit('R'), 2);
+  expect_config(read_config_text("1\r\n50\r\n40\r\nm\r\nx\r\ne\r\nr\r\n2\r\n", ConfigSchema::main_xfer),
+                want_xfer, "main_xfer CR LF");
+}
+
+// ---------------------------------------------------------------- widths, TAB cut, trim, pieces
+
+TEST(RunConfigLines, NumberLinesCountTenCharactersFlagLinesForty) {
+  struct Case {
+    const char* name;
+    std::string text;
+    RunConfig want;
+  };
+  const std::string blanks39(39, ' ');
+  const std::vector<Case> cases = {
+      // "000000001234" keeps "0000000012": level 12, not 1234 (which would give 89).
+      {"level width 10", "1\n000000001234\n", make_config(86400, 12, 0, 0, 0, 0, 0, 0, 0, 0)},
+      // Days "00000000015" keeps "0000000001": one day.
+      {"days width 10", "00000000015\n", make_config(86400, 0, 0, 0, 0, 0, 0, 0, 0, 0)},
+      // Option value after nine blanks is inside the ten; after ten blanks it is not.
+      {"option at column 10", "1\n2\n\n\n\n\n\n\n         3\n",
+       make_config(86400, 2, 0, 0, 0, 0, 0, 0, 0, 3)},
+      {"option at column 11", "1\n2\n\n\n\n\n\n\n          3\n",
+       make_config(86400, 2, 0, 0, 0, 0, 0, 0, 0, 0)},
+      // A flag letter at column 40 counts, one at column 41 does not.
+      {"flag at column 40 and 41", "1\n2\n" + blanks39 + "AB\n",
+       make_config(86400, 2, 0, bit('A'), 0, 0, 0, 0, 0, 0)},
+      // 50 letters: 40 A's and then B to K; only the first 40 characters count.
+      {"50 letters keep the first 40", "1\n2\n" + std::string(40, 'A') + "BCDEFGHIJK\n",
+       make_config(86400, 2, 0, bit('A'), 0, 0, 0, 0, 0, 0)},
+      // 12, a TAB and any text reads as 12.
+      {"TAB cuts a number line", "1\n12\tand 45 more\n", make_config(86400, 12, 0, 0, 0, 0, 0, 0, 0, 0)},
+      {"TAB cuts a flag line", "1\n2\nAB\tCD\n", make_config(86400, 2, 0, bit('A') | bit('B'), 0, 0, 0, 0, 0, 0)},
+      {"leading TAB empties the line", "1\n\t50\n", make_config(86400, 0, 0, 0, 0, 0, 0, 0, 0, 0)},
+      {"leading blanks before a number", "  30\n  12  \n", make_config(2592000, 12, 0, 0, 0, 0, 0, 0, 0, 0)},
+  };
+  for (const auto& c : cases) expect_config(read_config_text(c.text, ConfigSchema::standard), c.want, c.name);
+}
+
+TEST(RunConfigLines, LongPhysicalLineCountsAsTwoLines) {
+  // 257 characters and a line end: the first 255 characters are line 1 ("30xxxxxxxx" -> 30 days),
+  // the rest ("12") is line 2, and the next physical line is flag set 1.
+  const std::string line1 = "30" + std::string(253, 'x') + "12\n";
+  expect_config(read_config_text(line1 + "A\nB\n", ConfigSchema::standard),
+                make_config(2592000, 12, 0, bit('A'), bit('B'), 0, 0, 0, 0, 0), "257-character line");
+
+  // 254 characters and the line end are 255 in all: one line.
+  const std::string line254 = "30" + std::string(252, 'x') + "\n";
+  expect_config(read_config_text(line254 + "12\nA\n", ConfigSchema::standard),
+                make_config(2592000, 12, 0, bit('A'), 0, 0, 0, 0, 0, 0), "254-character line");
+
+  // A flag line of 600 letters makes three lines: flag sets 1, 2 and 3 (255, 255, 90 characters).
+  const std::string flags = std::string(255, 'A') + std::string(255, 'B') + std::string(90, 'C') + "\n";
+  expect_config(read_config_text("1\n2\n" + flags + "D\n", ConfigSchema::standard),
+                make_config(86400, 2, 0, bit('A'), bit('B'), bit('C'), bit('D'), 0, 0, 0), "600 letters");
+}
+
+TEST(RunConfigLines, ReadConfigLineKeepsWidthAndTrims) {
+  const std::string text = std::string("12\tabc\n") + "  x  \r\n" + std::string(300, 'Q') + "\n" +
+                           "tail \x01\x7f\n";
+  const std::vector<std::string> got = read_lines(text, {10, 40, 40, 40, 40, 40, 40});
+  ASSERT_EQ(got.size(), 7u);
+  EXPECT_EQ(got[0], "12");
+  EXPECT_EQ(got[1], "  x");
+  EXPECT_EQ(got[2], std::string(40, 'Q'));  // first 255-byte piece, kept 40
+  EXPECT_EQ(got[3], std::string(40, 'Q'));  // the remaining 45 Q's and the line end
+  EXPECT_EQ(got[4], "tail \x01\x7f");       // 0x7F is above 32 and stays, so the inner bytes stay too
+  EXPECT_EQ(got[5], "");                    // end of file reads as an empty line
+  EXPECT_EQ(got[6], "");
+}
+
+TEST(RunConfigLines, TrimText) {
+  struct Case {
+    std::string in, want;
+  };
+  const std::vector<Case> cases = {
+      {"NAME  \r\n", "NAME"},
+      {"A\tB", "A"},
+      {"ABC\xE9", "ABC"},
+      {"ABC\x80\xFF\x20\x01", "ABC"},
+      {"  lead", "  lead"},
+      {"  lead  ", "  lead"},
+      {"\tX", ""},
+      {"", ""},
+      {"   ", ""},
+      {"a b", "a b"},
+      {"x!", "x!"},
+      {"x\x7f", "x\x7f"},
+      {"A\x80" "B", "A\x80" "B"},
+      {"12\tabc  ", "12"},
+      {std::string("ab\0\0", 4), "ab"},
+      {"end\x0b\x0c", "end"},
+  };
+  for (const auto& c : cases) {
+    std::string s = c.in;
+    conv::trim_text(s);
+    EXPECT_EQ(s, c.want) << "input of " << c.in.size() << " bytes: " << c.in;
+  }
+}
+
+// ---------------------------------------------------------------- range checks
+
+TEST(RunConfigChecks, DaysBecomeActiveLimit) {
+  struct Case {
+    const char* line;
+    int32_t want;
+  };
+  const std::vector<Case> cases = {
+      {"30", 2592000},
+      {"1", 86400},
+      {"+7", 604800},
+      {"30abc", 2592000},
+      {" 30", 2592000},
+      {"0", 0},
+      {"-5", 0},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {"-999999999", 0},
+      {"24855", 24855 * 86400},
+      {"24856", 24855 * 86400},
+      {"49711", 24855 * 86400},  // would wrap to a small positive number in 32 bits
+      {"99999", 24855 * 86400},
+      {"9999999999", 24855 * 86400},
+  };
+  for (const auto& c : cases) {
+    const RunConfig got = read_config_text(std::string(c.line) + "\n", ConfigSchema::standard);
+    EXPECT_EQ(got.active_limit, c.want) << "days line \"" << c.line << "\"";
+  }
+}
+
+TEST(RunConfigChecks, LevelsAreBroughtIntoRange) {
+  struct Case {
+    const char* line;
+    int16_t want;
+  };
+  const std::vector<Case> cases = {
+      {"95", 89}, {"91", 89}, {"90", 90}, {"89", 89}, {"1", 1},     {"12", 12},   {"0", 0},
+      {"-3", 0},  {"", 0},    {"xyz", 0}, {"5x", 5},  {"70000", 89}, {"65536", 89}, {"-70000", 0},
+      {"9999999999", 89},
+  };
+  for (const auto& c : cases) {
+    const RunConfig std_cfg = read_config_text(std::string("0\n") + c.line + "\n", ConfigSchema::standard);
+    EXPECT_EQ(std_cfg.default_main_level, c.want) << "main level \"" << c.line << "\"";
+    const RunConfig xfer_cfg =
+        read_config_text(std::string("0\n1\n") + c.line + "\n", ConfigSchema::main_xfer);
+    EXPECT_EQ(xfer_cfg.default_xfer_level, c.want) << "xfer level \"" << c.line << "\"";
+    EXPECT_EQ(xfer_cfg.default_main_level, 1);
+  }
+}
+
+TEST(RunConfigChecks, OptionValueIsZeroOutsideZeroToFive) {
+  struct Case {
+    const char* line;
+    int16_t want;
+  };
+  const std::vector<Case> cases = {
+      {"7", 0}, {"-1", 0}, {"65539", 0}, {"3", 3}, {"5", 5}, {"6", 0}, {"0", 0}, {"", 0}, {"1", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_config_text(std::string("0\n0\n\n\n\n\n\n\n") + c.line + "\n", ConfigSchema::standard)
+                  .option_value,
+              c.want)
+        << "standard option \"" << c.line << "\"";
+    EXPECT_EQ(read_config_text(std::string("0\n0\n0\n\n\n\n\n") + c.line + "\n", ConfigSchema::main_xfer)
+                  .option_value,
+              c.want)
+        << "main_xfer option \"" << c.line << "\"";
+    EXPECT_EQ(read_config_text(std::string("0\n0\n") + c.line + "\n", ConfigSchema::short_form).option_value,
+              c.want)
+        << "short option \"" << c.line << "\"";
+  }
+}
+
+TEST(RunConfigChecks, NumberHelpers) {
+  struct Parse {
+    std::string text;
+    int32_t want;
+  };
+  const std::vector<Parse> parses = {
+      {"42", 42},          {"  42", 42},        {"\t\n 42", 42},     {"+42", 42},
+      {"-42", -42},        {"42abc", 42},       {"abc", 0},          {"", 0},
+      {"-", 0},            {"+", 0},            {"- 4", 0},          {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},                {"99999999999", INT32_MAX},
+      {"-2147483648", INT32_MIN},               {"-99999999999", INT32_MIN},
+      {"007", 7},
+  };
+  for (const auto& p : parses) EXPECT_EQ(conv::parse_config_number(p.text), p.want) << "\"" << p.text << "\"";
+
+  EXPECT_EQ(conv::days_to_active_limit(30), 2592000);
+  EXPECT_EQ(conv::days_to_active_limit(0), 0);
+  EXPECT_EQ(conv::days_to_active_limit(-5), 0);
+  EXPECT_EQ(conv::days_to_active_limit(INT32_MIN), 0);
+  EXPECT_EQ(conv::days_to_active_limit(24855), 2147472000);
+  EXPECT_EQ(conv::days_to_active_limit(24856), 2147472000);
+  EXPECT_EQ(conv::days_to_active_limit(INT32_MAX), 2147472000);
+
+  EXPECT_EQ(conv::clamp_level(95), 89);
+  EXPECT_EQ(conv::clamp_level(91), 89);
+  EXPECT_EQ(conv::clamp_level(90), 90);
+  EXPECT_EQ(conv::clamp_level(-3), 0);
+  EXPECT_EQ(conv::clamp_level(70000), 89);
+  EXPECT_EQ(conv::clamp_level(65536), 89);
+  EXPECT_EQ(conv::clamp_level(-70000), 0);
+  EXPECT_EQ(conv::clamp_level(INT32_MIN), 0);
+  EXPECT_EQ(conv::clamp_level(0), 0);
+  EXPECT_EQ(conv::clamp_level(45), 45);
+
+  EXPECT_EQ(conv::clamp_option_value(7), 0);
+  EXPECT_EQ(conv::clamp_option_value(-1), 0);
+  EXPECT_EQ(conv::clamp_option_value(65539), 0);
+  EXPECT_EQ(conv::clamp_option_value(3), 3);
+  EXPECT_EQ(conv::clamp_option_value(5), 5);
+  EXPECT_EQ(conv::clamp_option_value(6), 0);
+  EXPECT_EQ(conv::clamp_option_value(0), 0);
+}
+
+// ---------------------------------------------------------------- flag lines
+
+TEST(RunConfigFlags, LettersToFlags) {
+  struct Case {
+    std::string text;
+    FlagSet want;
+  };
+  const std::vector<Case> cases = {
+      {"abz", bit('A') | bit('B') | bit('Z')},
+      {"A B, x", bit('A') | bit('B') | bit('X')},
+      {"0123456789", 0},
+      {"", 0},
+      {"AAaa", bit('A')},
+      {"zZz", bit('Z')},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", conv::kAllFlags},
+      {"abcdefghijklmnopqrstuvwxyz", conv::kAllFlags},
+      {"@[`{", 0},  // the neighbours of the letter ranges
+      {"\xC1\xE1\xE9", 0},
+      {"-*&!", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(conv::letters_to_flags(c.text), c.want) << "\"" << c.text << "\"";
+}
+
+TEST(RunConfigFlags, FlagLinesThroughTheFile) {
+  struct Case {
+    const char* line;
+    FlagSet want;
+  };
+  const std::vector<Case> cases = {
+      {"abz", bit('A') | bit('B') | bit('Z')},
+      {"A B, x", bit('A') | bit('B') | bit('X')},
+      {"12345", 0},
+      {"", 0},
+      {"QqQ q", bit('Q')},
+      {"abcdefghijklmnopqrstuvwxyz", conv::kAllFlags},
+  };
+  for (const auto& c : cases) {
+    // The same text on every flag line of the standard schema.
+    std::string text = "0\n0\n";
+    for (int i = 0; i < 6; ++i) text += std::string(c.line) + "\n";
+    const RunConfig got = read_config_text(text, ConfigSchema::standard);
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(got.flag_set1, c.want);
+    EXPECT_EQ(got.flag_set2, c.want);
+    EXPECT_EQ(got.flag_set3, c.want);
+    EXPECT_EQ(got.flag_set4, c.want);
+    EXPECT_EQ(got.default_exemptions, c.want);
+    EXPECT_EQ(got.default_restrictions, c.want);
+  }
+}
+
+TEST(RunConfigFlags, FlagsToLetters) {
+  struct Case {
+    FlagSet flags;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {0, std::string(26, ' ')},
+      {bit('A') | bit('C'), "A C" + std::string(23, ' ')},
+      {bit('A') | bit('B') | bit('Z'), "AB" + std::string(23, ' ') + "Z"},
+      {bit('M'), std::string(12, ' ') + "M" + std::string(13, ' ')},
+      {conv::kAllFlags, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(conv::flags_to_letters(c.flags), c.want) << std::hex << c.flags;
+}
+
+// ---------------------------------------------------------------- loading by program name
+
+TEST(RunConfigLoad, OpensProgramNameDotCfgInTheCurrentDirectory) {
+  TempDir dir;
+  CwdGuard cwd(dir.path());
+  conv::ConverterProfile profile;
+  profile.program_name = "TESTPROG";
+  profile.title = "Test";
+
+  EXPECT_FALSE(conv::load_run_config(profile).has_value());
+
+  write_bytes(dir.path() + "/TESTPROG.CFG", "30\r\n95\r\nabz\r\n\r\n\r\n\r\n\r\n\r\n7\r\n");
+  const auto config = conv::load_run_config(profile);
+  ASSERT_TRUE(config.has_value());
+  expect_config(*config, make_config(2592000, 89, 0, bit('A') | bit('B') | bit('Z'), 0, 0, 0, 0, 0, 0),
+                "TESTPROG.CFG");
+}
+
+TEST(RunConfigLoad, FileNameMatchesWithoutRegardToCase) {
+  TempDir dir;
+  CwdGuard cwd(dir.path());
+  conv::ConverterProfile profile;
+  profile.program_name = "TESTPROG";
+  profile.title = "Test";
+  profile.config_schema = ConfigSchema::short_form;
+  write_bytes(dir.path() + "/testprog.cfg", "2\n5\n4\n");
+  const auto config = conv::load_run_config(profile);
+  ASSERT_TRUE(config.has_value());
+  expect_config(*config, make_config(2 * 86400, 5, 0, 0, 0, 0, 0, 0, 0, 4), "testprog.cfg");
+}
+
+// ---------------------------------------------------------------- the defaults screen
+
+const std::string kNone = std::string(22, ' ') + "None";
+const char* const kPrompt = "\r\nIf these are correct, press [ENTER] otherwise hit [Ctrl-C]";
+
+conv::ConverterProfile screen_profile(ConfigSchema schema, const char* main_wording = nullptr,
+                                      const char* xfer_wording = nullptr) {
+  conv::ConverterProfile p;
+  p.program_name = "MORVATH";
+  p.title = "UltraBBS 2.xx to Raradedede User File Converter";
+  p.config_schema = schema;
+  p.main_level_wording = main_wording;
+  p.xfer_level_wording = xfer_wording;
+  return p;
+}
+
+std::string screen_head() {
+  return "\r\nUltraBBS 2.xx to Raradedede User File Converter\r\n\r\n"
+         "Defaults from MORVATH.CFG file: \r\n\r\n";
+}
+
+TEST(DefaultsScreen, StandardSchemaAllEmpty) {
+  const std::string want = screen_head() +
+                           "    Users to Import     : ALL\r\n"
+                           "    Default Main Level  : 0\r\n"
+                           "    Default Flag Set 1  : " + kNone + "\r\n"
+                           "    Default Flag Set 2  : " + kNone + "\r\n"
+                           "    Default Flag Set 3  : " + kNone + "\r\n"
+                           "    Default Flag Set 4  : " + kNone + "\r\n"
+                           "    Default Exemptions  : " + kNone + "\r\n"
+                           "    Default Restrictions: " + kNone + "\r\n" +
+                           kPrompt;
+  EXPECT_EQ(conv::defaults_screen_text(screen_profile(ConfigSchema::standard), RunConfig{}), want);
+}
+
+TEST(DefaultsScreen, StandardSchemaWithValues) {
+  const RunConfig config = make_config(30 * 86400, 89, 0, bit('A') | bit('C'), conv::kAllFlags,
+                                       bit('A') | bit('B') | bit('Z'), 0, bit('M'), bit('Z'), 3);
+  const std::string want = screen_head() +
+                           "    Users to Import     : Those active within the last 30 days\r\n"
+                           "    Default Main Level  : 89\r\n"
+                           "    Default Flag Set 1  : A C" + std::string(23, ' ') + "\r\n"
+                           "    Default Flag Set 2  : ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n"
+                           "    Default Flag Set 3  : AB" + std::string(23, ' ') + "Z\r\n"
+                           "    Default Flag Set 4  : " + kNone + "\r\n"
+                           "    Default Exemptions  : " + std::string(12, ' ') + "M" + std::string(13, ' ') + "\r\n"
+                           "    Default Restrictions: " + std::string(25, ' ') + "Z\r\n" +
+                           kPrompt;
+  EXPECT_EQ(conv::defaults_screen_text(screen_profile(ConfigSchema::standard), config), want);
+}
+
+TEST(DefaultsScreen, MainLevelWording) {
+  struct Case {
+    const char* name;
+    const char* wording;
+    int16_t level;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"wording for 0", "Use PCBoard Level", 0, "Use PCBoard Level"},
+      {"number when not 0", "Use PCBoard Level", 50, "50"},
+      {"0 without wording", nullptr, 0, "0"},
+      {"90 stays 90", nullptr, 90, "90"},
+  };
+  for (const auto& c : cases) {
+    RunConfig config;
+    config.default_main_level = c.level;
+    const std::string want = screen_head() +
+                             "    Users to Import     : ALL\r\n"
+                             "    Default Main Level  : " + c.shown + "\r\n" + kPrompt;
+    EXPECT_EQ(conv::defaults_screen_text(screen_profile(ConfigSchema::short_form, c.wording), config), want)
+        << c.name;
+  }
+}
+
+TEST(DefaultsScreen, MainXferSchema) {
+  struct Case {
+    const char* name;
+    const char* main_wording;
+    const char* xfer_wording;
+    int16_t main, xfer;
+    std::string main_shown, xfer_shown;
+  };
+  const std::vector<Case> cases = {
+      {"both wordings", "Use Source Level", "Same as Main Level", 0, 0, "Use Source Level", "Same as Main Level"},
+      {"numbers win over wordings", "Use Source Level", "Same as Main Level", 20, 30, "20", "30"},
+      {"no wordings", nullptr, nullptr, 0, 0, "0", "0"},
+      {"only an xfer wording", nullptr, "Same as Main Level", 0, 0, "0", "Same as Main Level"},
+  };
+  for (const auto& c : cases) {
+    RunConfig config = make_config(86400, c.main, c.xfer, bit('B'), 0, 0, 0, 0, conv::kAllFlags, 2);
+    const std::string want = screen_head() +
+                             "    Users to Import     : Those active within the last 1 days\r\n"
+                             "    Default Main Level  : " + c.main_shown + "\r\n"
+                             "    Default Xfer Level  : " + c.xfer_shown + "\r\n"
+                             "    Default Main Flags  :  B" + std::string(24, ' ') + "\r\n"
+                             "    Default Xfer Flags  : " + kNone + "\r\n"
+                             "    Default Exemptions  : " + kNone + "\r\n"
+                             "    Default Restrictions: ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n" +
+                             kPrompt;
+    EXPECT_EQ(conv::defaults_screen_text(screen_profile(ConfigSchema::main_xfer, c.main_wording, c.xfer_wording),
+                                         config),
+              want)
+        << c.name;
+  }
+}
+
+TEST(DefaultsScreen, ShortSchemaHasNoFlagOrXferLines) {
+  RunConfig config = make_config(2592000, 12, 0, 0, 0, 0, 0, 0, 0, 3);
+  const std::string want = screen_head() +
+                           "    Users to Import     : Those active within the last 30 days\r\n"
+                           "    Default Main Level  : 12\r\n" + kPrompt;
+  EXPECT_EQ(conv::defaults_screen_text(screen_profile(ConfigSchema::short_form, nullptr, "Same as Main Level"),
+                                       config),
+            want);
+}
+
+TEST(DefaultsScreen, StandardSchemaIgnoresTheXferWording) {
+  const std::string text =
+      conv::defaults_screen_text(screen_profile(ConfigSchema::standard, nullptr, "Same as Main Level"), RunConfig{});
+  EXPECT_EQ(text.find("Xfer"), std::string::npos);
+  EXPECT_EQ(text.find("Same as Main Level"), std::string::npos);
+}
+
+TEST(DefaultsScreen, DaysAreTheLimitDividedByADay) {
+  struct Case {
+    int32_t active_limit;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {0, "ALL"},
+      {86400, "Those active within the last 1 days"},
+      {100000, "Those active within the last 1 days"},
+      {2592000, "Those active within the last 30 days"},
+      {2147472000, "Those active within the last 24855 days"},
+  };
+  for (const auto& c : cases) {
+    RunConfig config;
+    config.active_limit = c.active_limit;
+    const std::string text = conv::defaults_screen_text(screen_profile(ConfigSchema::short_form), config);
+    EXPECT_NE(text.find("    Users to Import     : " + c.shown + "\r\n"), std::string::npos)
+        << c.active_limit << "\n" << text;
+  }
+}
+
+TEST(DefaultsScreen, CorrectedValuesFromTheFileAreShown) {
+  // Days -5, level -3 with a wording, and level 95 without one.
+  const RunConfig low = read_config_text("-5\n-3\n7\n", ConfigSchema::short_form);
+  EXPECT_EQ(conv::defaults_screen_text(screen_profile(ConfigSchema::short_form, "Use Source Level"), low),
+            screen_head() + "    Users to Import     : ALL\r\n    Default Main Level  : Use Source Level\r\n" +
+                kPrompt);
+  const RunConfig high = read_config_text("30\n95\n3\n", ConfigSchema::short_form);
+  EXPECT_EQ(conv::defaults_screen_text(screen_profile(ConfigSchema::short_form), high),
+            screen_head() +
+                "    Users to Import     : Those active within the last 30 days\r\n"
+                "    Default Main Level  : 89\r\n" +
+                kPrompt);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Reading source records: zero-filled buffers and bounds-checked field accessors.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "convcore/source_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using conv::SourceRecord;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "srctest.XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) std::abort();
+    path_ = buf.data();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class CwdGuard {
+ public:
+  explicit CwdGuard(const std::string& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~CwdGuard() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  if (!bytes.empty()) {
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
+  std::fclose(f);
+}
+
+std::string read_bytes(const std::string& path) {
+  std::string out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+SourceRecord record_of(const std::string& bytes) {
+  SourceRecord r;
+  r.bytes.assign(bytes.begin(), bytes.end());
+  r.opened = true;
+  return r;
+}
+
+std::string bytes_of_double(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  std::string s(8, '\0');
+  for (int i = 0; i < 8; ++i) s[i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+  return s;
+}
+
+// ---------------------------------------------------------------- numbers
+
+TEST(SourceNumbers, LittleEndian) {
+  const SourceRecord r = record_of(std::string("\x01\x02\x03\x04\xfe\xff\xff\x7f\x00\x00\x00\x80\xff", 13));
+  EXPECT_EQ(conv::u8(r, 0), 0x01);
+  EXPECT_EQ(conv::s8(r, 12), -1);
+  EXPECT_EQ(conv::u8(r, 12), 0xff);
+  EXPECT_EQ(conv::u16(r, 0), 0x0201);
+  EXPECT_EQ(conv::u16(r, 1), 0x0302);
+  EXPECT_EQ(conv::s16(r, 4), -2);
+  EXPECT_EQ(conv::u16(r, 4), 0xfffe);
+  EXPECT_EQ(conv::u32(r, 0), 0x04030201u);
+  EXPECT_EQ(conv::s32(r, 4), static_cast<int32_t>(0x7ffffffe));
+  EXPECT_EQ(conv::s32(r, 8), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(conv::u32(r, 8), 0x80000000u);
+  EXPECT_EQ(conv::s16(r, 10), static_cast<int16_t>(0x8000));
+}
+
+TEST(SourceNumbers, BytesPastTheEndReadAsZero) {
+  const SourceRecord r = record_of("\x11\x22\x33");
+  EXPECT_EQ(conv::u32(r, 0), 0x00332211u);
+  EXPECT_EQ(conv::u32(r, 1), 0x00003322u);
+  EXPECT_EQ(conv::u16(r, 2), 0x0033);
+  EXPECT_EQ(conv::u8(r, 3), 0);
+  EXPECT_EQ(conv::s8(r, 3), 0);
+  EXPECT_EQ(conv::u16(r, 3), 0);
+  EXPECT_EQ(conv::s32(r, 100), 0);
+  EXPECT_EQ(conv::f64(r, 3), 0.0);
+  const SourceRecord empty;
+  EXPECT_EQ(conv::u32(empty, 0), 0u);
+  EXPECT_EQ(conv::f64(empty, 0), 0.0);
+}
+
+// An offset so large that offset + width passes the top of size_t is still past the end.
+TEST(SourceNumbers, OffsetsNearTheTopOfTheRangeReadAsZero) {
+  const SourceRecord r = record_of("\x11\x22\x33\x44");
+  const std::size_t top = std::numeric_limits<std::size_t>::max();
+  EXPECT_EQ(conv::u32(r, top - 1), 0u);
+  EXPECT_EQ(conv::u16(r, top), 0u);
+  EXPECT_EQ(conv::s32(r, top - 2), 0);
+  EXPECT_EQ(conv::f64(r, top - 3), 0.0);
+  EXPECT_EQ(conv::fixed_text(r, top - 1, 8), "");
+  EXPECT_EQ(conv::pascal_text(r, top, 8), "");
+  EXPECT_EQ(conv::raw_bytes(r, top - 1, 4), std::string(4, '\0'));
+}
+
+TEST(SourceNumbers, Doubles) {
+  const SourceRecord r = record_of("ab" + bytes_of_double(1536.9) + bytes_of_double(-2.5));
+  EXPECT_EQ(conv::f64(r, 2), 1536.9);
+  EXPECT_EQ(conv::f64(r, 10), -2.5);
+  EXPECT_EQ(conv::f64(r, 18), 0.0);
+  // Only the first five bytes of 1.0 (00 00 00 00 00 00 f0 3f) are there: the rest read as zero.
+  const SourceRecord partial = record_of(bytes_of_double(1.0).substr(0, 5));
+  EXPECT_EQ(conv::f64(partial, 0), 0.0);
+  // The last two bytes alone: 1.0 with its top bytes, read at offset 0 after six zero bytes.
+  const SourceRecord top = record_of(std::string(6, '\0') + "\xf0\x3f");
+  EXPECT_EQ(conv::f64(top, 0), 1.0);
+}
+
+// ---------------------------------------------------------------- texts
+
+TEST(SourceTexts, FixedText) {
+  const SourceRecord r = record_of(std::string("ABC\0DEFGHIJ", 11));
+  struct Case {
+    std::size_t offset, width;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {0, 7, "ABC"},
+      {4, 5, "DEFGH"},  // the whole width without a NUL, nothing beyond it
+      {4, 7, "DEFGHIJ"},
+      {4, 20, "DEFGHIJ"},  // the record ends: zero bytes follow
+      {3, 5, ""},
+      {0, 0, ""},
+      {11, 5, ""},
+      {500, 5, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(conv::fixed_text(r, c.offset, c.width), c.want) << c.offset << "," << c.width;
+}
+
+TEST(SourceTexts, PascalText) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t offset, capacity;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"length 3", std::string("\x03" "ABCD", 5), 0, 4, "ABC"},
+      {"length 0", std::string("\x00" "ABCD", 5), 0, 4, ""},
+      {"length equals capacity", std::string("\x04" "ABCDE", 6), 0, 4, "ABCD"},
+      {"length above capacity is cut", std::string("\x09" "ABCDEFGHIJ", 11), 0, 4, "ABCD"},
+      {"length 255, capacity 10", std::string("\xff" "0123456789XYZ", 14), 0, 10, "0123456789"},
+      {"NUL ends it early", std::string("\x03" "A\0C", 4), 0, 4, "A"},
+      {"at an offset", std::string("xx\x02" "HIJ", 6), 2, 3, "HI"},
+      {"room past the end", std::string("\x08" "AB", 3), 0, 8, "AB"},
+      {"length byte past the end", std::string("ab", 2), 5, 8, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(conv::pascal_text(record_of(c.bytes), c.offset, c.capacity), c.want) << c.what;
+}
+
+TEST(SourceTexts, RawBytesKeepNuls) {
+  const SourceRecord r = record_of(std::string("A\0B", 3));
+  EXPECT_EQ(conv::raw_bytes(r, 0, 3), std::string("A\0B", 3));
+  EXPECT_EQ(conv::raw_bytes(r, 2, 3), std::string("B\0\0", 3));
+  EXPECT_EQ(conv::raw_bytes(r, 9, 2), std::string(2, '\0'));
+  EXPECT_EQ(conv::raw_bytes(r, 0, 0), "");
+}
+
+// ---------------------------------------------------------------- loading from files
+
+TEST(SourceLoad, LoadRecordZeroFillsAndMatchesCase) {
+  TempDir dir;
+  CwdGuard cwd(dir.path());
+  write_bytes(dir.path() + "/USERS.DAT", "0123456789");
+
+  SourceRecord r = record_of(std::string(32, 'J'));  // old contents never survive
+  EXPECT_TRUE(conv::load_record(r, "users.dat", 4, 10));
+  EXPECT_TRUE(r.opened);
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string("456789") + std::string(4, '\0'));
+
+  EXPECT_TRUE(conv::load_record(r, "USERS.DAT", 0, 4));
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), "0123");
+
+  EXPECT_TRUE(conv::load_record(r, "USERS.DAT", 100, 6));
+  EXPECT_TRUE(r.opened);
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string(6, '\0'));
+
+  r = record_of(std::string(8, 'J'));
+  EXPECT_FALSE(conv::load_record(r, "MISSING.DAT", 0, 5));
+  EXPECT_FALSE(r.opened);
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string(5, '\0'));
+
+  EXPECT_EQ(read_bytes(dir.path() + "/USERS.DAT"), "0123456789");
+}
+
+TEST(SourceLoad, LoadCountHeader) {
+  TempDir dir;
+  CwdGuard cwd(dir.path());
+  write_bytes(dir.path() + "/Header.Dat", std::string("\x07\x00\x00\x00xyz", 7));
+  SourceRecord r;
+  EXPECT_EQ(conv::load_count_header(r, "HEADER.DAT", 12), 7);
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string("\x07\x00\x00\x00xyz", 7) + std::string(5, '\0'));
+  EXPECT_EQ(conv::s32(r, 0), 7);
+  EXPECT_EQ(conv::load_count_header(r, "NOFILE.DAT", 4), -1);
+  EXPECT_EQ(read_bytes(dir.path() + "/Header.Dat"), std::string("\x07\x00\x00\x00xyz", 7));
+}
+
+}  // namespace
