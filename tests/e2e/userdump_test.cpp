@@ -1,0 +1,943 @@
+// USERDUMP end to end: the table, CSV and JSON of files written by hand from the record layout
+// and by TALQUIN, the structure check on sound files and on a table of broken ones, the path
+// rules, the command line, and the install tree with the manual page.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fixtures/pcboard.h"
+#include "support/dates.h"
+#include "support/files.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+#include "support/user_dat.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using support::ExpectedUser;
+using support::RunResult;
+
+constexpr std::size_t kRecord = 834;
+constexpr std::size_t kEntry = 27;
+
+RunResult userdump(const std::string& dir, const std::vector<std::string>& args) {
+  support::RunOptions options;
+  options.env = {{"TZ", "UTC"}};
+  return support::run_program("USERDUMP", dir, args, "", options);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool contains(const std::string& haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+// The one line of `text` that starts with `prefix`; a test failure when there is not exactly one.
+std::string line_starting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines_of(text)) {
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  }
+  EXPECT_EQ(found.size(), 1u) << "lines starting with \"" << prefix << "\" in:\n" << text;
+  return found.empty() ? std::string() : found[0];
+}
+
+// RFC 4180: records end with CR LF, fields are separated by commas, a quoted field may hold
+// commas, CR, LF and doubled quotes.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  std::size_t k = 0;
+  bool field_started = false;
+  while (k < text.size()) {
+    const char c = text[k];
+    if (c == '"' && !field_started) {
+      ++k;
+      for (;;) {
+        if (k >= text.size()) {
+          ADD_FAILURE() << "unterminated quoted field";
+          return records;
+        }
+        if (text[k] == '"') {
+          if (k + 1 < text.size() && text[k + 1] == '"') {
+            field += '"';
+            k += 2;
+            continue;
+          }
+          ++k;
+          break;
+        }
+        field += text[k++];
+      }
+      field_started = true;
+      if (k < text.size() && text[k] != ',' && text[k] != '\r') {
+        ADD_FAILURE() << "text after a closing quote at byte " << k;
+        return records;
+      }
+      continue;
+    }
+    if (c == ',') {
+      record.push_back(field);
+      field.clear();
+      field_started = false;
+      ++k;
+    } else if (c == '\r') {
+      if (k + 1 >= text.size() || text[k + 1] != '\n') {
+        ADD_FAILURE() << "CR without LF at byte " << k;
+        return records;
+      }
+      record.push_back(field);
+      records.push_back(record);
+      record.clear();
+      field.clear();
+      field_started = false;
+      k += 2;
+    } else if (c == '\n' || c == '"') {
+      ADD_FAILURE() << "bare LF or quote in an unquoted field at byte " << k;
+      return records;
+    } else {
+      field += c;
+      field_started = true;
+      ++k;
+    }
+  }
+  if (field_started || !record.empty()) ADD_FAILURE() << "last record without CR LF";
+  return records;
+}
+
+// ---------------------------------------------------------------- a sound pair of files
+
+// Three records written from the layout by hand: the system operator; a user whose texts hold
+// quotes, a comma, a backslash, code page 437 letters and control bytes; and a plain user.
+std::vector<ExpectedUser> sample_users() {
+  support::ExpectedConfig config;
+  std::vector<ExpectedUser> users(3, support::standard_user(config));
+
+  ExpectedUser& sysop = users[0];
+  sysop.alias = "Sysop Sam";
+  sysop.real_name = "Samuel Stone";
+  sysop.handle = "Sam";
+  sysop.location = "Tampa, Fl";
+  sysop.last_on = support::utc_midnight32(1996, 4, 12);
+  sysop.first_on = support::utc_midnight32(1991, 7, 2);
+  sysop.logons = 4312;
+  sysop.uploads = 845;
+  sysop.downloads = 122;
+  sysop.misc = 0x36910;
+  support::make_sysop(sysop);
+
+  ExpectedUser& odd = users[1];
+  odd.alias = "Say \"Hi\", Bob\\";
+  odd.real_name = "J\x81rgen M\x81ller \xE1";  // code page 437: u-umlaut, sharp s
+  odd.handle = "Tab\tMan";
+  odd.location = "Line1\r\nLine2\x01";
+  odd.last_on = -1;  // stored as ffffffff: one second before 1970
+  odd.first_on = 0;
+  odd.logons = 12345;
+  odd.uploads = -7;
+  odd.level = 20;
+  odd.flags1 = support::letters("ABZ");
+  odd.flags3 = support::letters("Q");
+  odd.exemptions = support::letters("P");
+  odd.restrictions = support::letters("KX");
+  odd.misc = 0x280;
+
+  ExpectedUser& plain = users[2];
+  plain.alias = "Lee Chang";
+  plain.real_name = "Lee Chang";
+  plain.last_on = 1000000000;  // 2001-09-09 01:46:40 UTC
+  plain.first_on = support::utc_midnight32(1992, 12, 1);
+  plain.level = 89;
+  plain.xfer_level = 5;
+  plain.downloads = 3;
+  return users;
+}
+
+std::vector<std::string> aliases(const std::vector<ExpectedUser>& users) {
+  std::vector<std::string> names;
+  for (const ExpectedUser& u : users) names.push_back(u.alias);
+  return names;
+}
+
+// Writes the files into <dir>/DODA/DATA/USER/ and returns that directory.
+std::string write_output(const support::ScratchDir& scratch, const std::string& user_dat,
+                         const std::string& name_dat) {
+  const std::string dir = scratch.make_dir("DODA/DATA/USER");
+  support::write_file(dir + "/USER.DAT", user_dat);
+  support::write_file(dir + "/NAME.DAT", name_dat);
+  return dir;
+}
+
+void write_sample(const support::ScratchDir& scratch) {
+  const std::vector<ExpectedUser> users = sample_users();
+  write_output(scratch, support::user_dat_file(users), support::name_dat_file(aliases(users)));
+}
+
+// ---------------------------------------------------------------- table, CSV, JSON
+
+TEST(UserdumpOutput, TableShowsOneUserALineWithTheSysopMarked) {
+  support::ScratchDir scratch;
+  write_sample(scratch);
+  const RunResult r = userdump(scratch.path(), {"DODA"});
+  ASSERT_EQ(r.exit_status, 0) << support::describe(r);
+  EXPECT_EQ(r.err, "");
+
+  const std::string header = line_starting(r.out, "#");
+  for (const char* column : {"Alias", "Real name", "Handle", "Lvl", "Xfr", "Location", "Last on",
+                             "First on", "Logons", "Up", "Down", "Flags 1", "Flags 2", "Flags 3",
+                             "Flags 4", "Exempt", "Restrict", "Misc"}) {
+    EXPECT_TRUE(contains(header, column)) << column << " missing from: " << header;
+  }
+
+  const std::string sysop = line_starting(r.out, "0*");
+  for (const char* cell : {"Sysop Sam", "Samuel Stone", "Sam ", "99", "Tampa, Fl", "1996-04-12",
+                           "1991-07-02", "4312", "845", "122", "A-Z", "36910"}) {
+    EXPECT_TRUE(contains(sysop, cell)) << cell << " missing from: " << sysop;
+  }
+
+  // Control bytes are shown as '?', code page 437 letters as UTF-8.
+  const std::string odd = line_starting(r.out, "1 ");
+  for (const char* cell : {"Say \"Hi\", Bob\\", "J\u00fcrgen M\u00fcller \u00df", "Tab?Man",
+                           "Line1??Line2?", "1969-12-31", "12345", "-7", "ABZ", " Q ", " P ",
+                           "KX", "280"}) {
+    EXPECT_TRUE(contains(odd, cell)) << cell << " missing from: " << odd;
+  }
+  EXPECT_EQ(odd.find('\r'), std::string::npos);
+  EXPECT_EQ(odd.find('\x01'), std::string::npos);
+  EXPECT_EQ(odd.find('\t'), std::string::npos);
+
+  // The handle of the plain user is the alias's first 8 characters; empty flag sets show "-".
+  const std::string plain = line_starting(r.out, "2 ");
+  for (const char* cell : {"Lee Chang", "Lee Chan ", "89", "2001-09-09", "1992-12-01", " - "}) {
+    EXPECT_TRUE(contains(plain, cell)) << cell << " missing from: " << plain;
+  }
+  EXPECT_FALSE(contains(plain, "*"));
+  EXPECT_TRUE(contains(r.out, "system operator"));
+}
+
+const std::vector<std::string> kFieldNames = {
+    "index",     "sysop",     "alias",         "real_name",  "handle",     "level",
+    "xfer_level", "location", "last_on",       "last_on_time", "first_on", "first_on_time",
+    "logons",    "uploads",   "downloads",     "flags1",     "flags2",     "flags3",
+    "flags4",    "exemptions", "restrictions", "misc"};
+
+TEST(UserdumpOutput, CsvParsesBackToTheStoredFields) {
+  support::ScratchDir scratch;
+  write_sample(scratch);
+  const RunResult r = userdump(scratch.path(), {"--csv", "DODA"});
+  ASSERT_EQ(r.exit_status, 0) << support::describe(r);
+
+  // Quotes doubled inside a quoted field; a field with CR LF quoted.
+  EXPECT_TRUE(contains(r.out, "\"Say \"\"Hi\"\", Bob\\\""));
+  EXPECT_TRUE(contains(r.out, "\"Line1\r\nLine2\x01\""));
+
+  const auto records = parse_csv(r.out);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0], kFieldNames);
+  const std::vector<std::vector<std::string>> expected = {
+      {"0", "true", "Sysop Sam", "Samuel Stone", "Sam", "99", "99", "Tampa, Fl", "1996-04-12",
+       "829267200", "1991-07-02", "678412800", "4312", "845", "122", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "", "36910"},
+      {"1", "false", "Say \"Hi\", Bob\\", "J\u00fcrgen M\u00fcller \u00df", "Tab\tMan", "20", "0",
+       "Line1\r\nLine2\x01", "1969-12-31", "-1", "", "0", "12345", "-7", "0", "ABZ", "", "Q", "",
+       "P", "KX", "280"},
+      {"2", "false", "Lee Chang", "Lee Chang", "Lee Chan", "89", "5", "", "2001-09-09",
+       "1000000000", "1992-12-01", "723168000", "0", "0", "3", "", "", "", "", "", "", "0"},
+  };
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(records[k + 1], expected[k]) << "record " << k;
+  }
+}
+
+TEST(UserdumpOutput, JsonIsAsciiAndParsesBackToTheStoredFields) {
+  support::ScratchDir scratch;
+  write_sample(scratch);
+  const RunResult r = userdump(scratch.path(), {"--json", "DODA"});
+  ASSERT_EQ(r.exit_status, 0) << support::describe(r);
+  for (std::size_t k = 0; k < r.out.size(); ++k) {
+    ASSERT_LT(static_cast<uint8_t>(r.out[k]), 0x80) << "byte " << k << " is not ASCII";
+  }
+  // Code page 437 bytes 0x81 and 0xE1 are written as \u escapes of their characters.
+  EXPECT_TRUE(contains(r.out, "J\\u00fcrgen M\\u00fcller \\u00df"));
+
+  const json doc = json::parse(r.out);
+  ASSERT_TRUE(doc.is_array());
+  ASSERT_EQ(doc.size(), 3u);
+
+  const json expected = json::parse(R"([
+    {"index": 0, "sysop": true, "alias": "Sysop Sam", "real_name": "Samuel Stone",
+     "handle": "Sam", "level": 99, "xfer_level": 99, "location": "Tampa, Fl",
+     "last_on": "1996-04-12", "last_on_time": 829267200,
+     "first_on": "1991-07-02", "first_on_time": 678412800,
+     "logons": 4312, "uploads": 845, "downloads": 122,
+     "flags1": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "flags2": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "flags3": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "flags4": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "exemptions": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "restrictions": "", "misc": "36910"},
+    {"index": 1, "sysop": false, "alias": "Say \"Hi\", Bob\\",
+     "real_name": "J\u00fcrgen M\u00fcller \u00df", "handle": "Tab\tMan",
+     "level": 20, "xfer_level": 0, "location": "Line1\r\nLine2\u0001",
+     "last_on": "1969-12-31", "last_on_time": -1, "first_on": null, "first_on_time": 0,
+     "logons": 12345, "uploads": -7, "downloads": 0,
+     "flags1": "ABZ", "flags2": "", "flags3": "Q", "flags4": "",
+     "exemptions": "P", "restrictions": "KX", "misc": "280"},
+    {"index": 2, "sysop": false, "alias": "Lee Chang", "real_name": "Lee Chang",
+     "handle": "Lee Chan", "level": 89, "xfer_level": 5, "location": "",
+     "last_on": "2001-09-09", "last_on_time": 1000000000,
+     "first_on": "1992-12-01", "first_on_time": 723168000,
+     "logons": 0, "uploads": 0, "downloads": 3,
+     "flags1": "", "flags2": "", "flags3": "", "flags4": "",
+     "exemptions": "", "restrictions": "", "misc": "0"}
+  ])");
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(doc[k], expected[k]) << "record " << k << "\n got: " << doc[k].dump()
+                                   << "\nwant: " << expected[k].dump();
+  }
+  // The keys are the CSV header, in its order.
+  std::vector<std::string> keys;
+  for (const auto& item : doc[0].items()) keys.push_back(item.key());
+  std::vector<std::string> sorted_names = kFieldNames;
+  std::sort(sorted_names.begin(), sorted_names.end());
+  EXPECT_EQ(keys, sorted_names);  // nlohmann::json keeps object keys sorted
+}
+
+// Every byte value in a text slot, 0x80 to 0xFF included, gives valid JSON and CSV.
+TEST(UserdumpOutput, EveryByteValueGivesValidJsonAndCsv) {
+  std::vector<ExpectedUser> users;
+  std::vector<std::string> names;
+  for (int start = 1; start < 256; start += 25) {
+    ExpectedUser u = support::standard_user();
+    for (int b = start; b < start + 25 && b < 256; ++b) {
+      if (b != 0x03) u.alias += static_cast<char>(b);  // ETX is the fill, not text
+    }
+    u.real_name = u.alias;
+    names.push_back(u.alias);
+    users.push_back(u);
+  }
+  support::ScratchDir scratch;
+  write_output(scratch, support::user_dat_file(users), support::name_dat_file(names));
+
+  const RunResult j = userdump(scratch.path(), {"--json", "DODA"});
+  ASSERT_EQ(j.exit_status, 0) << support::describe(j);
+  json doc;
+  ASSERT_NO_THROW(doc = json::parse(j.out)) << j.out;
+  ASSERT_EQ(doc.size(), users.size());
+  // Spot checks from code page 437: 0xB0 is a light shade, 0xFF a no-break space, 0x9B a cent.
+  const std::string all = [&] {
+    std::string s;
+    for (const auto& u : doc) s += u["alias"].get<std::string>();
+    return s;
+  }();
+  EXPECT_TRUE(contains(all, "\u2591"));
+  EXPECT_TRUE(contains(all, "\u00a0"));
+  EXPECT_TRUE(contains(all, "\u00a2"));
+  EXPECT_TRUE(contains(all, "\""));  // 0x22 and 0x5C come back as themselves
+  EXPECT_TRUE(contains(all, "\\"));
+
+  const RunResult c = userdump(scratch.path(), {"--csv", "DODA"});
+  ASSERT_EQ(c.exit_status, 0) << support::describe(c);
+  const auto records = parse_csv(c.out);
+  ASSERT_EQ(records.size(), users.size() + 1);
+  for (std::size_t k = 1; k < records.size(); ++k) {
+    ASSERT_EQ(records[k].size(), kFieldNames.size()) << "record " << k;
+    EXPECT_EQ(records[k][2], doc[k - 1]["alias"].get<std::string>()) << "record " << k;
+  }
+}
+
+TEST(UserdumpOutput, EmptyFilesGiveNoUsers) {
+  support::ScratchDir scratch;
+  write_output(scratch, "", "");
+  const RunResult table = userdump(scratch.path(), {"DODA"});
+  EXPECT_EQ(table.exit_status, 0) << support::describe(table);
+  EXPECT_TRUE(contains(table.out, "No users"));
+  const RunResult j = userdump(scratch.path(), {"--json", "DODA"});
+  EXPECT_EQ(j.exit_status, 0);
+  EXPECT_EQ(json::parse(j.out), json::array());
+  const RunResult c = userdump(scratch.path(), {"--csv", "DODA"});
+  EXPECT_EQ(c.exit_status, 0);
+  const auto records = parse_csv(c.out);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], kFieldNames);
+}
+
+// Under the main-and-transfer layout flag sets 3 and 4 are all ETX: not used, not empty sets.
+TEST(UserdumpOutput, UnusedFlagSetsAreNullInJson) {
+  support::ExpectedConfig config;
+  config.main_xfer = true;
+  std::vector<ExpectedUser> users(2, support::standard_user(config));
+  users[0].alias = "Ann";
+  support::make_sysop(users[0]);
+  users[1].alias = "Bo";
+  users[1].flags1 = support::letters("C");
+  support::ScratchDir scratch;
+  write_output(scratch, support::user_dat_file(users), support::name_dat_file(aliases(users)));
+  const RunResult r = userdump(scratch.path(), {"--json", "DODA"});
+  ASSERT_EQ(r.exit_status, 0) << support::describe(r);
+  const json doc = json::parse(r.out);
+  ASSERT_EQ(doc.size(), 2u);
+  for (const auto& u : doc) {
+    EXPECT_TRUE(u["flags3"].is_null());
+    EXPECT_TRUE(u["flags4"].is_null());
+  }
+  EXPECT_EQ(doc[1]["flags1"], "C");
+  EXPECT_EQ(doc[1]["flags2"], "");
+}
+
+// ---------------------------------------------------------------- on our own programs
+
+TEST(UserdumpOnConverters, ShowsAndChecksWhatTalquinWrote) {
+  support::ScratchDir scratch;
+  fixtures::PcboardUser first;
+  first.name = "JOHN Q SMITH";
+  first.city = "TAMPA";
+  first.last_on = "931205";
+  first.security_level = 20;
+  first.logons = 40000;
+  first.uploads = 3;
+  first.downloads = 7;
+  fixtures::PcboardUser second;
+  second.name = "MARY JONES";
+  second.city = "ORLANDO";
+  second.last_on = "940115";
+  second.security_level = 200;
+  second.logons = 12;
+  second.flag98 = 'Y';
+  fixtures::write_pcboard_users(scratch.file("USERS"), {first, second});
+  // Standard layout: no limit, own levels, flag set 1 ABC, exemptions P, restrictions X.
+  support::write_file(scratch.file("TALQUIN.CFG"), "0\r\n0\r\nABC\r\n\r\n\r\n\r\nP\r\nX\r\n1\r\n");
+  scratch.make_dir("DODA/DATA/USER");
+  support::RunOptions options;
+  options.env = {{"TZ", "UTC"}};
+  const RunResult conversion = support::run_program("TALQUIN", scratch.path(), {"DODA"}, "\r", options);
+  ASSERT_EQ(conversion.exit_status, 0) << support::describe(conversion);
+
+  const RunResult check = userdump(scratch.path(), {"--check", "DODA"});
+  EXPECT_EQ(check.exit_status, 0) << check.out;
+  EXPECT_TRUE(contains(check.out, "OK")) << check.out;
+
+  const RunResult r = userdump(scratch.path(), {"--json", "DODA"});
+  ASSERT_EQ(r.exit_status, 0) << support::describe(r);
+  const json doc = json::parse(r.out);
+  ASSERT_EQ(doc.size(), 2u);
+  // The first user is the system operator's account.
+  EXPECT_EQ(doc[0]["sysop"], true);
+  EXPECT_EQ(doc[0]["alias"], "John Q Smith");
+  EXPECT_EQ(doc[0]["real_name"], "John Q Smith");
+  EXPECT_EQ(doc[0]["handle"], "John Q S");
+  EXPECT_EQ(doc[0]["level"], 99);
+  EXPECT_EQ(doc[0]["xfer_level"], 99);
+  EXPECT_EQ(doc[0]["location"], "Tampa");
+  EXPECT_EQ(doc[0]["last_on"], "1993-12-05");
+  EXPECT_EQ(doc[0]["first_on"], "1993-12-05");
+  EXPECT_EQ(doc[0]["logons"], 40000);
+  EXPECT_EQ(doc[0]["uploads"], 3);
+  EXPECT_EQ(doc[0]["downloads"], 7);
+  EXPECT_EQ(doc[0]["flags1"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(doc[0]["exemptions"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(doc[0]["restrictions"], "");
+  EXPECT_EQ(doc[0]["misc"], "36910");
+  // The second keeps its own level, capped at 89, and the configured flag sets.
+  EXPECT_EQ(doc[1]["sysop"], false);
+  EXPECT_EQ(doc[1]["alias"], "Mary Jones");
+  EXPECT_EQ(doc[1]["level"], 89);
+  EXPECT_EQ(doc[1]["xfer_level"], 0);
+  EXPECT_EQ(doc[1]["location"], "Orlando");
+  EXPECT_EQ(doc[1]["last_on"], "1994-01-15");
+  EXPECT_EQ(doc[1]["logons"], 12);
+  EXPECT_EQ(doc[1]["flags1"], "ABC");
+  EXPECT_EQ(doc[1]["flags2"], "");
+  EXPECT_EQ(doc[1]["exemptions"], "P");
+  EXPECT_EQ(doc[1]["restrictions"], "X");
+  EXPECT_EQ(doc[1]["misc"], "36990");
+
+  const RunResult table = userdump(scratch.path(), {"DODA"});
+  ASSERT_EQ(table.exit_status, 0) << support::describe(table);
+  EXPECT_TRUE(contains(line_starting(table.out, "0*"), "John Q Smith"));
+  EXPECT_TRUE(contains(line_starting(table.out, "1 "), "Mary Jones"));
+}
+
+// ---------------------------------------------------------------- --check
+
+struct SoundCase {
+  const char* name;
+  std::function<void(std::vector<ExpectedUser>&, std::vector<std::string>&)> change;
+};
+
+TEST(UserdumpCheck, SoundFilesPass) {
+  const std::vector<SoundCase> cases = {
+      {"the sample as it is", [](auto&, auto&) {}},
+      {"NAME.DAT holding the real names",
+       [](auto& users, auto& names) {
+         for (std::size_t k = 0; k < users.size(); ++k) names[k] = users[k].real_name;
+       }},
+      {"names longer than 25 characters, cut in both files",
+       [](auto& users, auto& names) {
+         users[2].alias = "Bartholomew Fitzgerald-Worthington";
+         names[2] = users[2].alias;
+       }},
+      {"an empty alias and a blank entry",
+       [](auto& users, auto& names) {
+         users[2].alias = "";
+         names[2] = "";
+       }},
+      {"main-and-transfer layout, flag sets 3 and 4 all ETX",
+       [](auto& users, auto&) {
+         for (ExpectedUser& u : users) {
+           u.flags3.reset();
+           u.flags4.reset();
+         }
+       }},
+      {"numbers at their limits",
+       [](auto& users, auto&) {
+         users[1].upload_bytes = 4294967295u;
+         users[1].extra_number2 = -214748364;  // "-2147483648" cut to 10 characters
+         users[1].logons = -9999;
+         users[1].misc = 0xffffffffu;
+       }},
+      {"no users at all",
+       [](auto& users, auto& names) {
+         users.clear();
+         names.clear();
+       }},
+  };
+  for (const SoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ExpectedUser> users = sample_users();
+    std::vector<std::string> names = aliases(users);
+    c.change(users, names);
+    support::ScratchDir scratch;
+    write_output(scratch, support::user_dat_file(users), support::name_dat_file(names));
+    const RunResult r = userdump(scratch.path(), {"--check", "DODA"});
+    EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "OK")) << r.out;
+    EXPECT_EQ(lines_of(r.out).size(), 1u) << r.out;
+  }
+}
+
+struct FaultCase {
+  const char* name;
+  std::function<void(std::string& user_dat, std::string& name_dat)> damage;
+  std::vector<std::string> reported;  // each must appear in the report
+  std::size_t faults;                 // lines of the report before the count
+};
+
+void set_at(std::string& file, std::size_t record, std::size_t offset, std::string_view bytes) {
+  file.replace(record * kRecord + offset, bytes.size(), bytes);
+}
+
+TEST(UserdumpCheck, EveryFaultIsNamedWithItsRecordAndSlot) {
+  const std::vector<FaultCase> cases = {
+      {"short record",
+       [](std::string& u, std::string&) { u.resize(u.size() - 100); },
+       {"USER.DAT record 2 (file byte 1668): short record, 734 of 834 bytes",
+        "NAME.DAT has 3 entries but USER.DAT has 2 records"},
+       2},
+      {"missing CR LF inside a record",
+       [](std::string& u, std::string&) { set_at(u, 1, 386, "X"); },
+       {"USER.DAT record 1, line end 6 (offset 386, file byte 1220): missing CR LF (found 'X' "
+        "0x0a)"},
+       1},
+      {"missing CR LF at the end of the last record",
+       [](std::string& u, std::string&) { set_at(u, 2, 833, "\x03"); },
+       {"USER.DAT record 2, line end 14 (offset 832, file byte 2500): missing CR LF (found 0x0d "
+        "0x03)"},
+       1},
+      {"bad hex digit",
+       [](std::string& u, std::string&) { set_at(u, 2, 354, "g"); },
+       {"USER.DAT record 2, last_on (offset 354, file byte 2022): bad hex digit 'g' at position 0"},
+       1},
+      {"upper-case hex digit",
+       [](std::string& u, std::string&) { set_at(u, 0, 539, "B"); },
+       {"USER.DAT record 0, misc (offset 538, file byte 538): bad hex digit 'B' at position 1"},
+       1},
+      {"bad decimal digit",
+       [](std::string& u, std::string&) { set_at(u, 1, 390, "x"); },
+       {"USER.DAT record 1, logons (offset 388, file byte 1222): bad decimal digit 'x' at "
+        "position 2"},
+       1},
+      {"a number slot of only ETX",
+       [](std::string& u, std::string&) { set_at(u, 2, 497, "\x03\x03"); },
+       {"USER.DAT record 2, level (offset 497, file byte 2165): empty number"},
+       1},
+      {"a minus sign without digits",
+       [](std::string& u, std::string&) { set_at(u, 2, 455, "-\x03"); },
+       {"USER.DAT record 2, uploads (offset 455, file byte 2123): a minus sign without digits"},
+       1},
+      {"an unsigned number beyond 32 bits",
+       [](std::string& u, std::string&) { set_at(u, 0, 445, "4294967296"); },
+       {"USER.DAT record 0, upload_bytes (offset 445, file byte 445): number 4294967296 is "
+        "outside the unsigned 32-bit range"},
+       1},
+      {"text slot with a byte after the ETX fill",
+       [](std::string& u, std::string&) { set_at(u, 2, 20, "Z"); },
+       {"USER.DAT record 2, alias (offset 0, file byte 1668): byte 'Z' at position 20 after the "
+        "ETX fill, which starts at position 9"},
+       1},
+      {"number slot with a byte after the ETX fill",
+       [](std::string& u, std::string&) { set_at(u, 2, 388 + 3, "7"); },  // logons "0", ETX
+       {"USER.DAT record 2, logons (offset 388, file byte 2056): byte '7' at position 3 after "
+        "the ETX fill, which starts at position 1"},
+       1},
+      {"flag set beyond Z",
+       [](std::string& u, std::string&) { set_at(u, 1, 499, "4"); },  // 2000003 becomes 4000003
+       {"USER.DAT record 1, flags1 (offset 499, file byte 1333): flag set 4000003 has bits "
+        "beyond the letter Z"},
+       1},
+      {"flags3 empty while flags4 holds a number",
+       [](std::string& u, std::string&) { set_at(u, 1, 744, std::string(8, '\x03')); },
+       {"USER.DAT record 1, flags4 (offset 752, file byte 1586): holds a number while flags3 is "
+        "empty"},
+       1},
+      {"a record of zero bytes, as a failed write leaves it",
+       [](std::string& u, std::string&) { set_at(u, 1, 0, std::string(kRecord, '\0')); },
+       {"USER.DAT record 1: all 834 bytes are zero",
+        "NAME.DAT entry 1 (file byte 27): name \"Say \\x22Hi\\x22, Bob\\x5c\" has no record: "
+        "USER.DAT record 1 was never written"},
+       2},
+      {"NAME.DAT of bad length",
+       [](std::string&, std::string& n) { n += "X"; },
+       {"NAME.DAT: the file is 82 bytes long, not a multiple of 27 (entry 3 is short, 1 of 27 "
+        "bytes)"},
+       1},
+      {"NAME.DAT entry differing from the record's names",
+       [](std::string&, std::string& n) {
+         n.replace(kEntry, kEntry, support::name_dat_entry("Someone Else"));
+       },
+       {"NAME.DAT entry 1 (file byte 27): name \"Someone Else\" differs from record 1's alias "
+        "\"Say \\x22Hi\\x22, Bob\\x5c\" and real name \"J\u00fcrgen M\u00fcller \u00df\""},
+       1},
+      {"NAME.DAT entry without CR LF",
+       [](std::string&, std::string& n) { n[2 * kEntry + 26] = '\x03'; },
+       {"NAME.DAT entry 2 (file byte 54): missing CR LF at offset 25 (found 0x0d 0x03)"},
+       1},
+      {"NAME.DAT entry with a byte after the ETX fill",
+       [](std::string&, std::string& n) { n[20] = 'Q'; },
+       {"NAME.DAT entry 0 (file byte 0): byte 'Q' at position 20 after the ETX fill, which "
+        "starts at position 9",
+        "NAME.DAT entry 0 (file byte 0): name"},
+       2},
+      {"fewer entries than records",
+       [](std::string&, std::string& n) { n.resize(2 * kEntry); },
+       {"NAME.DAT has 2 entries but USER.DAT has 3 records"},
+       1},
+      {"more entries than records",
+       [](std::string&, std::string& n) { n += support::name_dat_entry("Extra"); },
+       {"NAME.DAT has 4 entries but USER.DAT has 3 records"},
+       1},
+      {"faults in two records, both reported",
+       [](std::string& u, std::string&) {
+         set_at(u, 2, 354, "g");
+         set_at(u, 1, 390, "x");
+       },
+       {"USER.DAT record 2, last_on", "USER.DAT record 1, logons"},
+       2},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ExpectedUser> users = sample_users();
+    std::string user_dat = support::user_dat_file(users);
+    std::string name_dat = support::name_dat_file(aliases(users));
+    c.damage(user_dat, name_dat);
+    support::ScratchDir scratch;
+    write_output(scratch, user_dat, name_dat);
+    const RunResult r = userdump(scratch.path(), {"--check", "DODA"});
+    EXPECT_EQ(r.exit_status, 1) << r.out;
+    for (const std::string& text : c.reported) {
+      EXPECT_TRUE(contains(r.out, text)) << "missing: " << text << "\nreport:\n" << r.out;
+    }
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.size(), c.faults + 1) << r.out;
+    EXPECT_EQ(lines.back(), std::to_string(c.faults) + (c.faults == 1 ? " fault" : " faults") +
+                                " found.");
+  }
+}
+
+TEST(UserdumpCheck, MissingFilesAreFaults) {
+  const std::vector<ExpectedUser> users = sample_users();
+  for (const char* missing : {"USER.DAT", "NAME.DAT"}) {
+    SCOPED_TRACE(missing);
+    support::ScratchDir scratch;
+    const std::string dir =
+        write_output(scratch, support::user_dat_file(users), support::name_dat_file(aliases(users)));
+    fs::remove(dir + "/" + missing);
+    const RunResult r = userdump(scratch.path(), {"--check", "DODA"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(contains(r.out, std::string(missing) + ": cannot read ")) << r.out;
+    EXPECT_TRUE(contains(r.out, "DODA/DATA/USER/" + std::string(missing))) << r.out;
+    EXPECT_TRUE(contains(r.out, "1 fault found.")) << r.out;
+  }
+}
+
+// Without --check a damaged file is still shown, and the faults go to standard error.
+TEST(UserdumpCheck, DumpOfDamagedFilesShowsWhatItCanAndFails) {
+  const std::vector<ExpectedUser> users = sample_users();
+  std::string user_dat = support::user_dat_file(users);
+  set_at(user_dat, 1, 390, "x");
+  support::ScratchDir scratch;
+  write_output(scratch, user_dat, support::name_dat_file(aliases(users)));
+  for (const char* mode : {"--json", "--csv", "--table"}) {
+    SCOPED_TRACE(mode);
+    const std::vector<std::string> args =
+        std::string(mode) == "--table" ? std::vector<std::string>{"DODA"}
+                                       : std::vector<std::string>{mode, "DODA"};
+    const RunResult r = userdump(scratch.path(), args);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(contains(r.err, "damaged")) << r.err;
+    EXPECT_TRUE(contains(r.err, "USER.DAT record 1, logons")) << r.err;
+    if (std::string(mode) == "--json") {
+      const json doc = json::parse(r.out);
+      ASSERT_EQ(doc.size(), 3u);
+      EXPECT_TRUE(doc[1]["logons"].is_null());
+      EXPECT_EQ(doc[1]["uploads"], -7);
+    } else if (std::string(mode) == "--csv") {
+      EXPECT_EQ(parse_csv(r.out).size(), 4u);
+    } else {
+      EXPECT_TRUE(contains(r.out, "Lee Chang"));
+    }
+  }
+
+  // A missing USER.DAT shows nothing.
+  fs::remove(scratch.file("DODA/DATA/USER/USER.DAT"));
+  const RunResult r = userdump(scratch.path(), {"--json", "DODA"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, "cannot read")) << r.err;
+}
+
+// ---------------------------------------------------------------- paths and command line
+
+struct PathCase {
+  const char* name;
+  std::string files_dir;  // where the files are, under the scratch directory
+  std::string run_dir;    // where USERDUMP runs, under the scratch directory
+  std::function<std::string(const std::string& scratch)> argument;  // empty: none
+};
+
+TEST(UserdumpPaths, FindsTheFilesByTheConvertersPathRules) {
+  const std::vector<PathCase> cases = {
+      {"a relative directory", "DODA/DATA/USER", "", [](const std::string&) { return "DODA"; }},
+      {"a DOS path with a drive letter", "DODA/DATA/USER", "",
+       [](const std::string& s) {
+         std::string dos = "C:" + s + "/DODA";
+         std::replace(dos.begin(), dos.end(), '/', '\\');
+         return dos;
+       }},
+      {"a DOS path into the parent directory", "DODA/DATA/USER", "work",
+       [](const std::string&) { return "..\\DODA"; }},
+      {"a trailing backslash", "DODA/DATA/USER", "", [](const std::string&) { return "DODA\\"; }},
+      {"names in other letter cases", "Doda/data/User", "",
+       [](const std::string&) { return "DODA"; }},
+      {"a host path with slashes", "bbs/DODA/DATA/USER", "",
+       [](const std::string& s) { return s + "/bbs/DODA"; }},
+      {"no argument: the current directory", "here", "here", nullptr},
+  };
+  const std::vector<ExpectedUser> users = sample_users();
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::ScratchDir scratch;
+    const std::string dir = scratch.make_dir(c.files_dir);
+    const bool mixed_case = std::string(c.name) == "names in other letter cases";
+    support::write_file(dir + (mixed_case ? "/user.dat" : "/USER.DAT"), support::user_dat_file(users));
+    support::write_file(dir + (mixed_case ? "/Name.Dat" : "/NAME.DAT"),
+                        support::name_dat_file(aliases(users)));
+    const std::string run_dir = c.run_dir.empty() ? scratch.path() : scratch.make_dir(c.run_dir);
+    std::vector<std::string> args = {"--json"};
+    if (c.argument) args.push_back(c.argument(scratch.path()));
+    const RunResult r = userdump(run_dir, args);
+    ASSERT_EQ(r.exit_status, 0) << support::describe(r);
+    const json doc = json::parse(r.out);
+    ASSERT_EQ(doc.size(), 3u);
+    EXPECT_EQ(doc[2]["alias"], "Lee Chang");
+  }
+}
+
+TEST(UserdumpPaths, MissingDirectoryIsAClearError) {
+  support::ScratchDir scratch;
+  const RunResult r = userdump(scratch.path(), {"nowhere"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, "cannot read nowhere/DATA/USER/USER.DAT")) << r.err;
+
+  // The files themselves given as the directory: USERDUMP says where it looked.
+  const std::vector<ExpectedUser> users = sample_users();
+  write_output(scratch, support::user_dat_file(users), support::name_dat_file(aliases(users)));
+  const RunResult inner = userdump(scratch.path(), {"DODA\\DATA\\USER"});
+  EXPECT_EQ(inner.exit_status, 1);
+  EXPECT_TRUE(contains(inner.err, "DATA\\USER subdirectory")) << inner.err;
+}
+
+TEST(UserdumpCommandLine, HelpAndUsageErrors) {
+  support::ScratchDir scratch;
+  for (const char* help : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(help);
+    const RunResult r = userdump(scratch.path(), {help});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(contains(r.out, "Usage: USERDUMP [--csv | --json | --check] [DODA Path]")) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  const std::vector<std::pair<std::vector<std::string>, std::string>> errors = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--csv", "--json"}, "cannot be combined"},
+      {{"--check", "--csv", "DODA"}, "cannot be combined"},
+      {{"ONE", "TWO"}, "more than one path"},
+  };
+  for (const auto& [args, message] : errors) {
+    SCOPED_TRACE(message);
+    const RunResult r = userdump(scratch.path(), args);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, message)) << r.err;
+    EXPECT_TRUE(contains(r.err, "--help")) << r.err;
+  }
+}
+
+// ---------------------------------------------------------------- install tree
+
+// Runs a shell command line, standard output and error into `log`; returns the exit status.
+int shell(const std::string& command, const std::string& log) {
+  const int status = std::system((command + " >'" + log + "' 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> split_list(const std::string& list) {
+  std::vector<std::string> items;
+  std::stringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) {
+    if (!item.empty()) items.push_back(item);
+  }
+  return items;
+}
+
+// The 21 programs of the suite and the source files each reads.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kSuite = {
+    {"MORVATH", {"USERS.DAT"}},
+    {"HASPELT", {"USERS.DAT"}},
+    {"JORVANE", {"ROBOUSR1.DAT", "ROBOUSR2.DAT"}},
+    {"VASKOLD", {"USERS.DAT"}},
+    {"YARLOCK", {"USERS.DAT"}},
+    {"WENDRIX", {"SFUSERS.DAT"}},
+    {"FOXMERE", {"USER.LST"}},
+    {"TALQUIN", {"USERS"}},
+    {"BRESKEL", {"allusers.dat"}},
+    {"KELDRIM", {"USERFILE.DAT"}},
+    {"LOSTARN", {"USER.SL2"}},
+    {"QUORVEL", {"USERFILE.DAT"}},
+    {"CALDERN", {"MAINU.DEF"}},
+    {"TIRMOND", {"USERS.DAT"}},
+    {"DUNMARO", {"USER.LST"}},
+    {"GILVORN", {"USER.LST"}},
+    {"MERVOLT", {"USERS.BBS", "SUSERS.BBS"}},
+    {"PELKARN", {"USERS.BBS"}},
+    {"SOLVANK", {"USERS.BBS"}},
+    {"ZEBRANT", {"USERS.BBS", "USERSXI.BBS"}},
+    {"NALDOVE", {"USER.BBS"}},
+};
+
+TEST(UserdumpInstall, InstallTreeHoldsTheProgramsAndTheManualPage) {
+  support::ScratchDir scratch;
+  const std::string prefix = scratch.file("prefix");
+  const std::string log = scratch.file("install.log");
+  ASSERT_EQ(shell(std::string("'") + CONV_CMAKE_COMMAND + "' --install '" + CONV_BUILD_DIR +
+                      "' --prefix '" + prefix + "'",
+                  log),
+            0)
+      << support::read_file(log);
+
+  const auto executable = [](const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR);
+  };
+  std::vector<std::string> programs = split_list(CONV_BUILT_PROGRAMS);
+  programs.push_back("USERDUMP");
+  for (const std::string& program : programs) {
+    EXPECT_TRUE(executable(prefix + "/bin/" + program)) << program;
+  }
+
+  // The installed USERDUMP runs from the install tree.
+  const std::string help_log = scratch.file("help.log");
+  EXPECT_EQ(shell("'" + prefix + "/bin/USERDUMP' --help", help_log), 0);
+  EXPECT_TRUE(contains(support::read_file(help_log), "Usage: USERDUMP"));
+
+  const std::string man_dir = prefix + "/share/man/man1";
+  const std::string page = support::read_file(man_dir + "/raradedede-convert.1");
+  EXPECT_EQ(page, support::read_file(std::string(CONV_SOURCE_DIR) + "/man/raradedede-convert.1"));
+  std::vector<std::string> man_files = {"raradedede-convert.1", "USERDUMP.1"};
+  for (const auto& [program, files] : kSuite) man_files.push_back(program + ".1");
+  std::sort(man_files.begin(), man_files.end());
+  EXPECT_EQ(support::list_dir(man_dir), man_files);
+  for (const std::string& name : man_files) {
+    if (name == "raradedede-convert.1") continue;
+    EXPECT_EQ(support::read_file(man_dir + "/" + name), ".so man1/raradedede-convert.1\n") << name;
+  }
+}
+
+// The entry of one program in the PROGRAMS section: from its ".B NAME" line to the next ".TP".
+std::string program_entry(const std::string& page, const std::string& program) {
+  const std::size_t section = page.find("\n.SH PROGRAMS\n");
+  if (section == std::string::npos) return {};
+  const std::size_t end_of_section = page.find("\n.SH ", section + 1);
+  const std::size_t start = page.find("\n.TP\n.B " + program + "\n", section);
+  if (start == std::string::npos || start > end_of_section) return {};
+  const std::size_t next = page.find("\n.TP\n", start + 1);
+  return page.substr(start, std::min(next, end_of_section) - start);
+}
+
+TEST(UserdumpInstall, ManualPageDocumentsEveryProgram) {
+  const std::string page =
+      support::read_file(std::string(CONV_SOURCE_DIR) + "/man/raradedede-convert.1");
+  for (const auto& [program, files] : kSuite) {
+    SCOPED_TRACE(program);
+    const std::string entry = program_entry(page, program);
+    ASSERT_FALSE(entry.empty()) << "no entry for " << program;
+    for (const std::string& file : files) {
+      EXPECT_TRUE(contains(entry, "\n.B " + file + "\n")) << file << " in:" << entry;
+    }
+    const bool short_layout = program == "FOXMERE";
+    const bool main_xfer = program == "SOLVANK" || program == "ZEBRANT" || program == "NALDOVE";
+    const char* layout = short_layout ? "Short layout." : main_xfer ? "Main-and-transfer layout."
+                                                                    : "Standard layout.";
+    EXPECT_TRUE(contains(entry, layout)) << entry;
+  }
+  for (const char* section : {".SH ARGUMENTS AND PATHS", ".SH RUN CONFIGURATION FILE",
+                              ".SH FILES", ".SH ENVIRONMENT", ".SH EXIT STATUS", ".SH USERDUMP"}) {
+    EXPECT_TRUE(contains(page, section)) << section;
+  }
+  EXPECT_TRUE(contains(page, ".B DODA_SYSOP_PASSWORD"));
+  EXPECT_TRUE(contains(page, "C:\\eDODA"));
+  for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n"}) {
+    EXPECT_TRUE(contains(page, std::string(".TP\n") + status)) << status;
+  }
+}
+
+// groff renders the page without a warning (when groff is installed).
+TEST(UserdumpInstall, ManualPageRendersCleanly) {
+  support::ScratchDir scratch;
+  const std::string log = scratch.file("groff.log");
+  if (shell("command -v groff", log) != 0) GTEST_SKIP() << "groff is not installed";
+  const std::string page = std::string(CONV_SOURCE_DIR) + "/man/raradedede-convert.1";
+  EXPECT_EQ(shell("groff -t -man -Tutf8 -ww -z '" + page + "'", log), 0);
+  EXPECT_EQ(support::read_file(log), "");
+}
+
+}  // namespace
