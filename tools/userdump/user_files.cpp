@@ -141,13 +141,12 @@ bool is_number_kind(SlotKind kind) {
 bool may_be_empty(Slot slot) { return slot == Slot::flags3 || slot == Slot::flags4; }
 
 std::string where_in_record(std::size_t record, const SlotLayout& layout, int line_end_number) {
-  const uint32_t file_byte = static_cast<uint32_t>(record) * uint32_t{conv::kUserRecordSize} +
-                             uint32_t{layout.offset};
+  const std::size_t file_byte = record * conv::kUserRecordSize + layout.offset;
   std::string name = layout.kind == SlotKind::line_end
                          ? "line end " + std::to_string(line_end_number)
                          : std::string(layout.name);
   return "USER.DAT record " + to_text(record) + ", " + name + " (offset " +
-         std::to_string(layout.offset) + ", file byte " + std::to_string(file_byte) + "): ";
+         std::to_string(layout.offset) + ", file byte " + to_text(file_byte) + "): ";
 }
 
 void check_record(std::span<const uint8_t> image, std::size_t record, std::vector<Problem>& out) {
