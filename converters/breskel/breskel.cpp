@@ -1,0 +1,154 @@
+// BRESKEL: WildCat 3.xx user file "allusers.dat" to USER.DAT and NAME.DAT.
+//
+// The file header gives the entry count (offset 8) and the record size (offset 12); user a
+// starts at 4 + a x size. Entry 0 of the run is a made-up sysop account, not a file record.
+#include "convcore/driver.h"
+#include "convcore/formatters.h"
+#include "convcore/header_count.h"
+#include "convcore/source_record.h"
+#include "convcore/sysop_entry.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "allusers.dat";
+constexpr std::size_t kCountOffset = 8;
+constexpr std::size_t kRecordSizeOffset = 12;
+constexpr uint32_t kRecordBase = 4;
+constexpr std::size_t kFieldsEnd = 838;  // the last field read ends here
+constexpr uint32_t kFixedMisc = 0x36910;
+
+// User flags at offset 808.
+constexpr uint16_t kFlagExemptP = 0x0001;
+constexpr uint16_t kFlagMisc40 = 0x0008;
+constexpr uint16_t kFlagNoRows = 0x0010;
+constexpr uint16_t kFlagMisc200 = 0x0040;
+constexpr uint16_t kFlagRestrictK = 0x0200 | 0x0400;
+constexpr conv::FlagSet kLetterP = conv::FlagSet{1} << ('P' - 'A');
+constexpr conv::FlagSet kLetterK = conv::FlagSet{1} << ('K' - 'A');
+
+// The record size from the header, set by the count step for the reader.
+uint32_t g_record_size = 0;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "BRESKEL";
+  p.title = "WildCat 3.xx to Raradedede User File Converter";
+  p.level_rule = conv::LevelRule::config_only;
+  p.count_file_name = kSourceFile;
+  p.count_rule = conv::CountRule::converter_count;
+  p.deletes_old_output = true;
+  p.sysop_reminder = true;
+  return p;
+}();
+
+conv::CountResult count_records(const conv::ConverterProfile&) {
+  const auto header = conv::read_header_count(kSourceFile, kCountOffset, kRecordSizeOffset);
+  if (!header) return std::nullopt;
+  g_record_size = header->record_size;
+  return header->count;
+}
+
+std::string capitalized(std::string text) {
+  conv::capitalize_name(text);
+  return text;
+}
+
+std::string upper_cased(std::string text) {
+  conv::upper_case(text);
+  return text;
+}
+
+// A day count since 1900 as a time; 0 and 65535 are no date.
+int32_t day_time(uint16_t day_count) {
+  return conv::date_to_time(conv::day_number_to_text_1900(day_count));
+}
+
+// "<city> <state>", trimmed and capitalised.
+std::string compose_location(const std::string& city, const std::string& state) {
+  std::string location = city + " " + state;
+  conv::trim_text(location);
+  conv::capitalize_name(location);
+  return location;
+}
+
+// "<first line>/<second line>", or the first line alone, capitalised.
+std::string compose_comment(const std::string& first, const std::string& second) {
+  std::string comment = second.empty() ? first : first + "/" + second;
+  conv::capitalize_name(comment);
+  return comment;
+}
+
+uint8_t sex_letter(uint8_t code) {
+  switch (code) {
+    case 1: return 'M';
+    case 2: return 'F';
+    default: return ' ';
+  }
+}
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  if (index == 0) {
+    conv::fill_sysop_entry(user);
+    return;
+  }
+  conv::SourceRecord rec;
+  const uint32_t start = kRecordBase + static_cast<uint32_t>(index) * g_record_size;
+  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+    const std::string name = capitalized(conv::pascal_text(rec, 0, 25));
+    user.alias = name;
+    user.real_name = name;
+    user.handle = name;
+    user.password = upper_cased(conv::pascal_text(rec, 57, 14));
+    user.phone = conv::pascal_text(rec, 72, 15);
+    user.computer = capitalized(conv::pascal_text(rec, 104, 15));
+    user.address = capitalized(conv::pascal_text(rec, 193, 30));
+    const std::string city = conv::pascal_text(rec, 224, 30);
+    const std::string state = conv::fixed_text(rec, 256, 2);
+    user.zipcode = conv::pascal_text(rec, 258, 10);
+    const std::string comment1 = conv::pascal_text(rec, 341, 30);
+    const std::string comment2 = conv::pascal_text(rec, 372, 30);
+    user.sex = sex_letter(conv::u8(rec, 403));
+    if (conv::u8(rec, 406) == 2) user.misc |= 0x80;
+    user.rows = conv::s8(rec, 409);
+    user.last_on = day_time(conv::u16(rec, 410));
+    user.expire = day_time(conv::u16(rec, 800));
+    user.first_on = day_time(conv::u16(rec, 804));
+    user.birth_date = conv::day_number_to_text_1900(conv::u16(rec, 806));
+    const uint16_t flags = conv::u16(rec, 808);
+    user.uploads = conv::u16(rec, 814);
+    user.downloads = conv::u16(rec, 816);
+    user.logons = conv::u16(rec, 818);
+    user.upload_bytes = conv::u32(rec, 830);
+    user.download_bytes = conv::u32(rec, 834);
+
+    user.location = compose_location(city, state);
+    user.comment = compose_comment(comment1, comment2);
+    if (flags & kFlagExemptP) {
+      user.exemptions |= kLetterP;
+    } else {
+      user.exemptions &= ~kLetterP;
+    }
+    if (flags & kFlagMisc40) user.misc |= 0x40;
+    if (flags & kFlagNoRows) {
+      user.misc |= 0x2 | 0x4;
+      user.rows = 0;
+    }
+    if (flags & kFlagMisc200) user.misc |= 0x200;
+    if (flags & kFlagRestrictK) {
+      user.restrictions |= kLetterK;
+    } else {
+      user.restrictions &= ~kLetterK;
+    }
+  }
+  user.misc |= kFixedMisc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  conv::ConverterOps ops;
+  ops.read_user = read_user;
+  ops.count_records = count_records;
+  return conv::run_converter(kProfile, ops, argc, argv);
+}

@@ -1,0 +1,101 @@
+// KELDRIM: WildCat 2.xx user file "USERFILE.DAT" to USER.DAT and NAME.DAT.
+//
+// The file header gives the entry count (offset 8) and the record size (offset 12); user a
+// starts at 4 + a x size. Entry 0 of the run is a made-up sysop account, not a file record.
+#include "convcore/driver.h"
+#include "convcore/formatters.h"
+#include "convcore/header_count.h"
+#include "convcore/source_record.h"
+#include "convcore/sysop_entry.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "USERFILE.DAT";
+constexpr std::size_t kCountOffset = 8;
+constexpr std::size_t kRecordSizeOffset = 12;
+constexpr uint32_t kRecordBase = 4;
+constexpr std::size_t kFieldsEnd = 254;  // the last field read ends here
+constexpr uint32_t kFixedMisc = 0x36910;
+
+// The record size from the header, set by the count step for the reader.
+uint32_t g_record_size = 0;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "KELDRIM";
+  p.title = "WildCat 2.xx to Raradedede User File Converter";
+  p.main_level_wording = "Use WildCat Level";
+  p.count_file_name = kSourceFile;
+  p.count_rule = conv::CountRule::converter_count;
+  p.deletes_old_output = true;
+  p.sysop_reminder = true;
+  return p;
+}();
+
+conv::CountResult count_records(const conv::ConverterProfile&) {
+  const auto header = conv::read_header_count(kSourceFile, kCountOffset, kRecordSizeOffset);
+  if (!header) return std::nullopt;
+  g_record_size = header->record_size;
+  return header->count;
+}
+
+std::string capitalized(std::string text) {
+  conv::capitalize_name(text);
+  return text;
+}
+
+std::string upper_cased(std::string text) {
+  conv::upper_case(text);
+  return text;
+}
+
+// A day count since 1600 as a time; 0 is no date.
+int32_t day_time(int32_t day_count) {
+  return conv::date_to_time(conv::day_number_to_text(day_count));
+}
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  if (index == 0) {
+    conv::fill_sysop_entry(user);
+    return;
+  }
+  conv::SourceRecord rec;
+  const uint32_t start = kRecordBase + static_cast<uint32_t>(index) * g_record_size;
+  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+    const std::string name = capitalized(conv::pascal_text(rec, 0, 37));
+    user.alias = name;
+    user.real_name = name;
+    user.handle = name;
+    user.location = capitalized(conv::pascal_text(rec, 38, 30));
+    user.password = upper_cased(conv::pascal_text(rec, 69, 14));
+    user.phone = conv::pascal_text(rec, 84, 12);
+    user.computer = capitalized(conv::pascal_text(rec, 97, 15));
+    if (conv::u8(rec, 141) == 2) user.misc |= 0x80;
+    user.rows = conv::s8(rec, 195);
+    user.last_on = day_time(conv::s32(rec, 204));
+    user.first_on = day_time(conv::s32(rec, 216));
+    user.birth_date = conv::day_number_to_text(conv::s32(rec, 220));
+    user.level = conv::s16(rec, 224);
+    user.uploads = conv::u16(rec, 226);
+    user.downloads = conv::u16(rec, 228);
+    user.logons = conv::u16(rec, 230);
+    user.upload_bytes = conv::u32(rec, 242);
+    user.download_bytes = conv::u32(rec, 246);
+    if (conv::u8(rec, 252) != 0) user.misc |= 0x1;
+    if (conv::u8(rec, 253) != 0) {
+      user.misc |= 0x2 | 0x4;
+      user.rows = 0;
+    }
+  }
+  user.misc |= kFixedMisc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  conv::ConverterOps ops;
+  ops.read_user = read_user;
+  ops.count_records = count_records;
+  return conv::run_converter(kProfile, ops, argc, argv);
+}

@@ -1,0 +1,21 @@
+// Count steps that take the record count and the record size from a header of the source file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace conv {
+
+struct HeaderCount {
+  int32_t count = 0;         // signed 32-bit count as stored; 0 when the file is too short for it
+  uint32_t record_size = 0;  // 32-bit size as stored; bytes the file does not hold read as zero
+};
+
+// Opens the DOS-named file of the current directory for reading and writing, as the driver's
+// count step does (it is never written), and reads the little-endian 32-bit count at
+// `count_offset` and the record size at `size_offset`. nullopt when the file cannot be opened.
+std::optional<HeaderCount> read_header_count(std::string_view dos_name, std::size_t count_offset,
+                                             std::size_t size_offset);
+
+}  // namespace conv

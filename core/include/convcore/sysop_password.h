@@ -1,0 +1,24 @@
+// The initial password of a system-operator account that a converter makes up itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace conv {
+
+// Name of the environment variable that sets the initial sysop password.
+inline constexpr const char* kSysopPasswordVariable = "DODA_SYSOP_PASSWORD";
+inline constexpr std::size_t kSysopPasswordLength = 8;
+
+// The password a setting gives: upper-cased (ASCII letters only), its first 8 characters.
+// An empty setting gives the empty text.
+std::string sysop_password_from_setting(std::string_view setting);
+
+// 8 characters drawn evenly from A-Z and 0-9 with the operating system's random source.
+std::string random_sysop_password();
+
+// DODA_SYSOP_PASSWORD as above; when it is unset or empty, a random password. Decided once
+// per run, so every call returns the same text. Never printed by the core.
+const std::string& initial_sysop_password();
+
+}  // namespace conv

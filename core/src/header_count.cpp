@@ -1,0 +1,23 @@
+#include "convcore/header_count.h"
+
+#include <algorithm>
+
+#include "convcore/source_record.h"
+
+namespace conv {
+
+std::optional<HeaderCount> read_header_count(std::string_view dos_name, std::size_t count_offset,
+                                             std::size_t size_offset) {
+  const std::size_t count_end = count_offset + 4;
+  const std::size_t header_end = std::max(count_end, size_offset + 4);
+  SourceRecord header;
+  const int64_t length = load_count_header(header, dos_name, header_end);
+  if (length < 0) return std::nullopt;
+  HeaderCount result;
+  // A file too short for the whole count field has no count.
+  result.count = length >= static_cast<int64_t>(count_end) ? s32(header, count_offset) : 0;
+  result.record_size = u32(header, size_offset);
+  return result;
+}
+
+}  // namespace conv

@@ -1,0 +1,27 @@
+#include "convcore/sysop_entry.h"
+
+#include "convcore/sysop_password.h"
+#include "convcore/user_record.h"
+
+namespace conv {
+
+void fill_sysop_entry(UserRecord& record) {
+  record.alias = "SYSOP";
+  record.real_name = "SYSOP";
+  record.handle = "SYSOP";
+  record.password = initial_sysop_password();
+  record.birth_date = "00/00/00";
+  record.last_on = 0;
+  record.first_on = 0;
+  record.expire = 0;
+  record.logons = 0;
+  record.uploads = 0;
+  record.downloads = 0;
+  record.upload_bytes = 0;
+  record.download_bytes = 0;
+  record.level = 0;
+  record.rows = 0;
+  record.misc |= kSysopEntryMisc;
+}
+
+}  // namespace conv

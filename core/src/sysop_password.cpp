@@ -1,0 +1,90 @@
+#include "convcore/sysop_password.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "convcore/formatters.h"
+
+namespace conv {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr unsigned kAlphabetSize = sizeof kAlphabet - 1;
+// Bytes from this value on are dropped so that every character is equally likely.
+constexpr unsigned kUnbiasedLimit = 256 - 256 % kAlphabetSize;
+
+// Fills the buffer from getrandom, or from /dev/urandom where getrandom is not available.
+bool os_random_bytes(uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::getrandom(data + done, size - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done == size) return true;
+  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  while (done < size) {
+    const ssize_t n = ::read(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return done == size;
+}
+
+}  // namespace
+
+std::string sysop_password_from_setting(std::string_view setting) {
+  std::string password(setting.substr(0, kSysopPasswordLength));
+  upper_case(password);
+  return password;
+}
+
+std::string random_sysop_password() {
+  std::string password;
+  uint8_t pool[32];
+  uint64_t fallback_state = 0;
+  while (password.size() < kSysopPasswordLength) {
+    if (!os_random_bytes(pool, sizeof pool)) {
+      // No random source at all: still never a fixed, guessable password.
+      if (fallback_state == 0) {
+        fallback_state = (static_cast<uint64_t>(std::time(nullptr)) ^
+                          (static_cast<uint64_t>(::getpid()) << 32) ^
+                          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&password))) |
+                         1u;
+      }
+      for (uint8_t& byte : pool) {
+        fallback_state ^= fallback_state << 13;
+        fallback_state ^= fallback_state >> 7;
+        fallback_state ^= fallback_state << 17;
+        byte = static_cast<uint8_t>(fallback_state >> 24);
+      }
+    }
+    for (uint8_t byte : pool) {
+      if (password.size() == kSysopPasswordLength) break;
+      if (byte < kUnbiasedLimit) password += kAlphabet[byte % kAlphabetSize];
+    }
+  }
+  return password;
+}
+
+const std::string& initial_sysop_password() {
+  static const std::string password = [] {
+    const char* setting = std::getenv(kSysopPasswordVariable);
+    if (setting != nullptr && setting[0] != '\0') return sysop_password_from_setting(setting);
+    return random_sysop_password();
+  }();
+  return password;
+}
+
+}  // namespace conv
