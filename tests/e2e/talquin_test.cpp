@@ -1,0 +1,958 @@
+// End-to-end tests of TALQUIN, the PCBoard converter: the built program runs in a scratch
+// directory on a USERS file made by the fixture builder, with the confirmation piped in, and
+// its USER.DAT, NAME.DAT and console text are compared byte for byte with what they must be.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fixtures/pcboard.h"
+#include "support/console.h"
+#include "support/dates.h"
+#include "support/files.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+#include "support/user_dat.h"
+
+namespace {
+
+using fixtures::PcboardUser;
+using support::ExpectedConfig;
+using support::ExpectedUser;
+using support::letters;
+using support::RunResult;
+using support::ShownConfig;
+
+const support::ConsoleProgram kTalquin{
+    "TALQUIN",
+    "PCBoard to Raradedede User File Converter",
+    "",
+    "Use PCBoard Level",
+    "",
+    support::ConfigLayout::standard,
+    "\r\n\r\n%4.4ld users not imported because of inactivity",
+    false,
+};
+
+// Bits the reader always sets: 0x10, 0x100, 0x800, 0x2000, 0x4000, 0x10000, 0x20000.
+constexpr uint32_t kFixedMisc = 0x36910;
+
+// A configuration with every line used: no inactivity limit, the PCBoard levels, flag sets
+// ABC / none / XYZ (given in lower case) / D, exemption P, restriction R, option value 1.
+std::string main_cfg(const std::string& days = "0", const std::string& level = "0") {
+  return days + "\r\n" + level + "\r\nABC\r\n\r\nxyz\r\nD\r\nP\r\nR\r\n1\r\n";
+}
+const ExpectedConfig kMainConfig{letters("ABC"), 0,     letters("XYZ"), letters("D"),
+                                 letters("P"),   letters("R"), 1,       false};
+ShownConfig main_shown(int64_t days = 0, int64_t level = 0) {
+  return ShownConfig{days,         level,        0, letters("ABC"), 0, letters("XYZ"),
+                     letters("D"), letters("P"), letters("R")};
+}
+
+// A configuration of empty lines but the two numbers.
+std::string plain_cfg(const std::string& days = "0", const std::string& level = "0") {
+  return days + "\r\n" + level + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n0\r\n";
+}
+
+support::RunOptions with_tz(const std::string& tz) {
+  support::RunOptions options;
+  options.env = {{"TZ", tz}};
+  return options;
+}
+
+RunResult run_talquin(const std::string& dir, const std::vector<std::string>& args = {},
+                      const std::string& input = "\r", const std::string& tz = "UTC") {
+  return support::run_program("TALQUIN", dir, args, input, with_tz(tz));
+}
+
+// The files of a conversion into `dir`, found without regard to case.
+std::string output_file(const std::string& dir, const std::string& name) {
+  const std::optional<std::string> path = support::the_file_nocase(dir, name);
+  return path ? support::read_file(*path) : std::string();
+}
+
+// Local midnight of a date, as seconds since 1970.
+using MidnightFn = std::function<int32_t(int, int, int)>;
+
+int32_t utc(int y, int m, int d) { return support::utc_midnight32(y, m, d); }
+
+// New York: the dates used here lie either in the winter (EST, UTC-5) or in June and July
+// (EDT, UTC-4).
+int32_t new_york(int y, int m, int d) {
+  const int32_t hours = (m >= 5 && m <= 9) ? 4 : 5;
+  return static_cast<int32_t>(support::utc_midnight(y, m, d) + hours * 3600);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The six users of the main conversion and what each one must become.
+
+std::vector<PcboardUser> main_users() {
+  std::vector<PcboardUser> users(6);
+
+  PcboardUser& u0 = users[0];
+  u0.name = "JOHN Q SMITH";
+  u0.city = "TAMPA, FL";
+  u0.password = "secret";
+  u0.business_phone = "555-1212";
+  u0.home_phone = "813-555-0100";
+  u0.last_on = "931205";
+  u0.flag98 = 'Y';
+  u0.bits100 = 0x01;
+  u0.security_level = 200;
+  u0.logons = 40000;
+  u0.uploads = 12;
+  u0.downloads = 345;
+  u0.user_comment = "ibm pc/at";
+  u0.sysop_comment = "REGULAR CALLER";
+  u0.expiry = "951231";
+  u0.download_bytes = 1536.9;
+  u0.upload_bytes = 1048576.0;
+  u0.flag224 = 'Y';
+
+  // Every text fills its whole width, and the bytes around the fields are not blank.
+  PcboardUser& u1 = users[1];
+  u1.name = "ABCDEFGHIJ KLMNOPQRSTUVWX";
+  u1.city = "NORTH MIAMI BEACH, FLORI";
+  u1.password = "abcdefghijkl";
+  u1.business_phone = "";
+  u1.home_phone = "(813)555-0199";
+  u1.last_on = "000000";
+  u1.flag98 = 'N';
+  u1.bits100 = 0xFE;
+  u1.security_level = 200;
+  u1.logons = 65535;
+  u1.uploads = 65535;
+  u1.downloads = 0;
+  u1.expiry = "000000";
+  u1.flag224 = 'N';
+  u1.gap_byte = 'Q';
+
+  PcboardUser& u2 = users[2];
+  u2.name = "o'brien-smith pat";
+  u2.business_phone = "(813)555-0123";
+  u2.last_on = "940615";
+  u2.flag98 = 'y';  // only an upper-case Y counts
+  u2.bits100 = 0x03;
+  u2.security_level = 20;
+  u2.logons = 1;
+  u2.downloads = 2;
+  u2.expiry = "991231";
+  u2.download_bytes = 4294967295.9;
+  u2.upload_bytes = 5e9;
+  u2.flag224 = 'Y';
+
+  PcboardUser& u3 = users[3];
+  u3.name = "BOB";
+  u3.city = "miami";
+  u3.password = "Pw";
+  u3.home_phone = "555-1234";
+  u3.last_on = "991231";
+  u3.flag98 = 'Y';
+  u3.bits100 = 0x00;
+  u3.security_level = 255;
+  u3.logons = 7;
+  u3.uploads = 3;
+  u3.downloads = 4;
+  u3.user_comment = "386SX-16 / 2400 BAUD";
+  u3.sysop_comment = "needs upgrade";
+  u3.expiry = "000000";
+  u3.download_bytes = -2.5;
+  u3.upload_bytes = 1e12;
+  u3.flag224 = 'N';
+
+  PcboardUser& u4 = users[4];
+  u4.name = "ALICE WALKER";
+  u4.city = "seattle wa";
+  u4.password = "pass word";
+  u4.business_phone = "   ";
+  u4.home_phone = "206-555-0147";
+  u4.last_on = "950228";
+  u4.bits100 = 0x01;
+  u4.security_level = 0;
+  u4.sysop_comment = "vip\tcaller";
+  u4.expiry = "960229";
+
+  PcboardUser& u5 = users[5];
+  u5.name = "CHARLIE BROWN";
+  u5.city = "SAN JOSE, CA";
+  u5.password = "PEANUTS";
+  u5.business_phone = "800-555-01234";
+  u5.home_phone = "408-555-0111";
+  u5.last_on = "970704";
+  u5.flag98 = 'Y';
+  u5.bits100 = 0x01;
+  u5.security_level = 12;
+  u5.logons = 250;
+  u5.uploads = 10;
+  u5.downloads = 20;
+  u5.user_comment = "AMIGA 500";
+  u5.sysop_comment = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+  u5.expiry = "980101";
+  u5.download_bytes = 100.0;
+  u5.upload_bytes = 0.999;
+  u5.flag224 = 'Y';
+  u5.gap_byte = 'Z';
+  return users;
+}
+
+// `default_level` is the checked default main level of the configuration.
+std::vector<ExpectedUser> main_expected(int64_t default_level, const MidnightFn& t) {
+  std::vector<ExpectedUser> e(6, support::standard_user(kMainConfig));
+
+  e[0].alias = "John Q Smith";
+  e[0].real_name = "John Q Smith";
+  e[0].handle = "John Q S";
+  e[0].computer = "Ibm Pc/at";
+  e[0].comment = "Regular Caller - Bus.Ph#555-1212";
+  e[0].location = "Tampa, Fl";
+  e[0].password = "SECRET";
+  e[0].phone = "813-555-0100";
+  e[0].last_on = e[0].first_on = t(1993, 12, 5);
+  e[0].expire = t(1995, 12, 31);
+  e[0].logons = 40000;
+  e[0].uploads = 12;
+  e[0].downloads = 345;
+  e[0].upload_bytes = 1048576;
+  e[0].download_bytes = 1536;
+  e[0].misc = kFixedMisc | 0x80 | 0x200 | 0x1;
+  support::make_sysop(e[0]);
+
+  e[1].alias = "Abcdefghij Klmnopqrstuvwx";
+  e[1].real_name = "Abcdefghij Klmnopqrstuvwx";
+  e[1].handle = "Abcdefgh";
+  e[1].location = "North Miami Beach, Flori";
+  e[1].password = "ABCDEFGH";
+  e[1].phone = "(813)555-019";
+  e[1].logons = 65535;
+  e[1].uploads = 65535;
+  e[1].level = support::standard_level(200, default_level);
+  e[1].misc = kFixedMisc;
+
+  e[2].alias = "O'brien-smith Pat";
+  e[2].real_name = "O'brien-smith Pat";
+  e[2].handle = "O'brien-";
+  e[2].comment = "Bus.Ph#(813)555-0123";
+  e[2].last_on = e[2].first_on = t(1994, 6, 15);
+  e[2].expire = t(1999, 12, 31);
+  e[2].logons = 1;
+  e[2].downloads = 2;
+  e[2].download_bytes = 4294967295u;
+  e[2].upload_bytes = 705032704u;  // 5000000000 less 2^32
+  e[2].level = support::standard_level(20, default_level);
+  e[2].misc = kFixedMisc | 0x200 | 0x1;
+
+  e[3].alias = "Bob";
+  e[3].real_name = "Bob";
+  e[3].handle = "Bob";
+  e[3].computer = "386sx-16 / 2400 Baud";
+  e[3].comment = "Needs Upgrade";
+  e[3].location = "Miami";
+  e[3].password = "PW";
+  e[3].phone = "555-1234";
+  e[3].last_on = e[3].first_on = t(1999, 12, 31);
+  e[3].logons = 7;
+  e[3].uploads = 3;
+  e[3].downloads = 4;
+  e[3].download_bytes = 4294967294u;  // -2.5 truncates to -2, whose low 32 bits these are
+  e[3].upload_bytes = 3567587328u;    // 10^12 less 232 * 2^32
+  e[3].level = support::standard_level(255, default_level);
+  e[3].misc = kFixedMisc | 0x80;
+
+  e[4].alias = "Alice Walker";
+  e[4].real_name = "Alice Walker";
+  e[4].handle = "Alice Wa";
+  e[4].comment = "Vip";
+  e[4].location = "Seattle Wa";
+  e[4].password = "PASS WOR";
+  e[4].phone = "206-555-0147";
+  e[4].last_on = e[4].first_on = t(1995, 2, 28);
+  e[4].expire = t(1996, 2, 29);
+  e[4].level = support::standard_level(0, default_level);
+  e[4].misc = kFixedMisc | 0x200;
+
+  e[5].alias = "Charlie Brown";
+  e[5].real_name = "Charlie Brown";
+  e[5].handle = "Charlie ";
+  e[5].computer = "Amiga 500";
+  e[5].comment = "Abcdefghijklmnopqrstuvwxyz0123 - Bus.Ph#800-555-01234";
+  e[5].location = "San Jose, Ca";
+  e[5].password = "PEANUTS";
+  e[5].phone = "408-555-0111";
+  e[5].last_on = e[5].first_on = t(1997, 7, 4);
+  e[5].expire = t(1998, 1, 1);
+  e[5].logons = 250;
+  e[5].uploads = 10;
+  e[5].downloads = 20;
+  e[5].download_bytes = 100;
+  e[5].upload_bytes = 0;
+  e[5].level = support::standard_level(12, default_level);
+  e[5].misc = kFixedMisc | 0x80 | 0x200 | 0x1;
+  return e;
+}
+
+const std::vector<std::string> kMainNames = {
+    "John Q Smith", "Abcdefghij Klmnopqrstuvwx", "O'brien-smith Pat",
+    "Bob",          "Alice Walker",              "Charlie Brown",
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class TalquinTest : public ::testing::Test {
+ protected:
+  support::ScratchDir scratch;
+  std::string dir() const { return scratch.path(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    support::write_file(scratch.file(name), bytes);
+  }
+  void write_users(const std::vector<PcboardUser>& users, std::size_t tail = 0,
+                   const PcboardUser& tail_user = {}) const {
+    fixtures::write_pcboard_users(scratch.file("USERS"), users, tail, tail_user);
+  }
+};
+
+// A plain user: a name, a last-on date and a level.
+PcboardUser plain_user(const std::string& name, const std::string& last_on,
+                       uint8_t level = 10) {
+  PcboardUser user;
+  user.name = name;
+  user.last_on = last_on;
+  user.security_level = level;
+  return user;
+}
+
+ExpectedUser plain_expected(const std::string& alias, int32_t last_on, int64_t level = 10) {
+  ExpectedUser user = support::standard_user();
+  user.alias = alias;
+  user.real_name = alias;
+  user.handle = alias.substr(0, 8);
+  user.last_on = user.first_on = last_on;
+  user.level = level;
+  user.misc = kFixedMisc;
+  return user;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main conversion, under the levels a configuration can give.
+
+struct LevelCase {
+  const char* name;
+  std::string level_line;
+  int64_t shown_level;  // as the defaults screen shows it (0: the wording)
+  int64_t checked_level;  // the default main level after its range check
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+
+class TalquinLevels : public TalquinTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(TalquinLevels, ConvertsEveryFieldOfEveryUser) {
+  const LevelCase& c = GetParam();
+  write_users(main_users());
+  write("TALQUIN.CFG", main_cfg("0", c.level_line));
+
+  const RunResult result = run_talquin(dir());
+
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal(
+      support::full_run(kTalquin, main_shown(0, c.shown_level), 6, 0, false), result.out));
+  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(main_expected(c.checked_level, utc)),
+                                      output_file(dir(), "USER.DAT")));
+  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(kMainNames),
+                                      output_file(dir(), "NAME.DAT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, TalquinLevels,
+    ::testing::Values(
+        // The PCBoard level: 200 and 255 are stored as 89, 20 as 20, 0 as 0, 12 as 12.
+        LevelCase{"pcboard_levels", "0", 0, 0},
+        // 50 for every record but the first, which stays the sysop's 99.
+        LevelCase{"default_50", "50", 50, 50},
+        // 90 passes the check but is stored as 89.
+        LevelCase{"default_90", "90", 90, 90},
+        // 95 is brought to 89 by the check.
+        LevelCase{"default_95", "95", 89, 89},
+        // Below 0 is brought to 0: the PCBoard levels again.
+        LevelCase{"default_negative", "-3", 0, 0}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+
+// The whole console text of a run, spelled out: the defaults screen of a configuration with
+// every line set, the progress screen with its counters, the summary and the copy hint.
+TEST_F(TalquinTest, ConsoleTextOfARun) {
+  support::avoid_midnight();
+  const support::CivilDate recent = support::utc_days_ago(3);
+  write_users({plain_user("RECENT CALLER",
+                          fixtures::pcboard_date(recent.year, recent.month, recent.day)),
+               plain_user("NEVER CALLED", "000000"), plain_user("OLD CALLER", "881231")});
+  write("TALQUIN.CFG", main_cfg("30"));
+
+  const RunResult result = run_talquin(dir());
+
+  const std::string blanks22(22, ' ');
+  const std::string expected =
+      "\r\nPCBoard to Raradedede User File Converter\r\n\r\n"
+      "Defaults from TALQUIN.CFG file: \r\n\r\n"
+      "    Users to Import     : Those active within the last 30 days\r\n"
+      "    Default Main Level  : Use PCBoard Level\r\n"
+      "    Default Flag Set 1  : ABC" + std::string(23, ' ') + "\r\n"
+      "    Default Flag Set 2  : " + blanks22 + "None\r\n"
+      "    Default Flag Set 3  : " + std::string(23, ' ') + "XYZ\r\n"
+      "    Default Flag Set 4  :    D" + blanks22 + "\r\n"
+      "    Default Exemptions  : " + std::string(15, ' ') + "P" + std::string(10, ' ') + "\r\n"
+      "    Default Restrictions: " + std::string(17, ' ') + "R" + std::string(8, ' ') + "\r\n"
+      "\r\nIf these are correct, press [ENTER] otherwise hit [Ctrl-C]"
+      "\r\nPCBoard to Raradedede User File Converter\r\n\r\n"
+      "0003 users to convert.\r\n"
+      "Converting User Number     \b\b\b\b0001\b\b\b\b0002\b\b\b\b0003"
+      "\r\n\r\n0001 users not imported because of inactivity"
+      "\r\n\r\nProgram Complete!"
+      "\r\n\r\n    You will now need to copy the USER.DAT and the NAME.DAT files that have\r\n"
+      "been created into your DODA\\DATA\\USER subdirectory.";
+  // The support builder says the same.
+  EXPECT_TRUE(support::bytes_equal(expected, support::full_run(kTalquin, main_shown(30), 3, 2,
+                                                               false)));
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal(expected, result.out));
+}
+
+// The dates are local midnights: in New York each lies 5 hours (EST) or 4 hours (EDT) after
+// the UTC midnight of the same date.
+TEST_F(TalquinTest, DatesAreLocalMidnightsOfTheHostTimeZone) {
+  if (!support::file_exists("/usr/share/zoneinfo/America/New_York")) {
+    GTEST_SKIP() << "no time-zone data for America/New_York";
+  }
+  write_users(main_users());
+  write("TALQUIN.CFG", main_cfg());
+
+  const RunResult result = run_talquin(dir(), {}, "\r", "America/New_York");
+
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  EXPECT_TRUE(
+      support::bytes_equal(support::full_run(kTalquin, main_shown(), 6, 0, false), result.out));
+  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(main_expected(0, new_york)),
+                                      output_file(dir(), "USER.DAT")));
+  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(kMainNames),
+                                      output_file(dir(), "NAME.DAT")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dates of the past: 1 January 1900 to 2038 as the bytes give them.
+
+struct DateCase {
+  const char* name;
+  std::string text;
+  int64_t time;
+};
+
+TEST_F(TalquinTest, LastOnDatesConvertDigitByDigit) {
+  // The same text goes into the last-on and the expiry field of one user per case.
+  const std::vector<DateCase> cases = {
+      {"empty_date", "000000", 0},
+      {"december_1993", "931205", support::utc_midnight(1993, 12, 5)},
+      {"leap_day", "920229", support::utc_midnight(1992, 2, 29)},
+      {"first_day_1970", "700101", 0},
+      {"last_day_of_century", "991231", support::utc_midnight(1999, 12, 31)},
+      {"before_1970", "690720", support::utc_midnight(1969, 7, 20)},
+      // A year byte beyond '9': ':' counts as 10, so ":5" is year 1900 + 105.
+      {"year_byte_beyond_nine", ":50704", support::utc_midnight(2005, 7, 4)},
+      // Before 13 December 1901 a time does not fit 32 bits: no date.
+      {"year_1900_no_date", "000101", 0},
+  };
+  std::vector<PcboardUser> users;
+  std::vector<ExpectedUser> expected;
+  std::vector<std::string> names;
+  users.push_back(plain_user("SYSOP", "931205"));
+  expected.push_back(plain_expected("Sysop", utc(1993, 12, 5)));
+  support::make_sysop(expected.back());
+  names.push_back("Sysop");
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const std::string name = "DATE CASE " + std::to_string(n);
+    PcboardUser user = plain_user(name, cases[n].text);
+    user.expiry = cases[n].text;
+    users.push_back(user);
+    ExpectedUser e = plain_expected("Date Case " + std::to_string(n),
+                                    static_cast<int32_t>(cases[n].time));
+    e.expire = static_cast<int32_t>(cases[n].time);
+    expected.push_back(e);
+    names.push_back(e.alias);
+  }
+  write_users(users);
+  write("TALQUIN.CFG", plain_cfg());
+
+  const RunResult result = run_talquin(dir());
+
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  const std::string actual = output_file(dir(), "USER.DAT");
+  ASSERT_TRUE(support::user_dat_equal(support::user_dat_file(expected), actual))
+      << "cases in order: records 1 to " << cases.size() << " are "
+      << [&] {
+           std::string list;
+           for (const DateCase& c : cases) list += std::string(c.name) + " ";
+           return list;
+         }();
+  EXPECT_TRUE(
+      support::name_dat_equal(support::name_dat_file(names), output_file(dir(), "NAME.DAT")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inactivity.
+
+// One source user's last-on date: its six bytes and the time they stand for (UTC).
+struct LastOn {
+  std::string text;
+  int32_t time;
+};
+LastOn never() { return {"000000", 0}; }
+LastOn on(int y, int m, int d) { return {fixtures::pcboard_date(y, m, d), utc(y, m, d)}; }
+LastOn days_ago(int64_t days) {
+  const support::CivilDate date = support::utc_days_ago(days);
+  return on(date.year, date.month, date.day);
+}
+
+struct InactivityCase {
+  const char* name;
+  std::string days_line;
+  int64_t shown_days;  // 0: "ALL"
+  std::function<std::vector<LastOn>()> last_on;
+  std::vector<std::size_t> taken;  // source indexes that are written, in order
+};
+
+void PrintTo(const InactivityCase& c, std::ostream* os) { *os << c.name; }
+
+class TalquinInactivity : public TalquinTest,
+                          public ::testing::WithParamInterface<InactivityCase> {};
+
+TEST_P(TalquinInactivity, PassesOverInactiveUsers) {
+  const InactivityCase& c = GetParam();
+  support::avoid_midnight();
+  const std::vector<LastOn> dates = c.last_on();
+  std::vector<PcboardUser> users;
+  for (std::size_t n = 0; n < dates.size(); ++n) {
+    users.push_back(plain_user("MEMBER " + std::to_string(n), dates[n].text));
+  }
+  std::vector<ExpectedUser> expected;
+  std::vector<std::string> names;
+  for (std::size_t source : c.taken) {
+    expected.push_back(plain_expected("Member " + std::to_string(source), dates[source].time));
+    names.push_back("Member " + std::to_string(source));
+  }
+  if (!expected.empty()) support::make_sysop(expected.front());
+  write_users(users);
+  write("TALQUIN.CFG", plain_cfg(c.days_line));
+
+  const RunResult result = run_talquin(dir());
+
+  const int64_t skipped = static_cast<int64_t>(dates.size() - c.taken.size());
+  ShownConfig shown;
+  shown.days = c.shown_days;
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal(
+      support::full_run(kTalquin, shown, static_cast<int64_t>(dates.size()), skipped, false),
+      result.out));
+  EXPECT_TRUE(
+      support::user_dat_equal(support::user_dat_file(expected), output_file(dir(), "USER.DAT")));
+  EXPECT_TRUE(
+      support::name_dat_equal(support::name_dat_file(names), output_file(dir(), "NAME.DAT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TalquinInactivity,
+    ::testing::Values(
+        // Last on 29 days ago is within 30 days, 30 days ago (plus the hours of today) is not;
+        // never (000000), 1988 and 45 days ago are passed over; tomorrow is taken. Four passed
+        // over: the summary says 0003.
+        InactivityCase{"limit_30_days", "30", 30,
+                       [] {
+                         return std::vector<LastOn>{days_ago(10), never(),      on(1988, 12, 31),
+                                                    days_ago(2),  days_ago(45), days_ago(29),
+                                                    days_ago(30), days_ago(-1)};
+                       },
+                       {0, 3, 5, 7}},
+        // The first records passed over: source record 2 becomes the sysop's record 0.
+        InactivityCase{"first_records_passed_over", "30", 30,
+                       [] {
+                         return std::vector<LastOn>{never(), days_ago(40), days_ago(5),
+                                                    days_ago(6)};
+                       },
+                       {2, 3}},
+        // Exactly one passed over: no summary line.
+        InactivityCase{"one_passed_over", "30", 30,
+                       [] { return std::vector<LastOn>{days_ago(5), never(), days_ago(7)}; },
+                       {0, 2}},
+        // No limit: everyone, the never-seen user too.
+        InactivityCase{"no_limit", "0", 0,
+                       [] { return std::vector<LastOn>{never(), on(1988, 12, 31), days_ago(1)}; },
+                       {0, 1, 2}},
+        InactivityCase{"negative_days_mean_all", "-5", 0,
+                       [] { return std::vector<LastOn>{never(), on(1988, 12, 31), days_ago(1)}; },
+                       {0, 1, 2}},
+        // A limit of 20000 days reaches back to 1971: 1988 is taken, time 0 (more than 20000
+        // days ago) is not.
+        InactivityCase{"limit_20000_days", "20000", 20000,
+                       [] { return std::vector<LastOn>{never(), on(1988, 12, 31), never()}; },
+                       {1}},
+        // The largest limit reaches back beyond 1970: time 0 is within it and taken.
+        InactivityCase{"limit_24855_days", "24855", 24855,
+                       [] { return std::vector<LastOn>{never(), on(1988, 12, 31)}; }, {0, 1}},
+        // More days than 24855 count as 24855.
+        InactivityCase{"days_beyond_24855", "99999", 24855,
+                       [] { return std::vector<LastOn>{never(), on(1988, 12, 31)}; }, {0, 1}}),
+    [](const ::testing::TestParamInfo<InactivityCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// ---------------------------------------------------------------------------------------------
+// The output path.
+
+struct PathCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> dirs;        // created first, relative to the scratch directory
+  std::string out_dir;                  // where the two files must appear
+  std::vector<std::string> untouched;   // directories that must stay empty
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class TalquinOutputPath : public TalquinTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(TalquinOutputPath, WritesUnderDataUserOfTheGivenPath) {
+  const PathCase& c = GetParam();
+  const std::string work = scratch.make_dir("work");
+  for (const std::string& d : c.dirs) scratch.make_dir(d);
+  fixtures::write_pcboard_users(work + "/USERS", {plain_user("FIRST USER", "931205"),
+                                                  plain_user("SECOND USER", "940101", 30)});
+  support::write_file(work + "/TALQUIN.CFG", plain_cfg());
+
+  const RunResult result = support::run_program("TALQUIN", work, c.args, "\r", with_tz("UTC"));
+
+  const bool path_given = c.out_dir != "work";
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  EXPECT_TRUE(
+      support::bytes_equal(support::full_run(kTalquin, {}, 2, 0, path_given), result.out));
+  ExpectedUser first = plain_expected("First User", utc(1993, 12, 5));
+  support::make_sysop(first);
+  const ExpectedUser second = plain_expected("Second User", utc(1994, 1, 1), 30);
+  const std::string out = scratch.file(c.out_dir);
+  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file({first, second}),
+                                      output_file(out, "USER.DAT")));
+  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file({"First User", "Second User"}),
+                                      output_file(out, "NAME.DAT")));
+  if (path_given) {
+    EXPECT_TRUE(support::find_nocase(work, "USER.DAT").empty());
+    EXPECT_TRUE(support::find_nocase(work, "NAME.DAT").empty());
+  }
+  for (const std::string& d : c.untouched) {
+    EXPECT_TRUE(support::list_dir(scratch.file(d)).empty()) << d << " should stay empty";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TalquinOutputPath,
+    ::testing::Values(
+        PathCase{"relative", {"out"}, {"work/out/DATA/USER"}, "work/out/DATA/USER", {}},
+        // A trailing backslash, upper case given, lower case on disk.
+        PathCase{"dos_path_any_case", {"OUT\\"}, {"work/out/data/user"}, "work/out/data/user", {}},
+        PathCase{"any_case_no_backslash", {"OUT"}, {"work/out/data/user"}, "work/out/data/user",
+                 {}},
+        PathCase{"nested_dos_path", {"bbs\\doda"}, {"work/BBS/Doda/Data/User"},
+                 "work/BBS/Doda/Data/User", {}},
+        // A drive letter is dropped; ".." is the parent directory.
+        PathCase{"drive_and_parent", {"D:..\\BBS\\DODA\\"}, {"bbs/doda/data/user"},
+                 "bbs/doda/data/user", {}},
+        PathCase{"last_argument_wins", {"X", "out"}, {"work/X/DATA/USER", "work/out/DATA/USER"},
+                 "work/out/DATA/USER", {"work/X/DATA/USER"}},
+        // An argument with a slash is a switch, not a path: the current directory is used.
+        PathCase{"slash_argument_ignored", {"a/b"}, {"work/a/b/DATA/USER"}, "work",
+                 {"work/a/b/DATA/USER"}},
+        // "/?" later than the first argument is only an argument with a slash.
+        PathCase{"later_usage_request_ignored", {"out", "/?"}, {"work/out/DATA/USER"},
+                 "work/out/DATA/USER", {}},
+        PathCase{"no_argument", {}, {}, "work", {}}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// The output directory does not exist: every record and name entry fails with its message, the
+// run goes on and ends as a lossy one.
+TEST_F(TalquinTest, MissingOutputDirectoryReportsEveryRecordAndExitsTwo) {
+  write_users({plain_user("FIRST USER", "931205"), plain_user("SECOND USER", "940101")});
+  write("TALQUIN.CFG", plain_cfg());
+
+  const RunResult result = run_talquin(dir(), {"NOWHERE"});
+
+  const std::string failures =
+      support::open_error("USER.DAT") + support::open_error("NAME.DAT");
+  const std::string expected = support::defaults_screen(kTalquin, {}) +
+                               support::progress_header(kTalquin, 2) + support::counter(1) +
+                               failures + support::counter(2) + failures +
+                               support::completion(kTalquin, 0, true);
+  EXPECT_EQ(result.exit_status, 2) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal(expected, result.out));
+  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The confirmation: Enter goes on, Ctrl-C and the end of input abort and leave earlier output
+// alone.
+
+struct ConfirmCase {
+  const char* name;
+  std::string input;
+  bool converts;
+  int exit_status;
+};
+
+void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+
+class TalquinConfirmation : public TalquinTest,
+                            public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(TalquinConfirmation, EnterConvertsAbortLeavesEverything) {
+  const ConfirmCase& c = GetParam();
+  write_users({plain_user("FIRST USER", "931205"), plain_user("SECOND USER", "940101")});
+  write("TALQUIN.CFG", plain_cfg());
+  const std::string old_user_dat = support::repeat(std::string(834, 'Z'), 3);
+  const std::string old_name_dat = support::repeat(support::name_dat_entry("Old User"), 3);
+  write("USER.DAT", old_user_dat);
+  write("NAME.DAT", old_name_dat);
+
+  const RunResult result = run_talquin(dir(), {}, c.input);
+
+  EXPECT_EQ(result.exit_status, c.exit_status) << support::describe(result);
+  EXPECT_EQ(support::list_dir(dir()),
+            (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT", "USERS"}));
+  if (c.converts) {
+    EXPECT_TRUE(
+        support::bytes_equal(support::full_run(kTalquin, {}, 2, 0, false), result.out));
+    ExpectedUser first = plain_expected("First User", utc(1993, 12, 5));
+    support::make_sysop(first);
+    EXPECT_TRUE(support::user_dat_equal(
+        support::user_dat_file({first, plain_expected("Second User", utc(1994, 1, 1))}),
+        support::read_file(scratch.file("USER.DAT"))));
+    EXPECT_TRUE(support::name_dat_equal(support::name_dat_file({"First User", "Second User"}),
+                                        support::read_file(scratch.file("NAME.DAT"))));
+  } else {
+    EXPECT_TRUE(support::bytes_equal(
+        support::defaults_screen(kTalquin, {}) + support::abort_text(kTalquin), result.out));
+    EXPECT_TRUE(support::bytes_equal(old_user_dat, support::read_file(scratch.file("USER.DAT"))));
+    EXPECT_TRUE(support::bytes_equal(old_name_dat, support::read_file(scratch.file("NAME.DAT"))));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TalquinConfirmation,
+    ::testing::Values(
+        ConfirmCase{"carriage_return", "\r", true, 0},
+        ConfirmCase{"line_feed", "\n", true, 0},
+        ConfirmCase{"other_keys_ignored", std::string("y\x1b \0\xe0" "H\r", 7), true, 0},
+        ConfirmCase{"enter_then_ctrl_c", "\r\x03", true, 0},
+        ConfirmCase{"ctrl_c", "\x03", false, 0},
+        ConfirmCase{"ctrl_c_after_other_keys", "no\x03\r", false, 0},
+        ConfirmCase{"end_of_input", "", false, 1},
+        ConfirmCase{"end_of_input_after_other_keys", "abc", false, 1}),
+    [](const ::testing::TestParamInfo<ConfirmCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// ---------------------------------------------------------------------------------------------
+// Failures before the conversion, and the usage screen.
+
+TEST_F(TalquinTest, MissingConfigurationFileEndsTheRunWithNothingWritten) {
+  write_users({plain_user("FIRST USER", "931205")});
+  write("USER.DAT", std::string(834, 'Z'));
+  write("NAME.DAT", support::name_dat_entry("Old User"));
+
+  const RunResult result = run_talquin(dir());
+
+  EXPECT_EQ(result.exit_status, 1) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal("\r\nERROR: Opening TALQUIN.CFG file.", result.out));
+  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"NAME.DAT", "USER.DAT", "USERS"}));
+  EXPECT_TRUE(support::bytes_equal(std::string(834, 'Z'), support::read_file(scratch.file("USER.DAT"))));
+  EXPECT_TRUE(support::bytes_equal(support::name_dat_entry("Old User"),
+                                   support::read_file(scratch.file("NAME.DAT"))));
+}
+
+TEST_F(TalquinTest, MissingUsersFileEndsTheRunAfterTheConfirmation) {
+  write("TALQUIN.CFG", plain_cfg());
+  write("USER.DAT", std::string(834, 'Z'));
+  write("NAME.DAT", support::name_dat_entry("Old User"));
+
+  const RunResult result = run_talquin(dir());
+
+  EXPECT_EQ(result.exit_status, 1) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal(
+      support::defaults_screen(kTalquin, {}) + "\r\nERROR: Opening USERS file.", result.out));
+  EXPECT_EQ(support::list_dir(dir()),
+            (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT"}));
+  EXPECT_TRUE(support::bytes_equal(std::string(834, 'Z'), support::read_file(scratch.file("USER.DAT"))));
+  EXPECT_TRUE(support::bytes_equal(support::name_dat_entry("Old User"),
+                                   support::read_file(scratch.file("NAME.DAT"))));
+}
+
+TEST_F(TalquinTest, UsageRequestPrintsTheUsageAndNothingElse) {
+  const std::string usage =
+      "\r\nPCBoard to Raradedede User File Converter\r\n"
+      "\r\nUsage: TALQUIN [DODA Path]\r\n"
+      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
+      "    (default=current path)\r\n";
+  ASSERT_EQ(support::usage_screen(kTalquin), usage);
+  // No configuration and no source: the usage needs neither, and reads no key.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/?"}, std::vector<std::string>{"/?", "out"}}) {
+    const RunResult result = run_talquin(dir(), args, "");
+    EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+    EXPECT_TRUE(support::bytes_equal(usage, result.out));
+    EXPECT_TRUE(support::list_dir(dir()).empty());
+  }
+  // With everything in place it still converts nothing.
+  write_users({plain_user("FIRST USER", "931205")});
+  write("TALQUIN.CFG", plain_cfg());
+  const RunResult result = run_talquin(dir(), {"/?"}, "\r");
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal(usage, result.out));
+  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The record count and earlier output.
+
+struct CountCase {
+  const char* name;
+  std::size_t users;
+  std::size_t tail;  // bytes of one more, incomplete record
+  int64_t count;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
+class TalquinRecordCount : public TalquinTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(TalquinRecordCount, CountsWholeRecordsAndRemovesEarlierOutput) {
+  const CountCase& c = GetParam();
+  std::vector<PcboardUser> users;
+  std::vector<ExpectedUser> expected;
+  std::vector<std::string> names;
+  for (std::size_t n = 0; n < c.users; ++n) {
+    users.push_back(plain_user("MEMBER " + std::to_string(n), "931205"));
+    expected.push_back(plain_expected("Member " + std::to_string(n), utc(1993, 12, 5)));
+    names.push_back("Member " + std::to_string(n));
+  }
+  if (!expected.empty()) support::make_sysop(expected.front());
+  write_users(users, c.tail, plain_user("TAIL USER", "931205"));
+  write("TALQUIN.CFG", plain_cfg());
+  // Earlier, longer output: five stale accounts.
+  write("USER.DAT", support::repeat(std::string(834, 'Z'), 5));
+  write("NAME.DAT", support::repeat(support::name_dat_entry("Stale User"), 5));
+
+  const RunResult result = run_talquin(dir());
+
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(kTalquin, {}, c.count, 0, false), result.out));
+  if (c.count == 0) {
+    EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
+  } else {
+    EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(expected),
+                                        output_file(dir(), "USER.DAT")));
+    EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(names),
+                                        output_file(dir(), "NAME.DAT")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, TalquinRecordCount,
+    ::testing::Values(CountCase{"whole_records", 2, 0, 2},
+                      CountCase{"incomplete_last_record", 2, 399, 2},
+                      CountCase{"one_byte_over", 3, 1, 3},
+                      CountCase{"shorter_than_one_record", 0, 399, 0},
+                      CountCase{"empty_file", 0, 0, 0}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+// Earlier output under other spellings is removed as well; the new files replace it.
+TEST_F(TalquinTest, EarlierOutputInAnyCaseIsReplaced) {
+  write_users({plain_user("FIRST USER", "931205")});
+  write("TALQUIN.CFG", plain_cfg());
+  write("user.dat", support::repeat(std::string(834, 'Z'), 4));
+  write("Name.Dat", support::repeat(support::name_dat_entry("Stale User"), 4));
+
+  const RunResult result = run_talquin(dir());
+
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  ExpectedUser first = plain_expected("First User", utc(1993, 12, 5));
+  support::make_sysop(first);
+  EXPECT_TRUE(
+      support::user_dat_equal(support::user_dat_file({first}), output_file(dir(), "USER.DAT")));
+  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file({"First User"}),
+                                      output_file(dir(), "NAME.DAT")));
+}
+
+// The source and configuration files are found whatever the case of their names.
+TEST_F(TalquinTest, SourceAndConfigurationNamesMatchAnyCase) {
+  for (const auto& [users_name, cfg_name] :
+       std::vector<std::pair<std::string, std::string>>{{"users", "talquin.cfg"},
+                                                        {"Users", "Talquin.Cfg"}}) {
+    support::ScratchDir run_dir;
+    fixtures::write_pcboard_users(run_dir.file(users_name), {plain_user("FIRST USER", "931205")});
+    support::write_file(run_dir.file(cfg_name), plain_cfg());
+
+    const RunResult result = run_talquin(run_dir.path());
+
+    EXPECT_EQ(result.exit_status, 0) << users_name << ": " << support::describe(result);
+    EXPECT_TRUE(support::bytes_equal(support::full_run(kTalquin, {}, 1, 0, false), result.out));
+    ExpectedUser first = plain_expected("First User", utc(1993, 12, 5));
+    support::make_sysop(first);
+    EXPECT_TRUE(support::user_dat_equal(support::user_dat_file({first}),
+                                        output_file(run_dir.path(), "USER.DAT")));
+  }
+}
+
+// More than 9000 records: only the first 9000 are converted.
+TEST_F(TalquinTest, ConvertsAtMost9000Records) {
+  std::vector<PcboardUser> users;
+  std::vector<ExpectedUser> expected;
+  std::vector<std::string> names;
+  for (int n = 0; n < 9001; ++n) {
+    const std::string number = std::to_string(n);
+    users.push_back(plain_user("MEMBER " + number, "931205"));
+    if (n < 9000) {
+      expected.push_back(plain_expected("Member " + number, utc(1993, 12, 5)));
+      names.push_back("Member " + number);
+    }
+  }
+  users.back().name = "ONE TOO MANY";
+  support::make_sysop(expected.front());
+  write_users(users);
+  write("TALQUIN.CFG", plain_cfg());
+
+  const RunResult result = run_talquin(dir());
+
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(kTalquin, {}, 9000, 0, false), result.out));
+  EXPECT_TRUE(
+      support::user_dat_equal(support::user_dat_file(expected), output_file(dir(), "USER.DAT")));
+  EXPECT_TRUE(
+      support::name_dat_equal(support::name_dat_file(names), output_file(dir(), "NAME.DAT")));
+}
+
+// The sample the demo converts: four of its six users are written, the 1989 caller and the
+// guest who never called are passed over.
+TEST_F(TalquinTest, SampleConverts) {
+  fixtures::write_pcboard_sample(dir());
+
+  const RunResult result = run_talquin(dir());
+
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  EXPECT_NE(result.out.find("0006 users to convert."), std::string::npos);
+  EXPECT_NE(result.out.find("\r\n\r\n0001 users not imported because of inactivity"),
+            std::string::npos);
+  const std::string user_dat = output_file(dir(), "USER.DAT");
+  EXPECT_EQ(user_dat.size(), 4 * support::kUserDatRecordSize);
+  EXPECT_TRUE(support::name_dat_equal(
+      support::name_dat_file({"David Harris", "Maria Lopez", "Robert O'neil", "Susan Chen"}),
+      output_file(dir(), "NAME.DAT")));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "support/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace support {
+
+int64_t days_from_civil(int year, int month, int day) {
+  int64_t y = year;
+  const int64_t m = month;
+  const int64_t d = day;
+  y -= m <= 2 ? 1 : 0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilDate civil_from_days(int64_t z) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t y = yoe + era * 400;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  return CivilDate{static_cast<int>(y + (m <= 2 ? 1 : 0)), static_cast<int>(m),
+                   static_cast<int>(d)};
+}
+
+int64_t utc_midnight(int year, int month, int day) {
+  return days_from_civil(year, month, day) * 86400;
+}
+
+int32_t utc_midnight32(int year, int month, int day) {
+  const int64_t t = utc_midnight(year, month, day);
+  if (t < INT32_MIN || t > INT32_MAX) {
+    ADD_FAILURE() << year << "-" << month << "-" << day << " does not fit a 32-bit time";
+    return 0;
+  }
+  return static_cast<int32_t>(t);
+}
+
+int64_t now_utc() { return static_cast<int64_t>(std::time(nullptr)); }
+
+CivilDate today_utc() {
+  const int64_t now = now_utc();
+  return civil_from_days((now >= 0 ? now : now - 86399) / 86400);
+}
+
+CivilDate utc_days_ago(int64_t days) {
+  const int64_t now = now_utc();
+  return civil_from_days((now >= 0 ? now : now - 86399) / 86400 - days);
+}
+
+void avoid_midnight(int seconds) {
+  const int64_t into_day = now_utc() % 86400;
+  if (into_day >= 86400 - seconds) {
+    std::this_thread::sleep_for(std::chrono::seconds(86400 - into_day + 2));
+  } else if (into_day < 2) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+}
+
+}  // namespace support

@@ -1,0 +1,192 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace support {
+namespace {
+
+void close_fd(int& fd) {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    close_fd(read_end);
+    close_fd(write_end);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+};
+
+std::vector<std::string> child_environment(const RunOptions& options) {
+  std::vector<std::string> env;
+  auto overridden = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('='));
+    for (const auto& [key, value] : options.env) {
+      if (key == name) return true;
+    }
+    for (const std::string& key : options.unset_env) {
+      if (key == name) return true;
+    }
+    return false;
+  };
+  for (char** p = environ; p != nullptr && *p != nullptr; ++p) {
+    std::string entry = *p;
+    if (!overridden(entry)) env.push_back(std::move(entry));
+  }
+  for (const auto& [key, value] : options.env) env.push_back(key + "=" + value);
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  out.reserve(texts.size() + 1);
+  for (std::string& text : texts) out.push_back(text.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::string program_path(const std::string& program) {
+  return std::string(CONV_BIN_DIR) + "/" + program;
+}
+
+RunResult run_program(const std::string& program, const std::string& dir,
+                      const std::vector<std::string>& args, const std::string& stdin_bytes,
+                      const RunOptions& options) {
+  RunResult result;
+  // A program that ends without reading all of its input must not end the test process.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::string path = program_path(program);
+  std::vector<std::string> argv_texts;
+  argv_texts.push_back(path);
+  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+  std::vector<std::string> env_texts = child_environment(options);
+  std::vector<char*> argv = pointers(argv_texts);
+  std::vector<char*> envp = pointers(env_texts);
+
+  Pipe in, out, err, status;  // status: the child reports a failed chdir or exec through it
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(in.read_end, 0);
+    ::dup2(out.write_end, 1);
+    ::dup2(err.write_end, 2);
+    int code = 0;
+    if (::chdir(dir.c_str()) != 0) {
+      code = 1;
+    } else {
+      ::execve(path.c_str(), argv.data(), envp.data());
+      code = 2;
+    }
+    ssize_t ignored = ::write(status.write_end, &code, sizeof code);
+    (void)ignored;
+    ::_exit(127);
+  }
+  close_fd(in.read_end);
+  close_fd(out.write_end);
+  close_fd(err.write_end);
+  close_fd(status.write_end);
+
+  ::fcntl(in.write_end, F_SETFL, ::fcntl(in.write_end, F_GETFL) | O_NONBLOCK);
+  std::size_t written = 0;
+  if (stdin_bytes.empty()) close_fd(in.write_end);
+
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  char buffer[65536];
+  while (out.read_end >= 0 || err.read_end >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    int out_at = -1, err_at = -1, in_at = -1;
+    if (out.read_end >= 0) { out_at = n; fds[n++] = {out.read_end, POLLIN, 0}; }
+    if (err.read_end >= 0) { err_at = n; fds[n++] = {err.read_end, POLLIN, 0}; }
+    if (in.write_end >= 0) { in_at = n; fds[n++] = {in.write_end, POLLOUT, 0}; }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timed_out = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    const int ready = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(left.count()));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    auto drain = [&](int at, int& fd, std::string& sink) {
+      if (at < 0 || (fds[at].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sink.append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close_fd(fd);
+      }
+    };
+    drain(out_at, out.read_end, result.out);
+    drain(err_at, err.read_end, result.err);
+    if (in_at >= 0 && (fds[in_at].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t put =
+          ::write(in.write_end, stdin_bytes.data() + written, stdin_bytes.size() - written);
+      if (put > 0) {
+        written += static_cast<std::size_t>(put);
+        if (written == stdin_bytes.size()) close_fd(in.write_end);
+      } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+        close_fd(in.write_end);  // the program closed its input (EPIPE)
+      }
+    }
+  }
+  close_fd(in.write_end);
+
+  int code = 0;
+  if (::read(status.read_end, &code, sizeof code) == static_cast<ssize_t>(sizeof code)) {
+    result.start_failed = true;
+  }
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wstatus)) result.exit_status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.term_signal = WTERMSIG(wstatus);
+  if (result.start_failed) {
+    result.exit_status = -1;
+    result.err += code == 1 ? "cannot enter directory " + dir : "cannot execute " + path;
+  }
+  return result;
+}
+
+std::string describe(const RunResult& result) {
+  std::string text = "exit status " + std::to_string(result.exit_status);
+  if (result.term_signal != 0) text += ", ended by signal " + std::to_string(result.term_signal);
+  if (result.timed_out) text += ", timed out";
+  if (result.start_failed) text += ", not started";
+  if (!result.err.empty()) text += "\nstandard error:\n" + result.err;
+  return text;
+}
+
+}  // namespace support

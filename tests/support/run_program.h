@@ -1,0 +1,42 @@
+// Runs a built program of the suite (CONV_BIN_DIR/<program>) in a given directory, with given
+// arguments and standard input bytes, and captures what it prints and how it ended. The
+// program is started directly (fork and exec, no shell), so arguments arrive byte for byte,
+// backslashes included.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace support {
+
+struct RunResult {
+  std::string out;          // standard output, every byte
+  std::string err;          // standard error (sanitizer reports end up here)
+  int exit_status = -1;     // the exit status when the program exited, otherwise -1
+  int term_signal = 0;      // the signal that ended it, otherwise 0
+  bool timed_out = false;   // killed after RunOptions::timeout_seconds
+  bool start_failed = false;  // the program could not be started (missing, cwd missing)
+};
+
+struct RunOptions {
+  // Variables set (or replaced) in the program's environment, e.g. {"TZ", "UTC"}.
+  std::vector<std::pair<std::string, std::string>> env = {};
+  // Variables removed from the program's environment.
+  std::vector<std::string> unset_env = {};
+  int timeout_seconds = 120;
+};
+
+// The full path of a built program.
+std::string program_path(const std::string& program);
+
+// Runs CONV_BIN_DIR/program with the working directory `dir`. `stdin_bytes` are fed through a
+// pipe that is closed after the last byte; empty input is an immediate end of input.
+RunResult run_program(const std::string& program, const std::string& dir,
+                      const std::vector<std::string>& args, const std::string& stdin_bytes,
+                      const RunOptions& options = {});
+
+// A short account of a run for failure messages: status, signal, standard error.
+std::string describe(const RunResult& result);
+
+}  // namespace support
