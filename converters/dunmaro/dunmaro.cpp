@@ -1,0 +1,93 @@
+// DUNMARO: Telegard 2.7 user file "USER.LST" (2089-byte records, record 0 is no user) to
+// USER.DAT and NAME.DAT.
+#include "convcore/driver.h"
+#include "convcore/formatters.h"
+#include "convcore/option_bits.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+constexpr const char* kCountFile = "USER.LST";
+constexpr const char* kSourceFile = "user.lst";
+constexpr uint32_t kRecordSize = 2089;
+constexpr std::size_t kFieldsEnd = 811;  // the number of logons, the last field read, ends here
+constexpr std::size_t kPhoneRoom = 12;
+constexpr uint32_t kFixedMisc = 0x800 | 0x2000 | 0x4000 | 0x20000;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "DUNMARO";
+  p.title = "Telegard 2.7 to Raradedede User File Converter";
+  p.main_level_wording = "Use Telegard Level";
+  p.count_file_name = kCountFile;
+  p.record_size = kRecordSize;
+  p.count_rule = conv::CountRule::by_length_less_one;
+  p.index_name = conv::IndexName::real_name;
+  return p;
+}();
+
+// The first run of nine option bytes, at 406; the second run of 24 is Telegard's common one.
+constexpr std::size_t kFirstRun = 406;
+constexpr std::size_t kSecondRun = 417;
+constexpr conv::OptionBit kFirstRunBits[] = {
+    conv::misc_bit(0, 0x40),
+    conv::misc_bit(1, 0x01),
+    conv::misc_bit(7, 0x200),
+};
+
+std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
+  std::string text = conv::pascal_text(rec, offset, capacity);
+  conv::capitalize_name(text);
+  return text;
+}
+
+// The telephone field's room as stored, with a 0 byte where the text ends, so digits left in
+// the room behind a shorter text still count.
+std::string phone_room(const conv::SourceRecord& rec, std::size_t offset) {
+  std::string room = conv::raw_bytes(rec, offset + 1, kPhoneRoom);
+  const uint8_t length = conv::u8(rec, offset);
+  if (length < kPhoneRoom) room[length] = '\0';
+  return room;
+}
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::SourceRecord rec;
+  const uint64_t start = uint64_t{kRecordSize} + (static_cast<uint32_t>(index) * kRecordSize);
+  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+    user.alias = capitalized(rec, 0, 36);
+    user.handle = user.alias;
+    user.real_name = capitalized(rec, 37, 36);
+    user.address = capitalized(rec, 74, 30);
+    user.location = capitalized(rec, 105, 30);
+    user.zipcode = conv::pascal_text(rec, 136, 10);
+    user.phone = conv::format_phone(phone_room(rec, 147));
+    user.birth_date = conv::pascal_text(rec, 160, 8);
+    user.sex = conv::u8(rec, 169);
+    user.password = conv::pascal_text(rec, 170, 20);
+    conv::upper_case(user.password);
+    user.first_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 191, 8));
+    user.last_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 200, 8));
+    user.computer = capitalized(rec, 209, 30);
+    user.comment = conv::pascal_text(rec, 240, 40) + "/" + conv::pascal_text(rec, 281, 40);
+    user.note = conv::pascal_text(rec, 322, 39);
+    user.rows = conv::s8(rec, 392);
+    conv::apply_option_bits(rec, kFirstRun, kFirstRunBits, user);
+    user.level = conv::u8(rec, 415);
+    conv::apply_option_bits(rec, kSecondRun, conv::kTelegardOptionRun, user);
+    user.uploads = conv::u16(rec, 756);
+    user.downloads = conv::u16(rec, 758);
+    user.upload_bytes = conv::u32(rec, 760) * uint32_t{1024};
+    user.download_bytes = conv::u32(rec, 764) * uint32_t{1024};
+    user.logons = conv::u16(rec, 809);
+  }
+  user.misc |= kFixedMisc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  conv::ConverterOps ops;
+  ops.read_user = read_user;
+  return conv::run_converter(kProfile, ops, argc, argv);
+}
