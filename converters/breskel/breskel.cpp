@@ -12,9 +12,6 @@
 namespace {
 
 constexpr const char* kSourceFile = "allusers.dat";
-constexpr std::size_t kCountOffset = 8;
-constexpr std::size_t kRecordSizeOffset = 12;
-constexpr uint32_t kRecordBase = 4;
 constexpr std::size_t kFieldsEnd = 838;  // the last field read ends here
 constexpr uint32_t kFixedMisc = 0x36910;
 
@@ -27,8 +24,8 @@ constexpr uint16_t kFlagRestrictK = 0x0200 | 0x0400;
 constexpr conv::FlagSet kLetterP = conv::FlagSet{1} << ('P' - 'A');
 constexpr conv::FlagSet kLetterK = conv::FlagSet{1} << ('K' - 'A');
 
-// The record size from the header, set by the count step for the reader.
-uint32_t g_record_size = 0;
+// Count at 8, record size at 12, user a at 4 + a x size; the count step keeps the size.
+conv::HeaderedFile g_source{kSourceFile, 8, 12, 4};
 
 const conv::ConverterProfile kProfile = [] {
   conv::ConverterProfile p;
@@ -43,20 +40,7 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 conv::CountResult count_records(const conv::ConverterProfile&) {
-  const auto header = conv::read_header_count(kSourceFile, kCountOffset, kRecordSizeOffset);
-  if (!header) return std::nullopt;
-  g_record_size = header->record_size;
-  return header->count;
-}
-
-std::string capitalized(std::string text) {
-  conv::capitalize_name(text);
-  return text;
-}
-
-std::string upper_cased(std::string text) {
-  conv::upper_case(text);
-  return text;
+  return conv::count_from_header(g_source);
 }
 
 // A day count since 1900 as a time; 0 and 65535 are no date.
@@ -66,17 +50,12 @@ int32_t day_time(uint16_t day_count) {
 
 // "<city> <state>", trimmed and capitalised.
 std::string compose_location(const std::string& city, const std::string& state) {
-  std::string location = city + " " + state;
-  conv::trim_text(location);
-  conv::capitalize_name(location);
-  return location;
+  return conv::capitalized(conv::trimmed(city + " " + state));
 }
 
 // "<first line>/<second line>", or the first line alone, capitalised.
 std::string compose_comment(const std::string& first, const std::string& second) {
-  std::string comment = second.empty() ? first : first + "/" + second;
-  conv::capitalize_name(comment);
-  return comment;
+  return conv::capitalized(second.empty() ? first : first + "/" + second);
 }
 
 uint8_t sex_letter(uint8_t code) {
@@ -93,16 +72,13 @@ void read_user(int32_t index, conv::UserRecord& user) {
     return;
   }
   conv::SourceRecord rec;
-  const uint32_t start = kRecordBase + static_cast<uint32_t>(index) * g_record_size;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
-    const std::string name = capitalized(conv::pascal_text(rec, 0, 25));
-    user.alias = name;
-    user.real_name = name;
-    user.handle = name;
-    user.password = upper_cased(conv::pascal_text(rec, 57, 14));
+  if (conv::load_record(rec, kSourceFile, conv::entry_start(g_source, index), kFieldsEnd)) {
+    const std::string name = conv::capitalized(conv::pascal_text(rec, 0, 25));
+    conv::set_names(user, name);
+    user.password = conv::upper_cased(conv::pascal_text(rec, 57, 14));
     user.phone = conv::pascal_text(rec, 72, 15);
-    user.computer = capitalized(conv::pascal_text(rec, 104, 15));
-    user.address = capitalized(conv::pascal_text(rec, 193, 30));
+    user.computer = conv::capitalized(conv::pascal_text(rec, 104, 15));
+    user.address = conv::capitalized(conv::pascal_text(rec, 193, 30));
     const std::string city = conv::pascal_text(rec, 224, 30);
     const std::string state = conv::fixed_text(rec, 256, 2);
     user.zipcode = conv::pascal_text(rec, 258, 10);

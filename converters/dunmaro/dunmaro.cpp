@@ -37,18 +37,7 @@ constexpr conv::OptionBit kFirstRunBits[] = {
 };
 
 std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  std::string text = conv::pascal_text(rec, offset, capacity);
-  conv::capitalize_name(text);
-  return text;
-}
-
-// The telephone field's room as stored, with a 0 byte where the text ends, so digits left in
-// the room behind a shorter text still count.
-std::string phone_room(const conv::SourceRecord& rec, std::size_t offset) {
-  std::string room = conv::raw_bytes(rec, offset + 1, kPhoneRoom);
-  const uint8_t length = conv::u8(rec, offset);
-  if (length < kPhoneRoom) room[length] = '\0';
-  return room;
+  return conv::capitalized(conv::pascal_text(rec, offset, capacity));
 }
 
 void read_user(int32_t index, conv::UserRecord& user) {
@@ -61,11 +50,10 @@ void read_user(int32_t index, conv::UserRecord& user) {
     user.address = capitalized(rec, 74, 30);
     user.location = capitalized(rec, 105, 30);
     user.zipcode = conv::pascal_text(rec, 136, 10);
-    user.phone = conv::format_phone(phone_room(rec, 147));
+    user.phone = conv::format_phone(conv::stored_room(rec, 147, kPhoneRoom));
     user.birth_date = conv::pascal_text(rec, 160, 8);
     user.sex = conv::u8(rec, 169);
-    user.password = conv::pascal_text(rec, 170, 20);
-    conv::upper_case(user.password);
+    user.password = conv::upper_cased(conv::pascal_text(rec, 170, 20));
     user.first_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 191, 8));
     user.last_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 200, 8));
     user.computer = capitalized(rec, 209, 30);

@@ -36,18 +36,7 @@ constexpr conv::OptionBit kSingleOptionBits[] = {
 };
 
 std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  std::string text = conv::pascal_text(rec, offset, capacity);
-  conv::capitalize_name(text);
-  return text;
-}
-
-// The telephone field's room as stored, with a 0 byte where the text ends, so digits left in
-// the room behind a shorter text still count.
-std::string phone_room(const conv::SourceRecord& rec, std::size_t offset) {
-  std::string room = conv::raw_bytes(rec, offset + 1, kPhoneRoom);
-  const uint8_t length = conv::u8(rec, offset);
-  if (length < kPhoneRoom) room[length] = '\0';
-  return room;
+  return conv::capitalized(conv::pascal_text(rec, offset, capacity));
 }
 
 void read_user(int32_t index, conv::UserRecord& user) {
@@ -57,9 +46,8 @@ void read_user(int32_t index, conv::UserRecord& user) {
     user.alias = capitalized(rec, 0, 36);
     user.handle = user.alias;
     user.real_name = capitalized(rec, 37, 36);
-    user.password = conv::pascal_text(rec, 74, 20);
-    conv::upper_case(user.password);
-    user.phone = conv::format_phone(phone_room(rec, 95));
+    user.password = conv::upper_cased(conv::pascal_text(rec, 74, 20));
+    user.phone = conv::format_phone(conv::stored_room(rec, 95, kPhoneRoom));
     user.birth_date = conv::pascal_text(rec, 108, 8);
     user.first_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 117, 8));
     user.last_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 128, 8));

@@ -12,14 +12,11 @@
 namespace {
 
 constexpr const char* kSourceFile = "USERFILE.DAT";
-constexpr std::size_t kCountOffset = 8;
-constexpr std::size_t kRecordSizeOffset = 12;
-constexpr uint32_t kRecordBase = 4;
 constexpr std::size_t kFieldsEnd = 254;  // the last field read ends here
 constexpr uint32_t kFixedMisc = 0x36910;
 
-// The record size from the header, set by the count step for the reader.
-uint32_t g_record_size = 0;
+// Count at 8, record size at 12, user a at 4 + a x size; the count step keeps the size.
+conv::HeaderedFile g_source{kSourceFile, 8, 12, 4};
 
 const conv::ConverterProfile kProfile = [] {
   conv::ConverterProfile p;
@@ -34,20 +31,7 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 conv::CountResult count_records(const conv::ConverterProfile&) {
-  const auto header = conv::read_header_count(kSourceFile, kCountOffset, kRecordSizeOffset);
-  if (!header) return std::nullopt;
-  g_record_size = header->record_size;
-  return header->count;
-}
-
-std::string capitalized(std::string text) {
-  conv::capitalize_name(text);
-  return text;
-}
-
-std::string upper_cased(std::string text) {
-  conv::upper_case(text);
-  return text;
+  return conv::count_from_header(g_source);
 }
 
 // A day count since 1600 as a time; 0 is no date.
@@ -61,16 +45,13 @@ void read_user(int32_t index, conv::UserRecord& user) {
     return;
   }
   conv::SourceRecord rec;
-  const uint32_t start = kRecordBase + static_cast<uint32_t>(index) * g_record_size;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
-    const std::string name = capitalized(conv::pascal_text(rec, 0, 37));
-    user.alias = name;
-    user.real_name = name;
-    user.handle = name;
-    user.location = capitalized(conv::pascal_text(rec, 38, 30));
-    user.password = upper_cased(conv::pascal_text(rec, 69, 14));
+  if (conv::load_record(rec, kSourceFile, conv::entry_start(g_source, index), kFieldsEnd)) {
+    const std::string name = conv::capitalized(conv::pascal_text(rec, 0, 37));
+    conv::set_names(user, name);
+    user.location = conv::capitalized(conv::pascal_text(rec, 38, 30));
+    user.password = conv::upper_cased(conv::pascal_text(rec, 69, 14));
     user.phone = conv::pascal_text(rec, 84, 12);
-    user.computer = capitalized(conv::pascal_text(rec, 97, 15));
+    user.computer = conv::capitalized(conv::pascal_text(rec, 97, 15));
     if (conv::u8(rec, 141) == 2) user.misc |= 0x80;
     user.rows = conv::s8(rec, 195);
     user.last_on = day_time(conv::s32(rec, 204));

@@ -24,15 +24,11 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  std::string text = conv::fixed_text(rec, offset, width);
-  conv::trim_text(text);
-  return text;
+  return conv::trimmed(conv::fixed_text(rec, offset, width));
 }
 
 std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  std::string text = trimmed(rec, offset, width);
-  conv::capitalize_name(text);
-  return text;
+  return conv::capitalized(trimmed(rec, offset, width));
 }
 
 // "<sysop comment> - Bus.Ph#<phone>", or whichever of the two is there.
@@ -45,21 +41,16 @@ std::string compose_comment(const std::string& sysop_comment, const std::string&
   } else if (!business_phone.empty()) {
     comment = "Bus.Ph#" + business_phone;
   }
-  conv::trim_text(comment);
-  return comment;
+  return conv::trimmed(comment);
 }
 
 void read_user(int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * uint32_t{kRecordSize}};
   if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
-    const std::string name = capitalized(rec, 0, 25);
-    user.alias = name;
-    user.real_name = name;
-    user.handle = name;
+    conv::set_names(user, capitalized(rec, 0, 25));
     user.location = capitalized(rec, 25, 24);
-    user.password = trimmed(rec, 49, 12);
-    conv::upper_case(user.password);
+    user.password = conv::upper_cased(trimmed(rec, 49, 12));
     const std::string business_phone = trimmed(rec, 61, 13);
     user.phone = trimmed(rec, 74, 13);
     user.last_on = conv::yymmdd_to_time(conv::raw_bytes(rec, 87, 6));

@@ -212,6 +212,16 @@ void upper_case(std::string& text) {
   }
 }
 
+std::string capitalized(std::string text) {
+  capitalize_name(text);
+  return text;
+}
+
+std::string upper_cased(std::string text) {
+  upper_case(text);
+  return text;
+}
+
 std::string day_number_to_text(int32_t day_number) {
   return decode_day_number(day_number, DayDecoder{0, 0, 3, -300});
 }

@@ -21,3 +21,19 @@ std::optional<HeaderCount> read_header_count(std::string_view dos_name, std::siz
 }
 
 }  // namespace conv
+
+namespace conv {
+
+CountResult count_from_header(HeaderedFile& file) {
+  const std::optional<HeaderCount> header =
+      read_header_count(file.dos_name, file.count_offset, file.size_offset);
+  if (!header) return std::nullopt;
+  file.record_size = header->record_size;
+  return header->count;
+}
+
+uint32_t entry_start(const HeaderedFile& file, int32_t index) {
+  return file.base + static_cast<uint32_t>(index) * file.record_size;
+}
+
+}  // namespace conv

@@ -39,6 +39,11 @@ void trim_text(std::string& text) {
   while (!text.empty() && static_cast<int8_t>(text.back()) <= 32) text.pop_back();
 }
 
+std::string trimmed(std::string text) {
+  trim_text(text);
+  return text;
+}
+
 std::string read_config_line(std::FILE* file, int width) {
   char piece[kLinePieceSize + 1];
   if (std::fgets(piece, sizeof piece, file) == nullptr) return {};

@@ -108,6 +108,13 @@ std::string raw_bytes(const SourceRecord& record, std::size_t offset, std::size_
   return bytes;
 }
 
+std::string stored_room(const SourceRecord& record, std::size_t offset, std::size_t room) {
+  std::string bytes = raw_bytes(record, offset + 1, room);
+  const uint8_t length = u8(record, offset);
+  if (length < room) bytes[length] = '\0';
+  return bytes;
+}
+
 uint8_t u8(const SourceRecord& record, std::size_t offset) {
   return byte_at(record, offset, 0);
 }

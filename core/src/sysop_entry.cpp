@@ -6,9 +6,7 @@
 namespace conv {
 
 void fill_sysop_entry(UserRecord& record) {
-  record.alias = "SYSOP";
-  record.real_name = "SYSOP";
-  record.handle = "SYSOP";
+  set_names(record, "SYSOP");
   record.password = initial_sysop_password();
   record.birth_date = "00/00/00";
   record.last_on = 0;

@@ -153,6 +153,12 @@ void reset_user_record(UserRecord& record, const RunConfig& config) {
   record.restrictions = config.default_restrictions;
 }
 
+void set_names(UserRecord& record, const std::string& name) {
+  record.alias = name;
+  record.real_name = name;
+  record.handle = name;
+}
+
 void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, std::string_view text) {
   if (offset > buf.size()) return;
   if (width > buf.size() - offset) width = buf.size() - offset;

@@ -35,6 +35,9 @@ std::string format_paren_phone(std::string_view text);
 // First character and every character after white space to upper case, the rest lower case.
 void capitalize_name(std::string& text);
 void upper_case(std::string& text);
+// The same, returning the changed copy.
+std::string capitalized(std::string text);
+std::string upper_cased(std::string text);
 
 // Day counts to MM/DD/YY: days since 1 January 1600, and days since 1 January 1900.
 std::string day_number_to_text(int32_t day_number);

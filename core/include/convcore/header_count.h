@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "convcore/profile.h"
+
 namespace conv {
 
 struct HeaderCount {
@@ -17,5 +19,21 @@ struct HeaderCount {
 // `count_offset` and the record size at `size_offset`. nullopt when the file cannot be opened.
 std::optional<HeaderCount> read_header_count(std::string_view dos_name, std::size_t count_offset,
                                              std::size_t size_offset);
+
+// A source file whose header gives the entry count and the record size; entry a starts at
+// `base` + a x record size. The count step keeps the size here for the reader.
+struct HeaderedFile {
+  const char* dos_name;
+  std::size_t count_offset;
+  std::size_t size_offset;
+  uint32_t base;
+  uint32_t record_size = 0;
+};
+
+// The count step of such a file; remembers the record size.
+CountResult count_from_header(HeaderedFile& file);
+
+// Where entry `index` starts, in 32-bit arithmetic as the file's own readers compute it.
+uint32_t entry_start(const HeaderedFile& file, int32_t index);
 
 }  // namespace conv

@@ -39,6 +39,8 @@ inline constexpr int32_t kMaxDays = 24855;  // the most days whose seconds fit 3
 // Cuts the text at its first TAB, then drops trailing bytes that are 32 or less as signed
 // 8-bit numbers (controls, blanks and 0x80-0xFF). Leading bytes stay.
 void trim_text(std::string& text);
+// The same, returning the trimmed copy.
+std::string trimmed(std::string text);
 
 // Reads one line (at most 255 bytes, up to and including the line end), keeps at most `width`
 // leading bytes and trims them. End of file reads as an empty line.

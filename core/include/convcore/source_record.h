@@ -29,6 +29,10 @@ std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size
 std::string pascal_text(const SourceRecord& record, std::size_t offset, std::size_t capacity);
 // The raw bytes, NULs included.
 std::string raw_bytes(const SourceRecord& record, std::size_t offset, std::size_t width);
+// The room of a length-prefixed text as stored (length byte at `offset`, then `room` bytes), with
+// a 0 byte put where the text ends: what a telephone scan over the stored field sees, digits
+// left behind a shorter text included.
+std::string stored_room(const SourceRecord& record, std::size_t offset, std::size_t room);
 
 uint8_t u8(const SourceRecord& record, std::size_t offset);
 int8_t s8(const SourceRecord& record, std::size_t offset);

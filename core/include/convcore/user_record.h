@@ -51,6 +51,9 @@ struct UserRecord {
 
 void reset_user_record(UserRecord& record, const RunConfig& config);
 
+// Sets alias, real name and handle to one name (the writer cuts each to its slot).
+void set_names(UserRecord& record, const std::string& name);
+
 // ---- The 834-byte USER.DAT record, described once for the writer and every reader of it.
 
 inline constexpr std::size_t kUserRecordSize = 834;
