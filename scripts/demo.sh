@@ -22,8 +22,8 @@ for dir in "$out"/*/; do
   echo "=== $program: $(cat "$dir/SOURCE.txt" 2>/dev/null || echo sample)"
   status=0
   (cd "$dir" && printf '\r' | TZ="${TZ:-UTC}" "../../build/bin/$program" DODA >console.txt) || status=$?
-  # The console text without the counter's backspaces, as a terminal would show its end.
-  tr -d '\r' <"$dir/console.txt" | sed 's/.*\x08//' | tail -n 4
+  # The console from the progress screen on, the counter shown as a terminal leaves it.
+  tr -d '\r' <"$dir/console.txt" | sed -n '/users to convert/,$p' | sed 's/Number .*\x08/Number /'
   echo
   echo "exit status $status; output in $dir""DODA/DATA/USER/"
   if [ -x build/bin/USERDUMP ]; then
