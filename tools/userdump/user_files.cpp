@@ -201,7 +201,7 @@ void check_record(std::span<const uint8_t> image, std::size_t record, std::vecto
         if (!value) {
           out.push_back({where + error});
         } else if (is_flag_slot(slot) && *value > int64_t{conv::kAllFlags}) {
-          char buffer[16];
+          char buffer[24];
           std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(*value));
           out.push_back({where + "flag set " + buffer + " has bits beyond the letter Z (3ffffff "
                                                         "is A to Z)"});
