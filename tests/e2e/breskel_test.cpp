@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "fixtures/wildcat.h"
 #include "support/console.h"
+#include "support/converter_run.h"
+#include "support/dates.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -39,90 +40,42 @@ const support::ConsoleProgram& console_program() {
   return program;
 }
 
-// The run-configuration file's lines, as the operator writes them.
-struct Config {
-  std::string days = "0";
-  std::string main_level = "20";
-  std::string flag_set1 = "ABC";
-  std::string flag_set2 = "A";
-  std::string flag_set3 = "";
-  std::string flag_set4 = "XYZ";
-  std::string exemptions = "PE";
-  std::string restrictions = "KR";
-  std::string option = "1";
-
-  std::string text() const {
-    return days + "\r\n" + main_level + "\r\n" + flag_set1 + "\r\n" + flag_set2 + "\r\n" + flag_set3 +
-           "\r\n" + flag_set4 + "\r\n" + exemptions + "\r\n" + restrictions + "\r\n" + option + "\r\n";
-  }
-  // What the defaults screen shows, with the main level after its range check.
-  support::ShownConfig shown(int64_t shown_level) const {
-    support::ShownConfig s;
-    s.days = std::stoll(days);
-    s.main_level = shown_level;
-    s.flag_set1 = support::letters(flag_set1);
-    s.flag_set2 = support::letters(flag_set2);
-    s.flag_set3 = support::letters(flag_set3);
-    s.flag_set4 = support::letters(flag_set4);
-    s.exemptions = support::letters(exemptions);
-    s.restrictions = support::letters(restrictions);
-    return s;
-  }
-  support::ExpectedConfig expected() const {
-    support::ExpectedConfig e;
-    e.flag_set1 = support::letters(flag_set1);
-    e.flag_set2 = support::letters(flag_set2);
-    e.flag_set3 = support::letters(flag_set3);
-    e.flag_set4 = support::letters(flag_set4);
-    e.exemptions = support::letters(exemptions);
-    e.restrictions = support::letters(restrictions);
-    e.option_value = static_cast<uint32_t>(std::stoul(option));
-    return e;
+// The run-configuration file's lines, as the operator writes them, with the values these tests
+// use unless they say otherwise.
+struct Config : support::ConfigLines {
+  Config() {
+    main_level = "20";
+    flag_set1 = "ABC";
+    flag_set2 = "A";
+    flag_set4 = "XYZ";
+    exemptions = "PE";
+    restrictions = "KR";
+    option = "1";
   }
 };
 
-// Seconds since 1970 of midnight starting the given day in UTC (the tests run with TZ=UTC).
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-int32_t utc(int y, int m, int d) {
-  return static_cast<int32_t>(days_from_civil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) * 86400);
-}
+// Midnight starting the given day in UTC (the tests run with TZ=UTC), seconds since 1970.
+int32_t utc(int y, int m, int d) { return support::utc_midnight32(y, m, d); }
 
-// Day counts since 1 January 1900 of today and of `days_ago` days before today, in UTC.
+// The day count (since 1 January 1900) of `days_ago` days before today, in UTC.
 uint16_t day_count_days_ago(int days_ago) {
-  const int64_t today = static_cast<int64_t>(std::time(nullptr)) / 86400;
-  return static_cast<uint16_t>(today - days_ago - days_from_civil(1900, 1, 1));
-}
-int32_t midnight_days_ago(int days_ago) {
-  const int64_t today = static_cast<int64_t>(std::time(nullptr)) / 86400;
-  return static_cast<int32_t>((today - days_ago) * 86400);
+  const support::CivilDate date = support::utc_days_ago(days_ago);
+  return fixtures::wildcat3_day(date.year, date.month, date.day);
 }
 
 support::RunOptions options_with_password(const char* password = kSetPassword) {
-  support::RunOptions options;
-  options.env = {{"TZ", "UTC"}, {"DODA_SYSOP_PASSWORD", password}};
-  return options;
+  return support::utc_options({{"DODA_SYSOP_PASSWORD", password}});
 }
 
 support::RunResult run(const support::ScratchDir& dir,
                        const support::RunOptions& options = options_with_password(),
                        const std::vector<std::string>& args = {}) {
-  return support::run_program(kProgram, dir.path(), args, "\r", options);
+  return support::run_with_enter(kProgram, dir, args, options);
 }
 
 void write_source(const support::ScratchDir& dir, const std::vector<uint8_t>& bytes,
                   const std::string& name = "allusers.dat") {
   support::write_file(dir.file(name), bytes);
-}
-
-void write_config(const support::ScratchDir& dir, const Config& config) {
-  support::write_file(dir.file("BRESKEL.CFG"), config.text());
 }
 
 // The synthetic system-operator entry as output record 0.
@@ -194,79 +147,26 @@ ExpectedUser expected_plain(const Config& config, const std::string& name, int64
   return u;
 }
 
-void expect_run(const support::RunResult& result, const std::string& expected_out, int status = 0) {
-  ASSERT_FALSE(result.start_failed);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.term_signal, 0) << support::describe(result);
-  EXPECT_EQ(result.exit_status, status) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(expected_out, result.out));
-}
-
-void expect_output(const support::ScratchDir& dir, const std::vector<ExpectedUser>& users,
-                   const std::vector<std::string>& names) {
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(users),
-                                      support::read_file_if_exists(dir.file("USER.DAT")).value_or("")));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(names),
-                                      support::read_file_if_exists(dir.file("NAME.DAT")).value_or("")));
-}
-
 // ---- Main path
 
 TEST(Breskel, ConvertsUsersAfterTheSyntheticSysopEntry) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
 
-  Wildcat3User martha;
-  martha.name = "MARTHA KELLOGG";
-  martha.password = "bluebird";
-  martha.phone = "312-555-0142";
-  martha.computer = "IBM PC/AT";
-  martha.address = "1411 ELM STREET";
-  martha.city = "SPRINGFIELD";
-  martha.state = "IL";
-  martha.zipcode = "62704";
-  martha.comment1 = "CO-SYSOP OF THE FILE AREAS";
-  martha.comment2 = "RUNS THE ECHO MAIL";
-  martha.sex = 2;
-  martha.option406 = 2;
-  martha.rows = 25;
-  martha.last_on = fixtures::wildcat3_day(1994, 3, 12);
-  martha.expire = fixtures::wildcat3_day(1995, 3, 12);
-  martha.first_on = fixtures::wildcat3_day(1991, 7, 2);
-  martha.birth_date = fixtures::wildcat3_day(1962, 10, 30);
-  martha.flags = 0x0001 | 0x0008 | 0x0200;
-  martha.uploads = 214;
-  martha.downloads = 873;
-  martha.logons = 1502;
+  // The first two users of the sample board, with a few values moved to their edges.
+  const std::vector<Wildcat3User> sample = fixtures::wildcat3_sample_users();
+  Wildcat3User martha = sample[0];
+  martha.flags |= 0x0200;
   martha.upload_bytes = 4100200311u;
-  martha.download_bytes = 98100452;
-
-  Wildcat3User dave;
-  dave.name = "dave o'leary";
-  dave.password = "Sunset9";
-  dave.phone = "(503)555-7781";
-  dave.computer = "amiga 2000";
-  dave.address = "88 harbor road";
-  dave.city = "portland";
+  Wildcat3User dave = sample[1];
   dave.state = "or";
-  dave.zipcode = "97201-3320";
-  dave.comment1 = "likes ansi games";
-  dave.sex = 1;
-  dave.rows = 24;
-  dave.last_on = fixtures::wildcat3_day(1993, 11, 5);
-  dave.first_on = fixtures::wildcat3_day(1993, 1, 20);
-  dave.birth_date = fixtures::wildcat3_day(1975, 4, 1);
   dave.flags = 0x0010 | 0x0040;
-  dave.uploads = 3;
-  dave.downloads = 41;
   dave.logons = 65535;
-  dave.upload_bytes = 120334;
-  dave.download_bytes = 5022871;
 
   write_source(dir, fixtures::wildcat3_allusers({martha, dave}));
   const support::RunResult result = run(dir);
-  expect_run(result, support::full_run(console_program(), config.shown(20), 3, 0, false));
+  support::expect_run(result, support::full_run(console_program(), config.shown(20), 3, 0, false));
 
   ExpectedUser m = support::standard_user(config.expected());
   m.alias = m.real_name = "Martha Kellogg";
@@ -319,37 +219,35 @@ TEST(Breskel, ConvertsUsersAfterTheSyntheticSysopEntry) {
   d.sex = 'M';
   d.misc = 0x2 | 0x4 | 0x200 | kFixedMisc;
 
-  expect_output(dir, {expected_sysop(config), m, d}, {"SYSOP", "Martha Kellogg", "Dave O'leary"});
+  support::expect_output(dir, {expected_sysop(config), m, d}, {"SYSOP", "Martha Kellogg", "Dave O'leary"});
 }
 
 TEST(Breskel, WritesUnderTheGivenPathAndRemovesOldOutput) {
   support::ScratchDir dir;
   const std::string out = dir.make_dir("BBS/DATA/USER");
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE")}));
   // Stale users of an earlier, longer run must not survive.
   support::write_file(out + "/USER.DAT", support::repeat("X", 5 * 834));
   support::write_file(out + "/NAME.DAT", support::repeat("Y", 5 * 27));
 
   const support::RunResult result = run(dir, options_with_password(), {"BBS"});
-  expect_run(result, support::full_run(console_program(), config.shown(20), 2, 0, true));
-  EXPECT_TRUE(support::user_dat_equal(
-      support::user_dat_file({expected_sysop(config), expected_plain(config, "Ann Lee", 20)}),
-      support::read_file(out + "/USER.DAT")));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file({"SYSOP", "Ann Lee"}),
-                                      support::read_file(out + "/NAME.DAT")));
+  support::expect_run(result, support::full_run(console_program(), config.shown(20), 2, 0, true));
+  support::expect_output(support::read_output(out),
+                         {expected_sysop(config), expected_plain(config, "Ann Lee", 20)},
+                         {"SYSOP", "Ann Lee"});
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 
 TEST(Breskel, FindsTheSourceFileWhateverItsLetterCase) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE")}), "AllUsers.DAT");
-  expect_run(run(dir), support::full_run(console_program(), config.shown(20), 2, 0, false));
-  expect_output(dir, {expected_sysop(config), expected_plain(config, "Ann Lee", 20)},
-                {"SYSOP", "Ann Lee"});
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 2, 0, false));
+  support::expect_output(dir, {expected_sysop(config), expected_plain(config, "Ann Lee", 20)},
+                         {"SYSOP", "Ann Lee"});
 }
 
 // ---- The synthetic system-operator entry and the inactivity rule
@@ -358,7 +256,7 @@ TEST(Breskel, InactivityLimitPassesTheSyntheticEntryOver) {
   support::ScratchDir dir;
   Config config;
   config.days = "30";
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   Wildcat3User active = plain_user("ACTIVE ONE");
   active.last_on = day_count_days_ago(0);
   Wildcat3User edge = plain_user("EDGE TWO");
@@ -366,20 +264,20 @@ TEST(Breskel, InactivityLimitPassesTheSyntheticEntryOver) {
   write_source(dir, fixtures::wildcat3_allusers({active, edge}));
 
   // Only the synthetic entry is passed over: no summary line.
-  expect_run(run(dir), support::full_run(console_program(), config.shown(20), 3, 1, false));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 3, 1, false));
   ExpectedUser first = expected_plain(config, "Active One", 0);
-  first.last_on = midnight_days_ago(0);
+  first.last_on = support::midnight_days_ago(0);
   support::make_sysop(first);
   ExpectedUser second = expected_plain(config, "Edge Two", 20);
-  second.last_on = midnight_days_ago(29);
-  expect_output(dir, {first, second}, {"Active One", "Edge Two"});
+  second.last_on = support::midnight_days_ago(29);
+  support::expect_output(dir, {first, second}, {"Active One", "Edge Two"});
 }
 
 TEST(Breskel, InactiveUsersAreCountedBesideTheSyntheticEntry) {
   support::ScratchDir dir;
   Config config;
   config.days = "30";
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   Wildcat3User old1 = plain_user("OLD ONE");
   old1.last_on = day_count_days_ago(31);
   Wildcat3User never = plain_user("NEVER ON");
@@ -391,11 +289,11 @@ TEST(Breskel, InactiveUsersAreCountedBesideTheSyntheticEntry) {
   // Three passed over (the synthetic entry among them): the summary reports 2.
   const std::string out = support::full_run(console_program(), config.shown(20), 4, 3, false);
   EXPECT_NE(out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
-  expect_run(run(dir), out);
+  support::expect_run(run(dir), out);
   ExpectedUser first = expected_plain(config, "Active", 0);
-  first.last_on = midnight_days_ago(3);
+  first.last_on = support::midnight_days_ago(3);
   support::make_sysop(first);
-  expect_output(dir, {first}, {"Active"});
+  support::expect_output(dir, {first}, {"Active"});
 }
 
 TEST(Breskel, SysopPasswordSettingIsUpperCasedAndCut) {
@@ -413,11 +311,11 @@ TEST(Breskel, SysopPasswordSettingIsUpperCasedAndCut) {
     SCOPED_TRACE(c.setting);
     support::ScratchDir dir;
     Config config;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     write_source(dir, fixtures::wildcat3_allusers({}));
     const support::RunResult result = run(dir, options_with_password(c.setting));
-    expect_run(result, support::full_run(console_program(), config.shown(20), 1, 0, false));
-    expect_output(dir, {expected_sysop(config, c.stored)}, {"SYSOP"});
+    support::expect_run(result, support::full_run(console_program(), config.shown(20), 1, 0, false));
+    support::expect_output(dir, {expected_sysop(config, c.stored)}, {"SYSOP"});
     EXPECT_EQ(result.out.find(c.stored), std::string::npos) << "the password was printed";
   }
 }
@@ -428,17 +326,16 @@ TEST(Breskel, SysopPasswordWithoutSettingIsRandomAndNotPrinted) {
     SCOPED_TRACE(unset ? "unset" : "empty");
     support::ScratchDir dir;
     Config config;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     write_source(dir, fixtures::wildcat3_allusers({}));
-    support::RunOptions options;
-    options.env = {{"TZ", "UTC"}};
+    support::RunOptions options = support::utc_options();
     if (unset) {
       options.unset_env = {"DODA_SYSOP_PASSWORD"};
     } else {
       options.env.emplace_back("DODA_SYSOP_PASSWORD", "");
     }
     const support::RunResult result = run(dir, options);
-    expect_run(result, support::full_run(console_program(), config.shown(20), 1, 0, false));
+    support::expect_run(result, support::full_run(console_program(), config.shown(20), 1, 0, false));
 
     const std::string user_dat = support::read_file(dir.file("USER.DAT"));
     ASSERT_EQ(user_dat.size(), 834u);
@@ -450,7 +347,7 @@ TEST(Breskel, SysopPasswordWithoutSettingIsRandomAndNotPrinted) {
     EXPECT_EQ(result.out.find(password), std::string::npos) << "the password was printed";
     EXPECT_EQ(result.err.find(password), std::string::npos) << "the password was printed";
     // Everything else is the synthetic entry as with a set password.
-    expect_output(dir, {expected_sysop(config, password)}, {"SYSOP"});
+    support::expect_output(dir, {expected_sysop(config, password)}, {"SYSOP"});
     passwords.push_back(password);
   }
   EXPECT_NE(passwords[0], passwords[1]);
@@ -486,7 +383,6 @@ TEST(Breskel, UserFlagsDecideMiscRowsExemptionPAndRestrictionK) {
   };
   // One run per configured pair, one user per case.
   for (const Case& group : cases) {
-    std::vector<Wildcat3User> users;
     std::vector<const Case*> members;
     for (const Case& c : cases) {
       if (std::string(c.exemptions) == group.exemptions && std::string(c.restrictions) == group.restrictions) {
@@ -499,26 +395,24 @@ TEST(Breskel, UserFlagsDecideMiscRowsExemptionPAndRestrictionK) {
     Config config;
     config.exemptions = group.exemptions;
     config.restrictions = group.restrictions;
-    write_config(dir, config);
-    std::vector<ExpectedUser> expected = {expected_sysop(config)};
-    std::vector<std::string> names = {"SYSOP"};
+    support::write_config(dir, kProgram, config);
+    support::UserBatch<Wildcat3User> batch;
+    batch.add_output(expected_sysop(config), "SYSOP");
     for (const Case* c : members) {
       Wildcat3User u = plain_user("FLAGS " + std::to_string(c->flags));
       u.flags = c->flags;
       u.rows = 30;
-      users.push_back(u);
       ExpectedUser e = expected_plain(config, "Flags " + std::to_string(c->flags), 20);
       e.misc = kFixedMisc | c->misc;
       e.rows = c->rows;
       e.exemptions = support::letters(c->user_exemptions);
       e.restrictions = support::letters(c->user_restrictions);
-      expected.push_back(e);
-      names.push_back("Flags " + std::to_string(c->flags));
+      batch.add(u, e, "Flags " + std::to_string(c->flags));
     }
-    write_source(dir, fixtures::wildcat3_allusers(users));
-    expect_run(run(dir), support::full_run(console_program(), config.shown(20),
-                                           static_cast<int64_t>(users.size() + 1), 0, false));
-    expect_output(dir, expected, names);
+    write_source(dir, fixtures::wildcat3_allusers(batch.users));
+    support::expect_run(run(dir), support::full_run(console_program(), config.shown(20),
+                                                    static_cast<int64_t>(batch.users.size() + 1), 0, false));
+    support::expect_batch(dir, batch);
   }
 }
 
@@ -538,10 +432,9 @@ TEST(Breskel, SexCodeOption406AndRows) {
   };
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
-  std::vector<Wildcat3User> users;
-  std::vector<ExpectedUser> expected = {expected_sysop(config)};
-  std::vector<std::string> names = {"SYSOP"};
+  support::write_config(dir, kProgram, config);
+  support::UserBatch<Wildcat3User> batch;
+  batch.add_output(expected_sysop(config), "SYSOP");
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "User " + std::to_string(++n);
@@ -549,17 +442,15 @@ TEST(Breskel, SexCodeOption406AndRows) {
     u.sex = c.sex;
     u.option406 = c.option406;
     u.rows = c.rows;
-    users.push_back(u);
     ExpectedUser e = expected_plain(config, name, 20);
     e.sex = c.expected_sex;
     e.misc = kFixedMisc | c.misc;
     e.rows = c.expected_rows;
-    expected.push_back(e);
-    names.push_back(name);
+    batch.add(u, e, name);
   }
-  write_source(dir, fixtures::wildcat3_allusers(users));
-  expect_run(run(dir), support::full_run(console_program(), config.shown(20), 8, 0, false));
-  expect_output(dir, expected, names);
+  write_source(dir, fixtures::wildcat3_allusers(batch.users));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 8, 0, false));
+  support::expect_batch(dir, batch);
 }
 
 // ---- Texts
@@ -586,10 +477,9 @@ TEST(Breskel, LocationAndCommentComposition) {
   };
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
-  std::vector<Wildcat3User> users;
-  std::vector<ExpectedUser> expected = {expected_sysop(config)};
-  std::vector<std::string> names = {"SYSOP"};
+  support::write_config(dir, kProgram, config);
+  support::UserBatch<Wildcat3User> batch;
+  batch.add_output(expected_sysop(config), "SYSOP");
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "User " + std::to_string(++n);
@@ -598,22 +488,20 @@ TEST(Breskel, LocationAndCommentComposition) {
     u.state = c.state;
     u.comment1 = c.comment1;
     u.comment2 = c.comment2;
-    users.push_back(u);
     ExpectedUser e = expected_plain(config, name, 20);
     e.location = c.location;
     e.comment = c.comment;
-    expected.push_back(e);
-    names.push_back(name);
+    batch.add(u, e, name);
   }
-  write_source(dir, fixtures::wildcat3_allusers(users));
-  expect_run(run(dir), support::full_run(console_program(), config.shown(20), 8, 0, false));
-  expect_output(dir, expected, names);
+  write_source(dir, fixtures::wildcat3_allusers(batch.users));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 8, 0, false));
+  support::expect_batch(dir, batch);
 }
 
 TEST(Breskel, LengthBytesBoundTheTexts) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   // A length byte shorter than the room's contents ends the text early.
   Wildcat3User shortened = plain_user("BOB");
   shortened.patches = {{4, 'X'}, {5, 'Y'}, {105 + 3, 'Q'}};
@@ -629,14 +517,14 @@ TEST(Breskel, LengthBytesBoundTheTexts) {
   with_nul.patches = {{1 + 4, 0}};
   write_source(dir, fixtures::wildcat3_allusers({shortened, oversized, with_nul}));
 
-  expect_run(run(dir), support::full_run(console_program(), config.shown(20), 4, 0, false));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 4, 0, false));
   ExpectedUser s = expected_plain(config, "Bob", 20);
   s.computer = "Pc";
   ExpectedUser o = expected_plain(config, "Max", 20);
   o.computer = "C" + std::string(14, 'c');
   o.comment = "D" + std::string(29, 'd');
   ExpectedUser z = expected_plain(config, "Null", 20);
-  expect_output(dir, {expected_sysop(config), s, o, z}, {"SYSOP", "Bob", "Max", "Null"});
+  support::expect_output(dir, {expected_sysop(config), s, o, z}, {"SYSOP", "Bob", "Max", "Null"});
 }
 
 // ---- Day counts
@@ -667,21 +555,18 @@ TEST(Breskel, DayCountsGiveDatesAndTimes) {
   };
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
-  std::vector<Wildcat3User> users;
-  std::vector<ExpectedUser> expected = {expected_sysop(config)};
-  std::vector<std::string> names = {"SYSOP"};
+  support::write_config(dir, kProgram, config);
+  support::UserBatch<Wildcat3User> batch;
+  batch.add_output(expected_sysop(config), "SYSOP");
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "Day " + std::to_string(++n);
     Wildcat3User u = plain_user(name);
     u.last_on = u.first_on = u.expire = u.birth_date = c.day;
-    users.push_back(u);
     ExpectedUser e = expected_plain(config, name, 20);
     e.last_on = e.first_on = e.expire = c.time;
     e.birth_date = c.text;
-    expected.push_back(e);
-    names.push_back(name);
+    batch.add(u, e, name);
   }
   // Each date in its own field: the fields are not mixed up.
   Wildcat3User mixed = plain_user("MIXED");
@@ -689,19 +574,17 @@ TEST(Breskel, DayCountsGiveDatesAndTimes) {
   mixed.first_on = fixtures::wildcat3_day(1990, 2, 20);
   mixed.expire = fixtures::wildcat3_day(1996, 3, 30);
   mixed.birth_date = fixtures::wildcat3_day(1960, 4, 5);
-  users.push_back(mixed);
   ExpectedUser e = expected_plain(config, "Mixed", 20);
   e.last_on = utc(1994, 1, 10);
   e.first_on = utc(1990, 2, 20);
   e.expire = utc(1996, 3, 30);
   e.birth_date = "04/05/60";
-  expected.push_back(e);
-  names.push_back("Mixed");
+  batch.add(mixed, e, "Mixed");
 
-  write_source(dir, fixtures::wildcat3_allusers(users));
-  expect_run(run(dir), support::full_run(console_program(), config.shown(20),
-                                         static_cast<int64_t>(users.size() + 1), 0, false));
-  expect_output(dir, expected, names);
+  write_source(dir, fixtures::wildcat3_allusers(batch.users));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20),
+                                                  static_cast<int64_t>(batch.users.size() + 1), 0, false));
+  support::expect_batch(dir, batch);
 }
 
 // ---- Level
@@ -717,13 +600,13 @@ TEST(Breskel, LevelIsTheConfiguredDefaultUnchanged) {
     support::ScratchDir dir;
     Config config;
     config.main_level = c.line;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE"), plain_user("BEN HUR")}));
-    expect_run(run(dir), support::full_run(console_program(), config.shown(c.level), 3, 0, false));
-    expect_output(dir,
-                  {expected_sysop(config), expected_plain(config, "Ann Lee", c.level),
-                   expected_plain(config, "Ben Hur", c.level)},
-                  {"SYSOP", "Ann Lee", "Ben Hur"});
+    support::expect_run(run(dir), support::full_run(console_program(), config.shown(c.level), 3, 0, false));
+    support::expect_output(dir,
+                           {expected_sysop(config), expected_plain(config, "Ann Lee", c.level),
+                            expected_plain(config, "Ben Hur", c.level)},
+                           {"SYSOP", "Ann Lee", "Ben Hur"});
   }
 }
 
@@ -734,19 +617,19 @@ TEST(Breskel, RecordSizeFromTheHeader) {
   {
     support::ScratchDir dir;
     Config config;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE"), plain_user("BEN HUR")}, 1024));
-    expect_run(run(dir), support::full_run(console_program(), config.shown(20), 3, 0, false));
-    expect_output(dir,
-                  {expected_sysop(config), expected_plain(config, "Ann Lee", 20),
-                   expected_plain(config, "Ben Hur", 20)},
-                  {"SYSOP", "Ann Lee", "Ben Hur"});
+    support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 3, 0, false));
+    support::expect_output(dir,
+                           {expected_sysop(config), expected_plain(config, "Ann Lee", 20),
+                            expected_plain(config, "Ben Hur", 20)},
+                           {"SYSOP", "Ann Lee", "Ben Hur"});
   }
   // Records of 500 bytes: the fields from 500 on read into the next record.
   {
     support::ScratchDir dir;
     Config config;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     Wildcat3User first = plain_user("ANN LEE");
     Wildcat3User second = plain_user("BEN HUR");
     // Bytes 300.. of the second record are offsets 800.. of the first.
@@ -756,15 +639,15 @@ TEST(Breskel, RecordSizeFromTheHeader) {
     std::vector<uint8_t> first_bytes = fixtures::encode_wildcat3(first);
     std::vector<uint8_t> second_bytes = fixtures::encode_wildcat3(second);
     write_source(dir, fixtures::wildcat_file(3, 500, 500, {first_bytes, second_bytes}));
-    expect_run(run(dir), support::full_run(console_program(), config.shown(20), 3, 0, false));
+    support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 3, 0, false));
     ExpectedUser a = expected_plain(config, "Ann Lee", 20);
     a.expire = utc(1997, 7, 7);
     a.first_on = 0;
     a.birth_date = "00/00/00";
     a.logons = 42;
     a.exemptions |= kLetterP;
-    expect_output(dir, {expected_sysop(config), a, expected_plain(config, "Ben Hur", 20)},
-                  {"SYSOP", "Ann Lee", "Ben Hur"});
+    support::expect_output(dir, {expected_sysop(config), a, expected_plain(config, "Ben Hur", 20)},
+                           {"SYSOP", "Ann Lee", "Ben Hur"});
   }
 }
 
@@ -773,17 +656,9 @@ TEST(Breskel, DamagedHeaderEndsCleanly) {
   const ExpectedUser blank = expected_blank(config, 20);
   const ExpectedUser sysop = expected_sysop(config);
 
-  // "Bob" fits before the header's count at offset 8, so a record at offset 4 reads it whole.
-  Wildcat3User bob = plain_user("BOB");
-  std::vector<uint8_t> bob_at_4 = fixtures::encode_wildcat3(bob);
-  bob_at_4.insert(bob_at_4.begin(), 4, 0);
-  auto header_over = [](std::vector<uint8_t> bytes, int32_t count, uint32_t size) {
-    for (int k = 0; k < 4; ++k) {
-      bytes[8 + k] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * k));
-      bytes[12 + k] = static_cast<uint8_t>(size >> (8 * k));
-    }
-    return bytes;
-  };
+  // A record size of 0 reads every user at offset 4, where a layout of 0 puts the one record;
+  // "Bob" fits before the header's count at offset 8, so it reads whole.
+  const std::vector<uint8_t> bob_record = fixtures::encode_wildcat3(plain_user("BOB"));
   const ExpectedUser bob_user = expected_plain(config, "Bob", 20);
 
   struct Case {
@@ -801,7 +676,7 @@ TEST(Breskel, DamagedHeaderEndsCleanly) {
        {"SYSOP", "", ""}},
       {"14 bytes, half a record size", {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0x10, 0x27}, 2,
        {sysop, blank}, {"SYSOP", ""}},
-      {"record size 0", header_over(bob_at_4, 3, 0), 3, {sysop, bob_user, bob_user},
+      {"record size 0", fixtures::wildcat_file(3, 0, 0, {bob_record}), 3, {sysop, bob_user, bob_user},
        {"SYSOP", "Bob", "Bob"}},
       {"record size -838", fixtures::wildcat_file(3, static_cast<uint32_t>(-838), 838, {one_user, one_user}),
        3, {sysop, blank, blank}, {"SYSOP", "", ""}},
@@ -823,22 +698,22 @@ TEST(Breskel, DamagedHeaderEndsCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     support::ScratchDir dir;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     write_source(dir, c.file);
     const support::RunResult result = run(dir);
-    expect_run(result, support::full_run(console_program(), config.shown(20), c.count, 0, false));
-    expect_output(dir, c.users, c.names);
+    support::expect_run(result, support::full_run(console_program(), config.shown(20), c.count, 0, false));
+    support::expect_output(dir, c.users, c.names);
   }
 }
 
 TEST(Breskel, HugeCountStopsAt9000EntriesSyntheticIncluded) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   write_source(dir, fixtures::wildcat_file(INT32_MAX, 838, 838,
                                            {fixtures::encode_wildcat3(plain_user("ANN LEE"))}));
   const support::RunResult result = run(dir);
-  expect_run(result, support::full_run(console_program(), config.shown(20), 9000, 0, false));
+  support::expect_run(result, support::full_run(console_program(), config.shown(20), 9000, 0, false));
   const std::string user_dat = support::read_file(dir.file("USER.DAT"));
   const std::string name_dat = support::read_file(dir.file("NAME.DAT"));
   ASSERT_EQ(user_dat.size(), 9000u * 834u);
@@ -855,13 +730,13 @@ TEST(Breskel, HugeCountStopsAt9000EntriesSyntheticIncluded) {
 TEST(Breskel, MissingSourceFile) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   support::write_file(dir.file("USER.DAT"), std::string("old"));
   const support::RunResult result = run(dir);
-  expect_run(result,
-             support::defaults_screen(console_program(), config.shown(20)) +
-                 support::open_error("allusers.dat"),
-             1);
+  support::expect_run(result,
+                      support::defaults_screen(console_program(), config.shown(20)) +
+                          support::open_error("allusers.dat"),
+                      1);
   // Nothing is deleted or written.
   EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old");
   EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
@@ -870,7 +745,7 @@ TEST(Breskel, MissingSourceFile) {
 TEST(Breskel, MissingConfigurationFile) {
   support::ScratchDir dir;
   write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE")}));
-  expect_run(run(dir), support::config_error(console_program()), 1);
+  support::expect_run(run(dir), support::config_error(console_program()), 1);
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
   EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
 }
@@ -878,20 +753,20 @@ TEST(Breskel, MissingConfigurationFile) {
 TEST(Breskel, CtrlCAbortsBeforeAnythingIsRead) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE")}));
   const support::RunResult result =
       support::run_program(kProgram, dir.path(), {}, "\x03", options_with_password());
-  expect_run(result,
-             support::defaults_screen(console_program(), config.shown(20)) +
-                 support::abort_text(console_program()),
-             0);
+  support::expect_run(result,
+                      support::defaults_screen(console_program(), config.shown(20)) +
+                          support::abort_text(console_program()),
+                      0);
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 
 TEST(Breskel, UsageScreen) {
   support::ScratchDir dir;
-  expect_run(run(dir, options_with_password(), {"/?"}), support::usage_screen(console_program()));
+  support::expect_run(run(dir, options_with_password(), {"/?"}), support::usage_screen(console_program()));
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/telegard.h"
 #include "support/console.h"
+#include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
 #include "support/run_program.h"
@@ -32,73 +34,13 @@ const support::ConsoleProgram kProgram = [] {
   return p;
 }();
 
-// A flag line's letters: the program reads them without regard to case.
-uint32_t flag_line(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return letters(text);
-}
-
 // The nine lines of GILVORN.CFG (standard layout), as typed.
-struct Cfg {
-  std::string days = "0";
-  std::string main_level = "0";
-  std::string set1, set2, set3, set4, exemptions, restrictions;
-  std::string option = "0";
-
-  std::string text() const {
-    return days + "\r\n" + main_level + "\r\n" + set1 + "\r\n" + set2 + "\r\n" + set3 + "\r\n" +
-           set4 + "\r\n" + exemptions + "\r\n" + restrictions + "\r\n" + option + "\r\n";
-  }
-  support::ExpectedConfig expected() const {
-    support::ExpectedConfig c;
-    c.flag_set1 = flag_line(set1);
-    c.flag_set2 = flag_line(set2);
-    c.flag_set3 = flag_line(set3);
-    c.flag_set4 = flag_line(set4);
-    c.exemptions = flag_line(exemptions);
-    c.restrictions = flag_line(restrictions);
-    c.option_value = static_cast<uint32_t>(std::stoi(option));
-    return c;
-  }
-  support::ShownConfig shown() const {
-    support::ShownConfig s;
-    s.days = std::stoll(days);
-    s.main_level = std::stoll(main_level);
-    s.flag_set1 = flag_line(set1);
-    s.flag_set2 = flag_line(set2);
-    s.flag_set3 = flag_line(set3);
-    s.flag_set4 = flag_line(set4);
-    s.exemptions = flag_line(exemptions);
-    s.restrictions = flag_line(restrictions);
-    return s;
-  }
-};
-
-// Dates are local midnights: run on UTC so that they are exact.
-support::RunOptions utc() {
-  support::RunOptions options;
-  options.env = {{"TZ", "UTC"}};
-  return options;
-}
-
-struct Outcome {
-  support::RunResult run;
-  std::optional<std::string> user_dat;
-  std::optional<std::string> name_dat;
-};
+using Cfg = support::ConfigLines;
 
 // Writes USER.LST (under the given spelling) and GILVORN.CFG, runs the program with Enter.
-Outcome convert(const support::ScratchDir& dir, const std::vector<uint8_t>& user_lst, const Cfg& cfg,
-                const std::string& source_name = "USER.LST") {
-  support::write_file(dir.file(source_name), user_lst);
-  support::write_file(dir.file("GILVORN.CFG"), cfg.text());
-  Outcome outcome;
-  outcome.run = support::run_program("GILVORN", dir.path(), {}, "\r", utc());
-  outcome.user_dat = support::read_file_if_exists(dir.file("USER.DAT"));
-  outcome.name_dat = support::read_file_if_exists(dir.file("NAME.DAT"));
-  return outcome;
+support::Conversion convert(const support::ScratchDir& dir, const std::vector<uint8_t>& user_lst,
+                            const Cfg& cfg, const std::string& source_name = "USER.LST") {
+  return support::convert("GILVORN", dir, source_name, user_lst, cfg);
 }
 
 // A converted user that the source left at its zero bytes, before the first-record rule.
@@ -114,15 +56,7 @@ ExpectedUser zero_user(const Cfg& cfg) {
 }
 
 // A user of the fixture with only a name; every option byte 0.
-Telegard25User named(const std::string& name) {
-  Telegard25User user;
-  user.user_name = name;
-  user.real_name = name;
-  user.rows = 0;
-  user.sex = 0;
-  user.level = 0;
-  return user;
-}
+Telegard25User named(const std::string& name) { return fixtures::telegard_named<Telegard25User>(name); }
 
 ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
   ExpectedUser user = zero_user(cfg);
@@ -133,114 +67,45 @@ ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
 }
 
 // One user per case after a plain first user, who becomes the system operator's record.
-struct Batch {
-  std::vector<Telegard25User> users;
-  std::vector<ExpectedUser> expected;
-  std::vector<std::string> names;
-
-  explicit Batch(const Cfg& cfg) {
-    ExpectedUser sysop = named_expected(cfg, "Sysop");
-    support::make_sysop(sysop);
-    add(named("Sysop"), sysop);
-  }
-  void add(const Telegard25User& user, const ExpectedUser& e) {
-    users.push_back(user);
-    expected.push_back(e);
-    names.push_back(e.real_name);
-  }
-};
-
-// Record `index` of USER.DAT against its expected image.
-void expect_record(const Outcome& outcome, std::size_t index, const ExpectedUser& user) {
-  ASSERT_TRUE(outcome.user_dat.has_value()) << "USER.DAT missing";
-  const std::size_t at = index * support::kUserDatRecordSize;
-  ASSERT_GE(outcome.user_dat->size(), at + support::kUserDatRecordSize);
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_image(user),
-                                      outcome.user_dat->substr(at, support::kUserDatRecordSize)));
-}
-
-void expect_files(const Outcome& outcome, const std::vector<ExpectedUser>& users,
-                  const std::vector<std::string>& names) {
-  ASSERT_TRUE(outcome.user_dat.has_value()) << "USER.DAT missing";
-  ASSERT_TRUE(outcome.name_dat.has_value()) << "NAME.DAT missing";
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(users), *outcome.user_dat));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(names), *outcome.name_dat));
+support::UserBatch<Telegard25User> batch_after_sysop(const Cfg& cfg) {
+  ExpectedUser sysop = named_expected(cfg, "Sysop");
+  support::make_sysop(sysop);
+  support::UserBatch<Telegard25User> batch;
+  batch.add(named("Sysop"), sysop, "Sysop");
+  return batch;
 }
 
 TEST(Gilvorn, ConvertsEveryUserAfterFileRecordZero) {
   support::ScratchDir dir;
   Cfg cfg;
-  cfg.set1 = "abc";
-  cfg.set2 = "A";
-  cfg.set4 = "Z";
+  cfg.flag_set1 = "abc";
+  cfg.flag_set2 = "A";
+  cfg.flag_set4 = "Z";
   cfg.exemptions = "T";
   cfg.restrictions = "X";
   cfg.option = "3";
 
-  Telegard25User sysop;
-  sysop.user_name = "THE SYSOP";
-  sysop.real_name = "mary ellen walsh";
-  sysop.address = "12 harbour road";
-  sysop.city_state = "port perry, on";
-  sysop.postal_code = "L9L 1A1";
-  sysop.phone = "905-555-0142";
-  sysop.birth_date = "04/12/61";
-  sysop.sex = 'F';
-  sysop.password = "lighthouse";
-  sysop.first_on = "09/01/92";
-  sysop.last_on = "06/14/95";
+  // The sample board's people; the caller's user name in mixed case, the postal code in lower case.
+  Telegard25User sysop = fixtures::telegard_sample_sysop<Telegard25User>();
   sysop.computer = "486DX2/66 TOWER";
   sysop.user_note = "SysOp account, do not delete";
-  sysop.rows = 25;
-  sysop.level = 255;
   sysop.run[23] = 1;
   sysop.option962 = 2;
-  sysop.uploads = 312;
-  sysop.downloads = 45;
-  sysop.upload_kb = 48213;
-  sysop.download_kb = 2210;
-  sysop.logons = 1804;
 
-  Telegard25User caller;
+  Telegard25User caller = fixtures::telegard_sample_caller<Telegard25User>();
   caller.user_name = "nIGHT owl";
-  caller.real_name = "DAVID KOWALSKI";
-  caller.address = "88 elm street apt 4";
-  caller.city_state = "oshawa, on";
   caller.postal_code = "l1h 7k5";
-  caller.phone = "555 0199";
-  caller.birth_date = "11/30/72";
-  caller.sex = 'M';
-  caller.password = "owl4ever";
-  caller.first_on = "02/17/94";
-  caller.last_on = "06/02/95";
-  caller.computer = "amiga 1200";
   caller.user_note = "likes DOOR games, verified by voice";
   caller.rows = 50;
-  caller.level = 30;
   caller.option366 = 1;
   caller.run[0] = 1;
   caller.run[14] = 1;
   caller.option962 = 1;
-  caller.uploads = 12;
-  caller.downloads = 230;
-  caller.upload_kb = 950;
-  caller.download_kb = 18422;
-  caller.logons = 211;
 
-  Telegard25User quiet;
-  quiet.user_name = "LOUD MOUTH";
-  quiet.real_name = "pat smith";
-  quiet.city_state = "whitby, on";
-  quiet.phone = "(905)555-01";
-  quiet.password = "x";
-  quiet.first_on = "05/30/95";
-  quiet.last_on = "05/30/95";
-  quiet.computer = "pc clone";
-  quiet.level = 5;
-  quiet.logons = 2;
+  const Telegard25User quiet = fixtures::telegard_sample_restricted<Telegard25User>();
 
   // The lower-case spelling on disk: the count opens USER.LST, the reader user.lst.
-  const Outcome out = convert(dir, fixtures::telegard25_user_lst({sysop, caller, quiet}), cfg, "user.lst");
+  const support::Conversion out = convert(dir, fixtures::telegard25_user_lst({sysop, caller, quiet}), cfg, "user.lst");
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
   EXPECT_TRUE(support::bytes_equal(support::full_run(kProgram, cfg.shown(), 3, 0, false), out.run.out));
 
@@ -312,7 +177,7 @@ TEST(Gilvorn, ConvertsEveryUserAfterFileRecordZero) {
   e2.sex = 'M';
   e2.misc = kFixedMisc | kByte14ZeroBit;
 
-  expect_files(out, {e0, e1, e2}, {"Mary Ellen Walsh", "David Kowalski", "Pat Smith"});
+  support::expect_output(out.files, {e0, e1, e2}, {"Mary Ellen Walsh", "David Kowalski", "Pat Smith"});
 }
 
 // One option byte (or a few) per user; every user is compared whole, so a byte that touches
@@ -325,12 +190,6 @@ struct OptionCase {
   const char* exemptions;    // expected, with defaults D and T
   const char* restrictions;  // expected, with defaults L, C, W, P, E and X
 };
-
-BytePatches run_of(std::size_t from, std::size_t to, uint8_t value) {
-  BytePatches bytes;
-  for (std::size_t offset = from; offset <= to; ++offset) bytes.emplace_back(offset, value);
-  return bytes;
-}
 
 TEST(Gilvorn, OptionBytesFollowTheBitTable) {
   const std::vector<OptionCase> cases = {
@@ -365,15 +224,15 @@ TEST(Gilvorn, OptionBytesFollowTheBitTable) {
       {"byte 962 = 255", {{962, 255}}, 0, false, "T", "X"},
       {"byte 961 = 1 (not in the table)", {{961, 1}}, 0, false, "T", "X"},
       {"bytes 365, 366, the run and 962 all 1", [] {
-         BytePatches b = run_of(365, 366, 1);
-         const BytePatches run = run_of(376, 399, 1);
+         BytePatches b = support::byte_run(365, 366, 1);
+         const BytePatches run = support::byte_run(376, 399, 1);
          b.insert(b.end(), run.begin(), run.end());
          b.emplace_back(962, 1);
          return b;
        }(), 0x40 | 0x01 | 0x200 | 0x10 | 0x02 | 0x04, true, "DPT", "CELPWX"},
       {"bytes 365, 366, the run and 962 all 255", [] {
-         BytePatches b = run_of(365, 366, 255);
-         const BytePatches run = run_of(376, 399, 255);
+         BytePatches b = support::byte_run(365, 366, 255);
+         const BytePatches run = support::byte_run(376, 399, 255);
          b.insert(b.end(), run.begin(), run.end());
          b.emplace_back(962, 255);
          return b;
@@ -385,7 +244,7 @@ TEST(Gilvorn, OptionBytesFollowTheBitTable) {
   cfg.exemptions = "DT";
   cfg.restrictions = "LCWPEX";
 
-  Batch batch(cfg);
+  support::UserBatch<Telegard25User> batch = batch_after_sysop(cfg);
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const std::string name = "Case " + std::to_string(k);
     Telegard25User user = named(name);
@@ -395,16 +254,12 @@ TEST(Gilvorn, OptionBytesFollowTheBitTable) {
     if (cases[k].byte14_set) e.misc &= ~kByte14ZeroBit;
     e.exemptions = letters(cases[k].exemptions);
     e.restrictions = letters(cases[k].restrictions);
-    batch.add(user, e);
+    batch.add(user, e, name, cases[k].what);
   }
 
-  const Outcome out = convert(dir, fixtures::telegard25_user_lst(batch.users), cfg);
+  const support::Conversion out = convert(dir, fixtures::telegard25_user_lst(batch.users), cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    SCOPED_TRACE(cases[k].what);
-    expect_record(out, k + 1, batch.expected[k + 1]);
-  }
-  expect_files(out, batch.expected, batch.names);
+  support::expect_batch(out.files, batch);
 }
 
 struct PhoneCase {
@@ -433,7 +288,7 @@ TEST(Gilvorn, TelephoneScansTheStoredRoomWithAnEndMark) {
 
   support::ScratchDir dir;
   Cfg cfg;
-  Batch batch(cfg);
+  support::UserBatch<Telegard25User> batch = batch_after_sysop(cfg);
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const std::string name = "Phone " + std::to_string(k);
     Telegard25User user = named(name);
@@ -441,16 +296,12 @@ TEST(Gilvorn, TelephoneScansTheStoredRoomWithAnEndMark) {
     user.phone_room_rest = cases[k].room_rest;
     ExpectedUser e = named_expected(cfg, name);
     e.phone = cases[k].expected;
-    batch.add(user, e);
+    batch.add(user, e, name, cases[k].what);
   }
 
-  const Outcome out = convert(dir, fixtures::telegard25_user_lst(batch.users), cfg);
+  const support::Conversion out = convert(dir, fixtures::telegard25_user_lst(batch.users), cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    SCOPED_TRACE(cases[k].what);
-    expect_record(out, k + 1, batch.expected[k + 1]);
-  }
-  expect_files(out, batch.expected, batch.names);
+  support::expect_batch(out.files, batch);
 }
 
 struct DateCase {
@@ -472,7 +323,7 @@ TEST(Gilvorn, DatesEmptyOrZeroGiveNoDate) {
 
   support::ScratchDir dir;
   Cfg cfg;
-  Batch batch(cfg);
+  support::UserBatch<Telegard25User> batch = batch_after_sysop(cfg);
   for (std::size_t k = 0; k < cases.size(); ++k) {
     // last_on and first_on from the case; first_on the next case's text, to keep them apart.
     const DateCase& last = cases[k];
@@ -484,16 +335,12 @@ TEST(Gilvorn, DatesEmptyOrZeroGiveNoDate) {
     ExpectedUser e = named_expected(cfg, name);
     e.last_on = last.time;
     e.first_on = first.time;
-    batch.add(user, e);
+    batch.add(user, e, name, std::string("last-logon text \"") + last.text + "\"");
   }
 
-  const Outcome out = convert(dir, fixtures::telegard25_user_lst(batch.users), cfg);
+  const support::Conversion out = convert(dir, fixtures::telegard25_user_lst(batch.users), cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    SCOPED_TRACE(std::string("last-logon text \"") + cases[k].text + "\"");
-    expect_record(out, k + 1, batch.expected[k + 1]);
-  }
-  expect_files(out, batch.expected, batch.names);
+  support::expect_batch(out.files, batch);
 }
 
 TEST(Gilvorn, InactiveAndUndatedUsersAreLeftOut) {
@@ -514,7 +361,7 @@ TEST(Gilvorn, InactiveAndUndatedUsersAreLeftOut) {
     users.push_back(user);
   }
 
-  const Outcome out = convert(dir, fixtures::telegard25_user_lst(users), cfg);
+  const support::Conversion out = convert(dir, fixtures::telegard25_user_lst(users), cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
   EXPECT_TRUE(support::bytes_equal(support::full_run(kProgram, cfg.shown(), 5, 3, false), out.run.out));
   EXPECT_NE(out.run.out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
@@ -524,7 +371,7 @@ TEST(Gilvorn, InactiveAndUndatedUsersAreLeftOut) {
   support::make_sysop(first);
   ExpectedUser second = named_expected(cfg, "Recent Two");
   second.last_on = support::utc_midnight32(1999, 12, 31);
-  expect_files(out, {first, second}, {"Recent One", "Recent Two"});
+  support::expect_output(out.files, {first, second}, {"Recent One", "Recent Two"});
 }
 
 struct LevelCase {
@@ -543,26 +390,22 @@ TEST(Gilvorn, SecurityLevelByteAndTheLevelRule) {
     support::ScratchDir dir;
     Cfg cfg;
     cfg.main_level = c.default_main_level;
-    std::vector<Telegard25User> users;
-    std::vector<ExpectedUser> expected;
-    std::vector<std::string> names;
+    support::UserBatch<Telegard25User> batch;
     for (std::size_t k = 0; k < c.bytes.size(); ++k) {
       const std::string name = "Level " + std::to_string(k);
       Telegard25User user = named(name);
       user.level = c.bytes[k];
-      users.push_back(user);
       ExpectedUser e = named_expected(cfg, name);
       if (k == 0) support::make_sysop(e);
       e.level = c.expected[k];
-      expected.push_back(e);
-      names.push_back(name);
+      batch.add(user, e, name);
     }
-    const Outcome out = convert(dir, fixtures::telegard25_user_lst(users), cfg);
+    const support::Conversion out = convert(dir, fixtures::telegard25_user_lst(batch.users), cfg);
     ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
     EXPECT_TRUE(support::bytes_equal(
-        support::full_run(kProgram, cfg.shown(), static_cast<int64_t>(users.size()), 0, false),
+        support::full_run(kProgram, cfg.shown(), static_cast<int64_t>(batch.users.size()), 0, false),
         out.run.out));
-    expect_files(out, expected, names);
+    support::expect_batch(out.files, batch);
   }
 }
 
@@ -592,45 +435,32 @@ TEST(Gilvorn, CountsFileRecordsLessRecordZero) {
     // Output of an earlier run, which every run removes first.
     support::write_file(dir.file("USER.DAT"), std::string(834 * 3, 'U'));
     support::write_file(dir.file("NAME.DAT"), std::string(27 * 3, 'N'));
-    const Outcome out = convert(dir, c.user_lst, cfg);
+    const support::Conversion out = convert(dir, c.user_lst, cfg);
     ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
     EXPECT_TRUE(support::bytes_equal(support::full_run(kProgram, cfg.shown(), c.count, 0, false), out.run.out));
     if (c.converted.empty()) {
-      EXPECT_FALSE(out.user_dat.has_value()) << "USER.DAT left behind";
-      EXPECT_FALSE(out.name_dat.has_value()) << "NAME.DAT left behind";
+      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
+      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
       continue;
     }
     std::vector<ExpectedUser> expected;
     for (const std::string& name : c.converted) expected.push_back(named_expected(cfg, name));
     support::make_sysop(expected[0]);
-    expect_files(out, expected, c.converted);
+    support::expect_output(out.files, expected, c.converted);
   }
 }
 
 TEST(Gilvorn, MissingConfigurationEndsTheRunBeforeAnything) {
   support::ScratchDir dir;
-  support::write_file(dir.file("USER.LST"), fixtures::telegard25_user_lst({named("Someone")}));
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  const support::RunResult run = support::run_program("GILVORN", dir.path(), {}, "\r", utc());
-  EXPECT_EQ(run.exit_status, 1) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::config_error(kProgram), run.out));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
+  support::expect_missing_config_run(kProgram, dir, "USER.LST",
+                                     fixtures::telegard25_user_lst({named("Someone")}));
 }
 
 TEST(Gilvorn, MissingUserFileEndsTheRunAfterTheDefaults) {
   support::ScratchDir dir;
   Cfg cfg;
-  cfg.set1 = "B";
-  support::write_file(dir.file("GILVORN.CFG"), cfg.text());
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  support::write_file(dir.file("NAME.DAT"), std::string("old name"));
-  const support::RunResult run = support::run_program("GILVORN", dir.path(), {}, "\r", utc());
-  EXPECT_EQ(run.exit_status, 1) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(
-      support::defaults_screen(kProgram, cfg.shown()) + support::open_error("USER.LST"), run.out));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_EQ(support::read_file(dir.file("NAME.DAT")), "old name");
+  cfg.flag_set1 = "B";
+  support::expect_missing_source_run(kProgram, dir, cfg, cfg.shown(), "USER.LST");
 }
 
 TEST(Gilvorn, TextsCountersAndNumbersAtTheirEdges) {
@@ -669,7 +499,7 @@ TEST(Gilvorn, TextsCountersAndNumbersAtTheirEdges) {
   wrap.rows = 127;
   wrap.sex = 'X';
 
-  const Outcome out =
+  const support::Conversion out =
       convert(dir, fixtures::telegard25_user_lst({sysop, long_texts, counters, wrap}), cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
 
@@ -703,7 +533,7 @@ TEST(Gilvorn, TextsCountersAndNumbersAtTheirEdges) {
   e3.rows = 127;
   e3.sex = 'X';
 
-  expect_files(out, {e0, e1, e2, e3}, {"Sysop", "O'brien-smith Jr", "Counters", "Wrap"});
+  support::expect_output(out.files, {e0, e1, e2, e3}, {"Sysop", "O'brien-smith Jr", "Counters", "Wrap"});
 }
 
 TEST(Gilvorn, WritesUnderTheGivenPath) {
@@ -711,17 +541,14 @@ TEST(Gilvorn, WritesUnderTheGivenPath) {
   dir.make_dir("doda/data/user");
   Cfg cfg;
   support::write_file(dir.file("USER.LST"), fixtures::telegard25_user_lst({named("Only One")}));
-  support::write_file(dir.file("GILVORN.CFG"), cfg.text());
+  support::write_config(dir, "GILVORN", cfg);
   const support::RunResult run =
-      support::run_program("GILVORN", dir.path(), {"DODA"}, "\r", utc());
+      support::run_with_enter("GILVORN", dir, {"DODA"});
   ASSERT_EQ(run.exit_status, 0) << support::describe(run);
   EXPECT_TRUE(support::bytes_equal(support::full_run(kProgram, cfg.shown(), 1, 0, true), run.out));
   ExpectedUser e = named_expected(cfg, "Only One");
   support::make_sysop(e);
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file({e}),
-                                      support::read_file(dir.file("doda/data/user/USER.DAT"))));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file({"Only One"}),
-                                      support::read_file(dir.file("doda/data/user/NAME.DAT"))));
+  support::expect_output(support::read_output(dir.file("doda/data/user")), {e}, {"Only One"});
 }
 
 }  // namespace

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "fixtures/wildcat.h"
 #include "support/console.h"
+#include "support/converter_run.h"
+#include "support/dates.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -38,89 +39,40 @@ const support::ConsoleProgram& console_program() {
   return program;
 }
 
-// The run-configuration file's lines, as the operator writes them.
-struct Config {
-  std::string days = "0";
-  std::string main_level = "0";
-  std::string flag_set1 = "AB";
-  std::string flag_set2 = "";
-  std::string flag_set3 = "C";
-  std::string flag_set4 = "";
-  std::string exemptions = "PE";
-  std::string restrictions = "KR";
-  std::string option = "3";
-
-  std::string text() const {
-    return days + "\r\n" + main_level + "\r\n" + flag_set1 + "\r\n" + flag_set2 + "\r\n" + flag_set3 +
-           "\r\n" + flag_set4 + "\r\n" + exemptions + "\r\n" + restrictions + "\r\n" + option + "\r\n";
-  }
-  support::ShownConfig shown(int64_t shown_level) const {
-    support::ShownConfig s;
-    s.days = std::stoll(days);
-    s.main_level = shown_level;
-    s.flag_set1 = support::letters(flag_set1);
-    s.flag_set2 = support::letters(flag_set2);
-    s.flag_set3 = support::letters(flag_set3);
-    s.flag_set4 = support::letters(flag_set4);
-    s.exemptions = support::letters(exemptions);
-    s.restrictions = support::letters(restrictions);
-    return s;
-  }
-  support::ExpectedConfig expected() const {
-    support::ExpectedConfig e;
-    e.flag_set1 = support::letters(flag_set1);
-    e.flag_set2 = support::letters(flag_set2);
-    e.flag_set3 = support::letters(flag_set3);
-    e.flag_set4 = support::letters(flag_set4);
-    e.exemptions = support::letters(exemptions);
-    e.restrictions = support::letters(restrictions);
-    e.option_value = static_cast<uint32_t>(std::stoul(option));
-    return e;
+// The run-configuration file's lines, as the operator writes them, with the values these tests
+// use unless they say otherwise.
+struct Config : support::ConfigLines {
+  Config() {
+    flag_set1 = "AB";
+    flag_set3 = "C";
+    exemptions = "PE";
+    restrictions = "KR";
+    option = "3";
   }
 };
 
 // Midnight starting the given day in UTC (the tests run with TZ=UTC), seconds since 1970.
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-int32_t utc(int y, int m, int d) {
-  return static_cast<int32_t>(days_from_civil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) * 86400);
-}
+int32_t utc(int y, int m, int d) { return support::utc_midnight32(y, m, d); }
 
-// Day counts since 1 January 1600 of `days_ago` days before today, and that day's midnight.
+// The day count (since 1 January 1600) of `days_ago` days before today, in UTC.
 int32_t day_count_days_ago(int days_ago) {
-  const int64_t today = static_cast<int64_t>(std::time(nullptr)) / 86400;
-  return static_cast<int32_t>(today - days_ago - days_from_civil(1600, 1, 1));
-}
-int32_t midnight_days_ago(int days_ago) {
-  const int64_t today = static_cast<int64_t>(std::time(nullptr)) / 86400;
-  return static_cast<int32_t>((today - days_ago) * 86400);
+  const support::CivilDate date = support::utc_days_ago(days_ago);
+  return fixtures::wildcat2_day(date.year, date.month, date.day);
 }
 
 support::RunOptions options_with_password(const char* password = kSetPassword) {
-  support::RunOptions options;
-  options.env = {{"TZ", "UTC"}, {"DODA_SYSOP_PASSWORD", password}};
-  return options;
+  return support::utc_options({{"DODA_SYSOP_PASSWORD", password}});
 }
 
 support::RunResult run(const support::ScratchDir& dir,
                        const support::RunOptions& options = options_with_password(),
                        const std::vector<std::string>& args = {}) {
-  return support::run_program(kProgram, dir.path(), args, "\r", options);
+  return support::run_with_enter(kProgram, dir, args, options);
 }
 
 void write_source(const support::ScratchDir& dir, const std::vector<uint8_t>& bytes,
                   const std::string& name = "USERFILE.DAT") {
   support::write_file(dir.file(name), bytes);
-}
-
-void write_config(const support::ScratchDir& dir, const Config& config) {
-  support::write_file(dir.file("KELDRIM.CFG"), config.text());
 }
 
 ExpectedUser expected_sysop(const Config& config, const std::string& password = kStoredPassword) {
@@ -177,68 +129,25 @@ ExpectedUser expected_plain(const Config& config, const std::string& name, int64
   return u;
 }
 
-void expect_run(const support::RunResult& result, const std::string& expected_out, int status = 0) {
-  ASSERT_FALSE(result.start_failed);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.term_signal, 0) << support::describe(result);
-  EXPECT_EQ(result.exit_status, status) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(expected_out, result.out));
-}
-
-void expect_output(const support::ScratchDir& dir, const std::vector<ExpectedUser>& users,
-                   const std::vector<std::string>& names) {
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(users),
-                                      support::read_file_if_exists(dir.file("USER.DAT")).value_or("")));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(names),
-                                      support::read_file_if_exists(dir.file("NAME.DAT")).value_or("")));
-}
-
 // ---- Main path
 
 TEST(Keldrim, ConvertsUsersAfterTheSyntheticSysopEntry) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
 
-  Wildcat2User harold;
-  harold.name = "HAROLD FINCH";
-  harold.city = "COLUMBUS, OH";
-  harold.password = "library";
-  harold.phone = "614-555-0117";
-  harold.computer = "TANDY 1000";
-  harold.option141 = 2;
-  harold.rows = 25;
-  harold.last_on = fixtures::wildcat2_day(1992, 8, 14);
-  harold.first_on = fixtures::wildcat2_day(1989, 5, 3);
-  harold.birth_date = fixtures::wildcat2_day(1955, 2, 9);
-  harold.level = 80;
-  harold.uploads = 96;
-  harold.downloads = 410;
-  harold.logons = 1288;
-  harold.upload_bytes = 20311000;
+  // The first two users of the sample board, with a few values moved to their edges.
+  const std::vector<Wildcat2User> sample = fixtures::wildcat2_sample_users();
+  Wildcat2User harold = sample[0];
   harold.download_bytes = 4061870023u;
-  harold.option252 = 1;
-
-  Wildcat2User grace;
-  grace.name = "grace van dyke";
-  grace.city = "tulsa, ok";
-  grace.password = "Orchid4";
-  grace.phone = "918-555-2201";
-  grace.computer = "compaq deskpro";
+  Wildcat2User grace = sample[1];
   grace.rows = 43;
-  grace.last_on = fixtures::wildcat2_day(1992, 6, 30);
-  grace.first_on = fixtures::wildcat2_day(1991, 2, 11);
-  grace.birth_date = fixtures::wildcat2_day(1968, 12, 24);
   grace.level = 120;
   grace.uploads = 65535;
-  grace.downloads = 60;
-  grace.logons = 143;
-  grace.upload_bytes = 301221;
-  grace.download_bytes = 4402113;
   grace.option253 = 1;
 
   write_source(dir, fixtures::wildcat2_userfile({harold, grace}));
-  expect_run(run(dir), support::full_run(console_program(), config.shown(0), 3, 0, false));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 3, 0, false));
 
   ExpectedUser h = support::standard_user(config.expected());
   h.alias = h.real_name = "Harold Finch";
@@ -278,25 +187,23 @@ TEST(Keldrim, ConvertsUsersAfterTheSyntheticSysopEntry) {
   g.rows = 0;
   g.misc = 0x2 | 0x4 | kFixedMisc;
 
-  expect_output(dir, {expected_sysop(config), h, g}, {"SYSOP", "Harold Finch", "Grace Van Dyke"});
+  support::expect_output(dir, {expected_sysop(config), h, g}, {"SYSOP", "Harold Finch", "Grace Van Dyke"});
 }
 
 TEST(Keldrim, WritesUnderTheGivenPathAndFindsTheSourceWhateverItsCase) {
   support::ScratchDir dir;
   const std::string out = dir.make_dir("DODA/DATA/USER");
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}), "userfile.dat");
   support::write_file(out + "/USER.DAT", support::repeat("X", 4 * 834));
   support::write_file(out + "/NAME.DAT", support::repeat("Y", 4 * 27));
 
-  expect_run(run(dir, options_with_password(), {"DODA\\"}),
-             support::full_run(console_program(), config.shown(0), 2, 0, true));
-  EXPECT_TRUE(support::user_dat_equal(
-      support::user_dat_file({expected_sysop(config), expected_plain(config, "Ann Lee", 0)}),
-      support::read_file(out + "/USER.DAT")));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file({"SYSOP", "Ann Lee"}),
-                                      support::read_file(out + "/NAME.DAT")));
+  support::expect_run(run(dir, options_with_password(), {"DODA\\"}),
+                      support::full_run(console_program(), config.shown(0), 2, 0, true));
+  support::expect_output(support::read_output(out),
+                         {expected_sysop(config), expected_plain(config, "Ann Lee", 0)},
+                         {"SYSOP", "Ann Lee"});
 }
 
 // ---- The synthetic system-operator entry and the inactivity rule
@@ -305,7 +212,7 @@ TEST(Keldrim, InactivityLimitPassesTheSyntheticEntryOver) {
   support::ScratchDir dir;
   Config config;
   config.days = "30";
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   Wildcat2User old_user = plain_user("OLD TIMER");
   old_user.last_on = day_count_days_ago(45);
   Wildcat2User active = plain_user("ACTIVE ONE");
@@ -317,28 +224,28 @@ TEST(Keldrim, InactivityLimitPassesTheSyntheticEntryOver) {
   // The synthetic entry and one user passed over: the summary line reports 1.
   const std::string out = support::full_run(console_program(), config.shown(0), 4, 2, false);
   EXPECT_NE(out.find("\r\n\r\n0001 users not imported because of inactivity"), std::string::npos);
-  expect_run(run(dir), out);
+  support::expect_run(run(dir), out);
   ExpectedUser first = expected_plain(config, "Active One", 0);
-  first.last_on = midnight_days_ago(1);
+  first.last_on = support::midnight_days_ago(1);
   support::make_sysop(first);
   ExpectedUser next = expected_plain(config, "Active Two", 0);
-  next.last_on = midnight_days_ago(0);
-  expect_output(dir, {first, next}, {"Active One", "Active Two"});
+  next.last_on = support::midnight_days_ago(0);
+  support::expect_output(dir, {first, next}, {"Active One", "Active Two"});
 }
 
 TEST(Keldrim, OnlyTheSyntheticEntryPassedOverPrintsNoSummary) {
   support::ScratchDir dir;
   Config config;
   config.days = "10";
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   Wildcat2User active = plain_user("ACTIVE ONE");
   active.last_on = day_count_days_ago(9);
   write_source(dir, fixtures::wildcat2_userfile({active}));
-  expect_run(run(dir), support::full_run(console_program(), config.shown(0), 2, 1, false));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 2, 1, false));
   ExpectedUser first = expected_plain(config, "Active One", 0);
-  first.last_on = midnight_days_ago(9);
+  first.last_on = support::midnight_days_ago(9);
   support::make_sysop(first);
-  expect_output(dir, {first}, {"Active One"});
+  support::expect_output(dir, {first}, {"Active One"});
 }
 
 TEST(Keldrim, SysopPasswordSetting) {
@@ -351,12 +258,12 @@ TEST(Keldrim, SysopPasswordSetting) {
     SCOPED_TRACE(c.setting);
     support::ScratchDir dir;
     Config config;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}));
     const support::RunResult result = run(dir, options_with_password(c.setting));
-    expect_run(result, support::full_run(console_program(), config.shown(0), 2, 0, false));
-    expect_output(dir, {expected_sysop(config, c.stored), expected_plain(config, "Ann Lee", 0)},
-                  {"SYSOP", "Ann Lee"});
+    support::expect_run(result, support::full_run(console_program(), config.shown(0), 2, 0, false));
+    support::expect_output(dir, {expected_sysop(config, c.stored), expected_plain(config, "Ann Lee", 0)},
+                           {"SYSOP", "Ann Lee"});
     EXPECT_EQ(result.out.find(c.stored), std::string::npos) << "the password was printed";
   }
 }
@@ -364,13 +271,12 @@ TEST(Keldrim, SysopPasswordSetting) {
 TEST(Keldrim, SysopPasswordWithoutSettingIsRandomAndNotPrinted) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   write_source(dir, fixtures::wildcat2_userfile({}));
-  support::RunOptions options;
-  options.env = {{"TZ", "UTC"}};
+  support::RunOptions options = support::utc_options();
   options.unset_env = {"DODA_SYSOP_PASSWORD"};
   const support::RunResult result = run(dir, options);
-  expect_run(result, support::full_run(console_program(), config.shown(0), 1, 0, false));
+  support::expect_run(result, support::full_run(console_program(), config.shown(0), 1, 0, false));
   const std::string user_dat = support::read_file(dir.file("USER.DAT"));
   ASSERT_EQ(user_dat.size(), 834u);
   const std::string password = user_dat.substr(318, 8);
@@ -379,7 +285,7 @@ TEST(Keldrim, SysopPasswordWithoutSettingIsRandomAndNotPrinted) {
   }
   EXPECT_EQ(result.out.find(password), std::string::npos) << "the password was printed";
   EXPECT_EQ(result.err.find(password), std::string::npos) << "the password was printed";
-  expect_output(dir, {expected_sysop(config, password)}, {"SYSOP"});
+  support::expect_output(dir, {expected_sysop(config, password)}, {"SYSOP"});
 }
 
 // ---- Bit tables
@@ -400,10 +306,9 @@ TEST(Keldrim, OptionBytesDecideMiscAndRows) {
   };
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
-  std::vector<Wildcat2User> users;
-  std::vector<ExpectedUser> expected = {expected_sysop(config)};
-  std::vector<std::string> names = {"SYSOP"};
+  support::write_config(dir, kProgram, config);
+  support::UserBatch<Wildcat2User> batch;
+  batch.add_output(expected_sysop(config), "SYSOP");
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "User " + std::to_string(++n);
@@ -412,17 +317,15 @@ TEST(Keldrim, OptionBytesDecideMiscAndRows) {
     u.option252 = c.option252;
     u.option253 = c.option253;
     u.rows = 30;
-    users.push_back(u);
     ExpectedUser e = expected_plain(config, name, 0);
     e.misc = kFixedMisc | c.misc;
     e.rows = c.rows;
-    expected.push_back(e);
-    names.push_back(name);
+    batch.add(u, e, name);
   }
-  write_source(dir, fixtures::wildcat2_userfile(users));
-  expect_run(run(dir), support::full_run(console_program(), config.shown(0),
-                                         static_cast<int64_t>(users.size() + 1), 0, false));
-  expect_output(dir, expected, names);
+  write_source(dir, fixtures::wildcat2_userfile(batch.users));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0),
+                                                  static_cast<int64_t>(batch.users.size() + 1), 0, false));
+  support::expect_batch(dir, batch);
 }
 
 TEST(Keldrim, SecurityLevelAndDefaultMainLevel) {
@@ -442,14 +345,14 @@ TEST(Keldrim, SecurityLevelAndDefaultMainLevel) {
     support::ScratchDir dir;
     Config config;
     config.main_level = c.line;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     Wildcat2User u = plain_user("ANN LEE");
     u.level = c.own;
     write_source(dir, fixtures::wildcat2_userfile({u}));
-    expect_run(run(dir), support::full_run(console_program(), config.shown(c.shown), 2, 0, false));
+    support::expect_run(run(dir), support::full_run(console_program(), config.shown(c.shown), 2, 0, false));
     ExpectedUser e = expected_plain(config, "Ann Lee", 0);
     e.level = c.stored;
-    expect_output(dir, {expected_sysop(config), e}, {"SYSOP", "Ann Lee"});
+    support::expect_output(dir, {expected_sysop(config), e}, {"SYSOP", "Ann Lee"});
   }
 }
 
@@ -458,7 +361,7 @@ TEST(Keldrim, SecurityLevelAndDefaultMainLevel) {
 TEST(Keldrim, LengthBytesBoundTheTexts) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   // Leftovers after the length are no text.
   Wildcat2User shortened = plain_user("BOB");
   shortened.computer = "PC";
@@ -471,14 +374,14 @@ TEST(Keldrim, LengthBytesBoundTheTexts) {
   Wildcat2User long_name = plain_user("ABCDEFGHIJ KLMNOPQRST UVWXYZ ABCDEFGH");
   write_source(dir, fixtures::wildcat2_userfile({shortened, oversized, long_name}));
 
-  expect_run(run(dir), support::full_run(console_program(), config.shown(0), 4, 0, false));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 4, 0, false));
   ExpectedUser s = expected_plain(config, "Bob", 0);
   s.computer = "Pc";
   ExpectedUser o = expected_plain(config, "Max", 0);
   o.computer = "C" + std::string(14, 'c');
   const std::string long_text = "Abcdefghij Klmnopqrst Uvwxyz Abcdefgh";
   ExpectedUser l = expected_plain(config, long_text, 0);
-  expect_output(dir, {expected_sysop(config), s, o, l}, {"SYSOP", "Bob", "Max", long_text});
+  support::expect_output(dir, {expected_sysop(config), s, o, l}, {"SYSOP", "Bob", "Max", long_text});
 }
 
 // ---- Day counts
@@ -507,45 +410,40 @@ TEST(Keldrim, DayCountsGiveDatesAndTimes) {
   };
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
-  std::vector<Wildcat2User> users;
-  std::vector<ExpectedUser> expected = {expected_sysop(config)};
-  std::vector<std::string> names = {"SYSOP"};
+  support::write_config(dir, kProgram, config);
+  support::UserBatch<Wildcat2User> batch;
+  batch.add_output(expected_sysop(config), "SYSOP");
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "Day " + std::to_string(++n);
     Wildcat2User u = plain_user(name);
     u.last_on = u.first_on = u.birth_date = c.day;
-    users.push_back(u);
     ExpectedUser e = expected_plain(config, name, 0);
     e.last_on = e.first_on = c.time;
     e.birth_date = c.text;
-    expected.push_back(e);
-    names.push_back(name);
+    batch.add(u, e, name);
   }
   Wildcat2User mixed = plain_user("MIXED");
   mixed.last_on = fixtures::wildcat2_day(1993, 1, 10);
   mixed.first_on = fixtures::wildcat2_day(1988, 2, 20);
   mixed.birth_date = fixtures::wildcat2_day(1961, 4, 5);
-  users.push_back(mixed);
   ExpectedUser e = expected_plain(config, "Mixed", 0);
   e.last_on = utc(1993, 1, 10);
   e.first_on = utc(1988, 2, 20);
   e.birth_date = "04/05/61";
-  expected.push_back(e);
-  names.push_back("Mixed");
+  batch.add(mixed, e, "Mixed");
 
-  write_source(dir, fixtures::wildcat2_userfile(users));
-  expect_run(run(dir), support::full_run(console_program(), config.shown(0),
-                                         static_cast<int64_t>(users.size() + 1), 0, false));
-  expect_output(dir, expected, names);
+  write_source(dir, fixtures::wildcat2_userfile(batch.users));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0),
+                                                  static_cast<int64_t>(batch.users.size() + 1), 0, false));
+  support::expect_batch(dir, batch);
 }
 
 TEST(Keldrim, ExtremeDayCountsRunCleanly) {
   const int32_t days[] = {-1, INT32_MIN, INT32_MAX, INT32_MAX - 2, 36524};
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   std::vector<Wildcat2User> users;
   for (int32_t day : days) {
     Wildcat2User u = plain_user("EXTREME");
@@ -553,7 +451,7 @@ TEST(Keldrim, ExtremeDayCountsRunCleanly) {
     users.push_back(u);
   }
   write_source(dir, fixtures::wildcat2_userfile(users));
-  expect_run(run(dir), support::full_run(console_program(), config.shown(0), 6, 0, false));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 6, 0, false));
   EXPECT_EQ(support::read_file(dir.file("USER.DAT")).size(), 6u * 834u);
   EXPECT_EQ(support::read_file(dir.file("NAME.DAT")).size(), 6u * 27u);
 }
@@ -565,29 +463,29 @@ TEST(Keldrim, RecordSizeFromTheHeader) {
   {
     support::ScratchDir dir;
     Config config;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE"), plain_user("BEN HUR")}, 512));
-    expect_run(run(dir), support::full_run(console_program(), config.shown(0), 3, 0, false));
-    expect_output(dir,
-                  {expected_sysop(config), expected_plain(config, "Ann Lee", 0),
-                   expected_plain(config, "Ben Hur", 0)},
-                  {"SYSOP", "Ann Lee", "Ben Hur"});
+    support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 3, 0, false));
+    support::expect_output(dir,
+                           {expected_sysop(config), expected_plain(config, "Ann Lee", 0),
+                            expected_plain(config, "Ben Hur", 0)},
+                           {"SYSOP", "Ann Lee", "Ben Hur"});
   }
   // Records of 250 bytes: offsets 252 and 253 of the first user are bytes 2 and 3 of the next
   // record, the letters E and N of its name.
   {
     support::ScratchDir dir;
     Config config;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     write_source(dir, fixtures::wildcat_file(3, 250, 250,
                                              {fixtures::encode_wildcat2(plain_user("ANN LEE")),
                                               fixtures::encode_wildcat2(plain_user("BEN HUR"))}));
-    expect_run(run(dir), support::full_run(console_program(), config.shown(0), 3, 0, false));
+    support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 3, 0, false));
     ExpectedUser a = expected_plain(config, "Ann Lee", 0);
     a.misc |= 0x1 | 0x6;
     a.rows = 0;
-    expect_output(dir, {expected_sysop(config), a, expected_plain(config, "Ben Hur", 0)},
-                  {"SYSOP", "Ann Lee", "Ben Hur"});
+    support::expect_output(dir, {expected_sysop(config), a, expected_plain(config, "Ben Hur", 0)},
+                           {"SYSOP", "Ann Lee", "Ben Hur"});
   }
 }
 
@@ -596,16 +494,9 @@ TEST(Keldrim, DamagedHeaderEndsCleanly) {
   const ExpectedUser blank = expected_blank(config, 0);
   const ExpectedUser sysop = expected_sysop(config);
 
-  // "Bob" fits before the header's count at offset 8, so a record at offset 4 reads it whole.
-  std::vector<uint8_t> bob_at_4 = fixtures::encode_wildcat2(plain_user("BOB"));
-  bob_at_4.insert(bob_at_4.begin(), 4, 0);
-  auto header_over = [](std::vector<uint8_t> bytes, int32_t count, uint32_t size) {
-    for (int k = 0; k < 4; ++k) {
-      bytes[8 + k] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * k));
-      bytes[12 + k] = static_cast<uint8_t>(size >> (8 * k));
-    }
-    return bytes;
-  };
+  // A record size of 0 reads every user at offset 4, where a layout of 0 puts the one record;
+  // "Bob" fits before the header's count at offset 8, so it reads whole.
+  const std::vector<uint8_t> bob_record = fixtures::encode_wildcat2(plain_user("BOB"));
   const ExpectedUser bob = expected_plain(config, "Bob", 0);
   const std::vector<uint8_t> one_user = fixtures::encode_wildcat2(plain_user("ANN LEE"));
 
@@ -623,7 +514,7 @@ TEST(Keldrim, DamagedHeaderEndsCleanly) {
       {"12 bytes, no record size", {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}, 2, {sysop, blank}, {"SYSOP", ""}},
       {"15 bytes, part of a record size", {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0x00, 0x01, 0x01}, 3,
        {sysop, blank, blank}, {"SYSOP", "", ""}},
-      {"record size 0", header_over(bob_at_4, 3, 0), 3, {sysop, bob, bob}, {"SYSOP", "Bob", "Bob"}},
+      {"record size 0", fixtures::wildcat_file(3, 0, 0, {bob_record}), 3, {sysop, bob, bob}, {"SYSOP", "Bob", "Bob"}},
       {"record size -254", fixtures::wildcat_file(3, static_cast<uint32_t>(-254), 254, {one_user, one_user}),
        3, {sysop, blank, blank}, {"SYSOP", "", ""}},
       {"record size 0x80000000", fixtures::wildcat_file(3, 0x80000000u, 254, {one_user}), 3,
@@ -641,19 +532,19 @@ TEST(Keldrim, DamagedHeaderEndsCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     support::ScratchDir dir;
-    write_config(dir, config);
+    support::write_config(dir, kProgram, config);
     write_source(dir, c.file);
-    expect_run(run(dir), support::full_run(console_program(), config.shown(0), c.count, 0, false));
-    expect_output(dir, c.users, c.names);
+    support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), c.count, 0, false));
+    support::expect_output(dir, c.users, c.names);
   }
 }
 
 TEST(Keldrim, HugeCountStopsAt9000EntriesSyntheticIncluded) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   write_source(dir, fixtures::wildcat_file(9001, 254, 254, {fixtures::encode_wildcat2(plain_user("ANN LEE"))}));
-  expect_run(run(dir), support::full_run(console_program(), config.shown(0), 9000, 0, false));
+  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 9000, 0, false));
   const std::string user_dat = support::read_file(dir.file("USER.DAT"));
   ASSERT_EQ(user_dat.size(), 9000u * 834u);
   EXPECT_EQ(support::read_file(dir.file("NAME.DAT")).size(), 9000u * 27u);
@@ -669,12 +560,12 @@ TEST(Keldrim, HugeCountStopsAt9000EntriesSyntheticIncluded) {
 TEST(Keldrim, MissingSourceFile) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   support::write_file(dir.file("NAME.DAT"), std::string("old"));
-  expect_run(run(dir),
-             support::defaults_screen(console_program(), config.shown(0)) +
-                 support::open_error("USERFILE.DAT"),
-             1);
+  support::expect_run(run(dir),
+                      support::defaults_screen(console_program(), config.shown(0)) +
+                          support::open_error("USERFILE.DAT"),
+                      1);
   EXPECT_EQ(support::read_file(dir.file("NAME.DAT")), "old");
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
@@ -682,21 +573,21 @@ TEST(Keldrim, MissingSourceFile) {
 TEST(Keldrim, MissingConfigurationFile) {
   support::ScratchDir dir;
   write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}));
-  expect_run(run(dir), support::config_error(console_program()), 1);
+  support::expect_run(run(dir), support::config_error(console_program()), 1);
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 
 TEST(Keldrim, EndOfInputAtTheConfirmationAborts) {
   support::ScratchDir dir;
   Config config;
-  write_config(dir, config);
+  support::write_config(dir, kProgram, config);
   write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}));
   const support::RunResult result =
       support::run_program(kProgram, dir.path(), {}, "", options_with_password());
-  expect_run(result,
-             support::defaults_screen(console_program(), config.shown(0)) +
-                 support::abort_text(console_program()),
-             1);
+  support::expect_run(result,
+                      support::defaults_screen(console_program(), config.shown(0)) +
+                          support::abort_text(console_program()),
+                      1);
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 

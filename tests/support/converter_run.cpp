@@ -1,0 +1,156 @@
+#include "support/converter_run.h"
+
+#include "support/dates.h"
+#include "support/files.h"
+
+namespace support {
+namespace {
+
+// The six flag lines into a structure with the same six members (the expected record values or
+// the defaults screen).
+template <typename Sets>
+void put_flag_sets(const ConfigLines& lines, Sets& sets) {
+  sets.flag_set1 = flag_line_letters(lines.flag_set1);
+  sets.flag_set2 = flag_line_letters(lines.flag_set2);
+  sets.flag_set3 = flag_line_letters(lines.flag_set3);
+  sets.flag_set4 = flag_line_letters(lines.flag_set4);
+  sets.exemptions = flag_line_letters(lines.exemptions);
+  sets.restrictions = flag_line_letters(lines.restrictions);
+}
+
+}  // namespace
+
+uint32_t flag_line_letters(std::string_view line) {
+  std::string upper(line);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return letters(upper);
+}
+
+std::string ConfigLines::text() const {
+  std::string file;
+  for (const std::string* line : {&days, &main_level, &flag_set1, &flag_set2, &flag_set3,
+                                  &flag_set4, &exemptions, &restrictions, &option}) {
+    file += *line + "\r\n";
+  }
+  return file;
+}
+
+ExpectedConfig ConfigLines::expected() const {
+  ExpectedConfig c;
+  put_flag_sets(*this, c);
+  c.option_value = static_cast<uint32_t>(std::stoul(option));
+  return c;
+}
+
+ShownConfig ConfigLines::shown() const { return shown(std::stoll(main_level)); }
+
+ShownConfig ConfigLines::shown(int64_t main_level_shown) const {
+  ShownConfig s;
+  s.days = std::stoll(days);
+  s.main_level = main_level_shown;
+  put_flag_sets(*this, s);
+  return s;
+}
+
+void write_config(const ScratchDir& dir, const std::string& program, const ConfigLines& config) {
+  write_file(dir.file(program + ".CFG"), config.text());
+}
+
+RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env) {
+  RunOptions options;
+  options.env = {{"TZ", "UTC"}};
+  options.env.insert(options.env.end(), more_env.begin(), more_env.end());
+  return options;
+}
+
+RunResult run_with_enter(const std::string& program, const ScratchDir& dir,
+                         const std::vector<std::string>& args, const RunOptions& options) {
+  return run_program(program, dir.path(), args, "\r", options);
+}
+
+OutputFiles read_output(const std::string& dir) {
+  return OutputFiles{read_file_if_exists(dir + "/USER.DAT"),
+                     read_file_if_exists(dir + "/NAME.DAT")};
+}
+
+Conversion convert(const std::string& program, const ScratchDir& dir,
+                   const std::string& source_name, const std::vector<uint8_t>& source,
+                   const ConfigLines& config, const RunOptions& options) {
+  write_file(dir.file(source_name), source);
+  write_config(dir, program, config);
+  Conversion conversion;
+  conversion.run = run_with_enter(program, dir, {}, options);
+  conversion.files = read_output(dir.path());
+  return conversion;
+}
+
+int32_t midnight_days_ago(int64_t days) {
+  const CivilDate date = utc_days_ago(days);
+  return utc_midnight32(date.year, date.month, date.day);
+}
+
+void expect_run(const RunResult& result, const std::string& expected_out, int status) {
+  ASSERT_FALSE(result.start_failed);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.term_signal, 0) << describe(result);
+  EXPECT_EQ(result.exit_status, status) << describe(result);
+  EXPECT_TRUE(bytes_equal(expected_out, result.out));
+}
+
+void expect_missing_config_run(const ConsoleProgram& program, const ScratchDir& dir,
+                               const std::string& source_name, const std::vector<uint8_t>& source) {
+  write_file(dir.file(source_name), source);
+  write_file(dir.file("USER.DAT"), std::string("old user"));
+  const RunResult run = run_with_enter(program.program_name, dir);
+  EXPECT_EQ(run.exit_status, 1) << describe(run);
+  EXPECT_TRUE(bytes_equal(config_error(program), run.out));
+  EXPECT_EQ(read_file(dir.file("USER.DAT")), "old user");
+  EXPECT_FALSE(file_exists(dir.file("NAME.DAT")));
+}
+
+void expect_missing_source_run(const ConsoleProgram& program, const ScratchDir& dir,
+                               const ConfigLines& config, const ShownConfig& shown,
+                               const std::string& source_name) {
+  write_config(dir, program.program_name, config);
+  write_file(dir.file("USER.DAT"), std::string("old user"));
+  write_file(dir.file("NAME.DAT"), std::string("old name"));
+  const RunResult run = run_with_enter(program.program_name, dir);
+  EXPECT_EQ(run.exit_status, 1) << describe(run);
+  EXPECT_TRUE(bytes_equal(defaults_screen(program, shown) + open_error(source_name), run.out));
+  EXPECT_EQ(read_file(dir.file("USER.DAT")), "old user");
+  EXPECT_EQ(read_file(dir.file("NAME.DAT")), "old name");
+}
+
+void expect_output(const OutputFiles& files, const std::vector<ExpectedUser>& users,
+                   const std::vector<std::string>& names) {
+  EXPECT_TRUE(files.user_dat.has_value() || users.empty()) << "USER.DAT missing";
+  EXPECT_TRUE(files.name_dat.has_value() || names.empty()) << "NAME.DAT missing";
+  EXPECT_TRUE(user_dat_equal(user_dat_file(users), files.user_dat.value_or("")));
+  EXPECT_TRUE(name_dat_equal(name_dat_file(names), files.name_dat.value_or("")));
+}
+
+void expect_output(const ScratchDir& dir, const std::vector<ExpectedUser>& users,
+                   const std::vector<std::string>& names) {
+  expect_output(read_output(dir.path()), users, names);
+}
+
+void expect_record(const OutputFiles& files, std::size_t index, const ExpectedUser& user) {
+  ASSERT_TRUE(files.user_dat.has_value()) << "USER.DAT missing";
+  const std::size_t at = index * kUserDatRecordSize;
+  ASSERT_GE(files.user_dat->size(), at + kUserDatRecordSize);
+  EXPECT_TRUE(user_dat_equal(user_dat_image(user), files.user_dat->substr(at, kUserDatRecordSize)));
+}
+
+void expect_cases(const OutputFiles& files, const std::vector<ExpectedUser>& users,
+                  const std::vector<std::string>& names, const std::vector<std::string>& cases) {
+  for (std::size_t k = 0; k < users.size() && k < cases.size(); ++k) {
+    if (cases[k].empty()) continue;
+    SCOPED_TRACE(cases[k]);
+    expect_record(files, k, users[k]);
+  }
+  expect_output(files, users, names);
+}
+
+}  // namespace support

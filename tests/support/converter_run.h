@@ -1,0 +1,151 @@
+// What every converter's end-to-end test does around its own source files: write the
+// run-configuration file from its lines, run the program in a scratch directory with Enter typed
+// at the confirmation and the time zone set to UTC, read back USER.DAT, NAME.DAT and the console,
+// and compare them with the records, entries and texts they must hold.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/console.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+#include "support/user_dat.h"
+
+namespace support {
+
+// The flag set of a configuration line as the program reads it: the line upper-cased, then every
+// letter A to Z sets its bit and everything else is ignored.
+uint32_t flag_line_letters(std::string_view line);
+
+// The nine lines of a run-configuration file in the standard layout, as the operator types them.
+struct ConfigLines {
+  std::string days = "0";
+  std::string main_level = "0";
+  std::string flag_set1;
+  std::string flag_set2;
+  std::string flag_set3;
+  std::string flag_set4;
+  std::string exemptions;
+  std::string restrictions;
+  std::string option = "0";
+
+  // The file: every line followed by CR LF.
+  std::string text() const;
+  // What the configuration puts into every record.
+  ExpectedConfig expected() const;
+  // What the defaults screen shows, with the main level as typed.
+  ShownConfig shown() const;
+  // The same with the main level after its range check.
+  ShownConfig shown(int64_t main_level) const;
+};
+
+// Writes <program>.CFG into the directory.
+void write_config(const ScratchDir& dir, const std::string& program, const ConfigLines& config);
+
+// Dates in the source files are local midnights: the programs run on UTC, so that they are
+// exact. `more_env` adds (or replaces) further variables.
+RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env = {});
+
+// Runs the program in the directory with Enter typed at the confirmation.
+RunResult run_with_enter(const std::string& program, const ScratchDir& dir,
+                         const std::vector<std::string>& args = {},
+                         const RunOptions& options = utc_options());
+
+// The output files a run left in a directory; either may be missing.
+struct OutputFiles {
+  std::optional<std::string> user_dat;
+  std::optional<std::string> name_dat;
+};
+OutputFiles read_output(const std::string& dir);
+
+// One run and the output files it left in its working directory.
+struct Conversion {
+  RunResult run;
+  OutputFiles files;
+};
+
+// Writes the source file under the given name and <program>.CFG, runs the program with Enter
+// and reads back USER.DAT and NAME.DAT.
+Conversion convert(const std::string& program, const ScratchDir& dir,
+                   const std::string& source_name, const std::vector<uint8_t>& source,
+                   const ConfigLines& config, const RunOptions& options = utc_options());
+
+// Midnight (UTC) starting the day `days` days before today, as a 32-bit time.
+int32_t midnight_days_ago(int64_t days);
+
+// The run ended by itself with `status` and printed exactly `expected_out`.
+void expect_run(const RunResult& result, const std::string& expected_out, int status = 0);
+
+// Without <PROGRAM>.CFG the run ends before anything else: exit status 1, the error alone on
+// the console, and an earlier USER.DAT ("old user") kept as it was, no NAME.DAT made. The
+// source file is written first, so that its absence is not what stops the run.
+void expect_missing_config_run(const ConsoleProgram& program, const ScratchDir& dir,
+                               const std::string& source_name, const std::vector<uint8_t>& source);
+
+// Without the source file (`source_name`, as the error names it) the run ends after the
+// defaults screen: exit status 1, the defaults and the open error on the console, and earlier
+// output ("old user", "old name") kept as it was.
+void expect_missing_source_run(const ConsoleProgram& program, const ScratchDir& dir,
+                               const ConfigLines& config, const ShownConfig& shown,
+                               const std::string& source_name);
+
+// USER.DAT holds exactly the records and NAME.DAT exactly the entries. A missing file reads as
+// empty: a run that is to write nothing passes without it.
+void expect_output(const OutputFiles& files, const std::vector<ExpectedUser>& users,
+                   const std::vector<std::string>& names);
+// The same for the files in the directory.
+void expect_output(const ScratchDir& dir, const std::vector<ExpectedUser>& users,
+                   const std::vector<std::string>& names);
+
+// Record `index` of USER.DAT, on its own.
+void expect_record(const OutputFiles& files, std::size_t index, const ExpectedUser& user);
+
+// Records compared one by one, each under its case's description (records with none are left
+// to the comparison of the whole files), then both files whole.
+void expect_cases(const OutputFiles& files, const std::vector<ExpectedUser>& users,
+                  const std::vector<std::string>& names, const std::vector<std::string>& cases);
+
+// The users of one run: the source records in file order, the USER.DAT records and NAME.DAT
+// entries the program is to write for them, and for each output record the description of the
+// case it shows (empty where it shows none).
+template <typename Source>
+struct UserBatch {
+  std::vector<Source> users;
+  std::vector<ExpectedUser> expected;
+  std::vector<std::string> names;
+  std::vector<std::string> cases;
+
+  // A source record and the record and name entry it becomes.
+  void add(const Source& user, const ExpectedUser& record, const std::string& name,
+           const std::string& what = "") {
+    users.push_back(user);
+    add_output(record, name, what);
+  }
+  // An output record that no source record stands for, such as a synthetic entry.
+  void add_output(const ExpectedUser& record, const std::string& name,
+                  const std::string& what = "") {
+    expected.push_back(record);
+    names.push_back(name);
+    cases.push_back(what);
+  }
+};
+
+template <typename Source>
+void expect_batch(const OutputFiles& files, const UserBatch<Source>& batch) {
+  expect_cases(files, batch.expected, batch.names, batch.cases);
+}
+
+template <typename Source>
+void expect_batch(const ScratchDir& dir, const UserBatch<Source>& batch) {
+  expect_batch(read_output(dir.path()), batch);
+}
+
+}  // namespace support
