@@ -200,98 +200,89 @@ std::vector<PcboardUser> main_users() {
   return users;
 }
 
+// A record of the configuration with the name as alias, real name and handle, the last-on date
+// also as the first-on date, the level and the misc bits.
+ExpectedUser expected_user(const ExpectedConfig& config, const std::string& alias, int32_t last_on,
+                           int64_t level, uint32_t misc) {
+  ExpectedUser user = support::standard_user(config);
+  user.alias = alias;
+  user.real_name = alias;
+  user.handle = alias.substr(0, 8);
+  user.last_on = user.first_on = last_on;
+  user.level = level;
+  user.misc = misc;
+  return user;
+}
+
 // `default_level` is the checked default main level of the configuration.
 std::vector<ExpectedUser> main_expected(int64_t default_level, const MidnightFn& t) {
-  std::vector<ExpectedUser> e(6, support::standard_user(kMainConfig));
+  const auto level = [default_level](int64_t own) {
+    return support::standard_level(own, default_level);
+  };
+  const ExpectedConfig& c = kMainConfig;
+  std::vector<ExpectedUser> e = {
+      expected_user(c, "John Q Smith", t(1993, 12, 5), 0, kFixedMisc | 0x80 | 0x200 | 0x1),
+      expected_user(c, "Abcdefghij Klmnopqrstuvwx", 0, level(200), kFixedMisc),
+      expected_user(c, "O'brien-smith Pat", t(1994, 6, 15), level(20), kFixedMisc | 0x200 | 0x1),
+      expected_user(c, "Bob", t(1999, 12, 31), level(255), kFixedMisc | 0x80),
+      expected_user(c, "Alice Walker", t(1995, 2, 28), level(0), kFixedMisc | 0x200),
+      expected_user(c, "Charlie Brown", t(1997, 7, 4), level(12), kFixedMisc | 0x80 | 0x200 | 0x1),
+  };
 
-  e[0].alias = "John Q Smith";
-  e[0].real_name = "John Q Smith";
-  e[0].handle = "John Q S";
   e[0].computer = "Ibm Pc/at";
   e[0].comment = "Regular Caller - Bus.Ph#555-1212";
   e[0].location = "Tampa, Fl";
   e[0].password = "SECRET";
   e[0].phone = "813-555-0100";
-  e[0].last_on = e[0].first_on = t(1993, 12, 5);
   e[0].expire = t(1995, 12, 31);
   e[0].logons = 40000;
   e[0].uploads = 12;
   e[0].downloads = 345;
   e[0].upload_bytes = 1048576;
   e[0].download_bytes = 1536;
-  e[0].misc = kFixedMisc | 0x80 | 0x200 | 0x1;
   support::make_sysop(e[0]);
 
-  e[1].alias = "Abcdefghij Klmnopqrstuvwx";
-  e[1].real_name = "Abcdefghij Klmnopqrstuvwx";
-  e[1].handle = "Abcdefgh";
   e[1].location = "North Miami Beach, Flori";
   e[1].password = "ABCDEFGH";
   e[1].phone = "(813)555-019";
   e[1].logons = 65535;
   e[1].uploads = 65535;
-  e[1].level = support::standard_level(200, default_level);
-  e[1].misc = kFixedMisc;
 
-  e[2].alias = "O'brien-smith Pat";
-  e[2].real_name = "O'brien-smith Pat";
-  e[2].handle = "O'brien-";
   e[2].comment = "Bus.Ph#(813)555-0123";
-  e[2].last_on = e[2].first_on = t(1994, 6, 15);
   e[2].expire = t(1999, 12, 31);
   e[2].logons = 1;
   e[2].downloads = 2;
   e[2].download_bytes = 4294967295u;
   e[2].upload_bytes = 705032704u;  // 5000000000 less 2^32
-  e[2].level = support::standard_level(20, default_level);
-  e[2].misc = kFixedMisc | 0x200 | 0x1;
 
-  e[3].alias = "Bob";
-  e[3].real_name = "Bob";
-  e[3].handle = "Bob";
   e[3].computer = "386sx-16 / 2400 Baud";
   e[3].comment = "Needs Upgrade";
   e[3].location = "Miami";
   e[3].password = "PW";
   e[3].phone = "555-1234";
-  e[3].last_on = e[3].first_on = t(1999, 12, 31);
   e[3].logons = 7;
   e[3].uploads = 3;
   e[3].downloads = 4;
   e[3].download_bytes = 4294967294u;  // -2.5 truncates to -2, whose low 32 bits these are
   e[3].upload_bytes = 3567587328u;    // 10^12 less 232 * 2^32
-  e[3].level = support::standard_level(255, default_level);
-  e[3].misc = kFixedMisc | 0x80;
 
-  e[4].alias = "Alice Walker";
-  e[4].real_name = "Alice Walker";
-  e[4].handle = "Alice Wa";
   e[4].comment = "Vip";
   e[4].location = "Seattle Wa";
   e[4].password = "PASS WOR";
   e[4].phone = "206-555-0147";
-  e[4].last_on = e[4].first_on = t(1995, 2, 28);
   e[4].expire = t(1996, 2, 29);
-  e[4].level = support::standard_level(0, default_level);
-  e[4].misc = kFixedMisc | 0x200;
 
-  e[5].alias = "Charlie Brown";
-  e[5].real_name = "Charlie Brown";
-  e[5].handle = "Charlie ";
   e[5].computer = "Amiga 500";
   e[5].comment = "Abcdefghijklmnopqrstuvwxyz0123 - Bus.Ph#800-555-01234";
   e[5].location = "San Jose, Ca";
   e[5].password = "PEANUTS";
   e[5].phone = "408-555-0111";
-  e[5].last_on = e[5].first_on = t(1997, 7, 4);
   e[5].expire = t(1998, 1, 1);
   e[5].logons = 250;
   e[5].uploads = 10;
   e[5].downloads = 20;
   e[5].download_bytes = 100;
   e[5].upload_bytes = 0;
-  e[5].level = support::standard_level(12, default_level);
-  e[5].misc = kFixedMisc | 0x80 | 0x200 | 0x1;
   return e;
 }
 
@@ -301,19 +292,6 @@ const std::vector<std::string> kMainNames = {
 };
 
 // ---------------------------------------------------------------------------------------------
-
-class TalquinTest : public ::testing::Test {
- protected:
-  support::ScratchDir scratch;
-  std::string dir() const { return scratch.path(); }
-  void write(const std::string& name, const std::string& bytes) const {
-    support::write_file(scratch.file(name), bytes);
-  }
-  void write_users(const std::vector<PcboardUser>& users, std::size_t tail = 0,
-                   const PcboardUser& tail_user = {}) const {
-    fixtures::write_pcboard_users(scratch.file("USERS"), users, tail, tail_user);
-  }
-};
 
 // A plain user: a name, a last-on date and a level.
 PcboardUser plain_user(const std::string& name, const std::string& last_on,
@@ -326,15 +304,76 @@ PcboardUser plain_user(const std::string& name, const std::string& last_on,
 }
 
 ExpectedUser plain_expected(const std::string& alias, int32_t last_on, int64_t level = 10) {
-  ExpectedUser user = support::standard_user();
-  user.alias = alias;
-  user.real_name = alias;
-  user.handle = alias.substr(0, 8);
-  user.last_on = user.first_on = last_on;
-  user.level = level;
-  user.misc = kFixedMisc;
-  return user;
+  return expected_user({}, alias, last_on, level, kFixedMisc);
 }
+
+// What a conversion must write: the USER.DAT records and the NAME.DAT entries, in order.
+struct Output {
+  std::vector<ExpectedUser> records;
+  std::vector<std::string> names;
+
+  // A plain record and its name entry; the first record of the output is the sysop's.
+  ExpectedUser& add_plain(const std::string& alias, int32_t last_on, int64_t level = 10) {
+    records.push_back(plain_expected(alias, last_on, level));
+    if (records.size() == 1) support::make_sysop(records.front());
+    names.push_back(alias);
+    return records.back();
+  }
+};
+
+// The run ended with `status` and printed exactly `console`.
+void expect_run(const RunResult& result, int status, const std::string& console) {
+  EXPECT_EQ(result.exit_status, status) << support::describe(result);
+  EXPECT_TRUE(support::bytes_equal(console, result.out));
+}
+
+// The bytes of USER.DAT and NAME.DAT are exactly the output.
+void expect_files(const Output& output, const std::string& user_dat, const std::string& name_dat) {
+  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(output.records), user_dat));
+  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(output.names), name_dat));
+}
+
+// USER.DAT and NAME.DAT in `dir`, found without regard to case, hold exactly the output.
+void expect_output(const std::string& dir, const Output& output) {
+  expect_files(output, output_file(dir, "USER.DAT"), output_file(dir, "NAME.DAT"));
+}
+
+// USER.DAT of `records` records of 'Z' bytes from an earlier run.
+std::string old_user_dat(std::size_t records) {
+  return support::repeat(std::string(support::kUserDatRecordSize, 'Z'), records);
+}
+
+// NAME.DAT of `records` entries of `name` from an earlier run.
+std::string old_name_dat(std::size_t records, const std::string& name) {
+  return support::repeat(support::name_dat_entry(name), records);
+}
+
+class TalquinTest : public ::testing::Test {
+ protected:
+  support::ScratchDir scratch;
+  std::string dir() const { return scratch.path(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    support::write_file(scratch.file(name), bytes);
+  }
+  void write_users(const std::vector<PcboardUser>& users, std::size_t tail = 0,
+                   const PcboardUser& tail_user = {}) const {
+    fixtures::write_pcboard_users(scratch.file("USERS"), users, tail, tail_user);
+  }
+  // Output of an earlier run: `records` records and as many entries of `name`.
+  void write_old_output(std::size_t records, const std::string& name,
+                        const std::string& user_file = "USER.DAT",
+                        const std::string& name_file = "NAME.DAT") const {
+    write(user_file, old_user_dat(records));
+    write(name_file, old_name_dat(records, name));
+  }
+  // USER.DAT and NAME.DAT are still what write_old_output() wrote.
+  void expect_old_output(std::size_t records, const std::string& name) const {
+    EXPECT_TRUE(support::bytes_equal(old_user_dat(records),
+                                     support::read_file(scratch.file("USER.DAT"))));
+    EXPECT_TRUE(support::bytes_equal(old_name_dat(records, name),
+                                     support::read_file(scratch.file("NAME.DAT"))));
+  }
+};
 
 // ---------------------------------------------------------------------------------------------
 // The main conversion, under the levels a configuration can give.
@@ -357,13 +396,8 @@ TEST_P(TalquinLevels, ConvertsEveryFieldOfEveryUser) {
 
   const RunResult result = run_talquin(dir());
 
-  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(
-      support::full_run(kTalquin, main_shown(0, c.shown_level), 6, 0, false), result.out));
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(main_expected(c.checked_level, utc)),
-                                      output_file(dir(), "USER.DAT")));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(kMainNames),
-                                      output_file(dir(), "NAME.DAT")));
+  expect_run(result, 0, support::full_run(kTalquin, main_shown(0, c.shown_level), 6, 0, false));
+  expect_output(dir(), {main_expected(c.checked_level, utc), kMainNames});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -416,8 +450,7 @@ TEST_F(TalquinTest, ConsoleTextOfARun) {
   // The support builder says the same.
   EXPECT_TRUE(support::bytes_equal(expected, support::full_run(kTalquin, main_shown(30), 3, 2,
                                                                false)));
-  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(expected, result.out));
+  expect_run(result, 0, expected);
 }
 
 // The dates are local midnights: in New York each lies 5 hours (EST) or 4 hours (EDT) after
@@ -431,13 +464,8 @@ TEST_F(TalquinTest, DatesAreLocalMidnightsOfTheHostTimeZone) {
 
   const RunResult result = run_talquin(dir(), {}, "\r", "America/New_York");
 
-  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-  EXPECT_TRUE(
-      support::bytes_equal(support::full_run(kTalquin, main_shown(), 6, 0, false), result.out));
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(main_expected(0, new_york)),
-                                      output_file(dir(), "USER.DAT")));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(kMainNames),
-                                      output_file(dir(), "NAME.DAT")));
+  expect_run(result, 0, support::full_run(kTalquin, main_shown(), 6, 0, false));
+  expect_output(dir(), {main_expected(0, new_york), kMainNames});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -464,22 +492,16 @@ TEST_F(TalquinTest, LastOnDatesConvertDigitByDigit) {
       {"year_1900_no_date", "000101", 0},
   };
   std::vector<PcboardUser> users;
-  std::vector<ExpectedUser> expected;
-  std::vector<std::string> names;
+  Output output;
   users.push_back(plain_user("SYSOP", "931205"));
-  expected.push_back(plain_expected("Sysop", utc(1993, 12, 5)));
-  support::make_sysop(expected.back());
-  names.push_back("Sysop");
+  output.add_plain("Sysop", utc(1993, 12, 5));
   for (std::size_t n = 0; n < cases.size(); ++n) {
     const std::string name = "DATE CASE " + std::to_string(n);
     PcboardUser user = plain_user(name, cases[n].text);
     user.expiry = cases[n].text;
     users.push_back(user);
-    ExpectedUser e = plain_expected("Date Case " + std::to_string(n),
-                                    static_cast<int32_t>(cases[n].time));
-    e.expire = static_cast<int32_t>(cases[n].time);
-    expected.push_back(e);
-    names.push_back(e.alias);
+    const auto time = static_cast<int32_t>(cases[n].time);
+    output.add_plain("Date Case " + std::to_string(n), time).expire = time;
   }
   write_users(users);
   write("TALQUIN.CFG", plain_cfg());
@@ -488,15 +510,15 @@ TEST_F(TalquinTest, LastOnDatesConvertDigitByDigit) {
 
   EXPECT_EQ(result.exit_status, 0) << support::describe(result);
   const std::string actual = output_file(dir(), "USER.DAT");
-  ASSERT_TRUE(support::user_dat_equal(support::user_dat_file(expected), actual))
+  ASSERT_TRUE(support::user_dat_equal(support::user_dat_file(output.records), actual))
       << "cases in order: records 1 to " << cases.size() << " are "
       << [&] {
            std::string list;
            for (const DateCase& c : cases) list += std::string(c.name) + " ";
            return list;
          }();
-  EXPECT_TRUE(
-      support::name_dat_equal(support::name_dat_file(names), output_file(dir(), "NAME.DAT")));
+  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(output.names),
+                                      output_file(dir(), "NAME.DAT")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -535,13 +557,10 @@ TEST_P(TalquinInactivity, PassesOverInactiveUsers) {
   for (std::size_t n = 0; n < dates.size(); ++n) {
     users.push_back(plain_user("MEMBER " + std::to_string(n), dates[n].text));
   }
-  std::vector<ExpectedUser> expected;
-  std::vector<std::string> names;
+  Output output;
   for (std::size_t source : c.taken) {
-    expected.push_back(plain_expected("Member " + std::to_string(source), dates[source].time));
-    names.push_back("Member " + std::to_string(source));
+    output.add_plain("Member " + std::to_string(source), dates[source].time);
   }
-  if (!expected.empty()) support::make_sysop(expected.front());
   write_users(users);
   write("TALQUIN.CFG", plain_cfg(c.days_line));
 
@@ -550,14 +569,9 @@ TEST_P(TalquinInactivity, PassesOverInactiveUsers) {
   const int64_t skipped = static_cast<int64_t>(dates.size() - c.taken.size());
   ShownConfig shown;
   shown.days = c.shown_days;
-  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(
-      support::full_run(kTalquin, shown, static_cast<int64_t>(dates.size()), skipped, false),
-      result.out));
-  EXPECT_TRUE(
-      support::user_dat_equal(support::user_dat_file(expected), output_file(dir(), "USER.DAT")));
-  EXPECT_TRUE(
-      support::name_dat_equal(support::name_dat_file(names), output_file(dir(), "NAME.DAT")));
+  const auto count = static_cast<int64_t>(dates.size());
+  expect_run(result, 0, support::full_run(kTalquin, shown, count, skipped, false));
+  expect_output(dir(), output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -632,17 +646,11 @@ TEST_P(TalquinOutputPath, WritesUnderDataUserOfTheGivenPath) {
   const RunResult result = support::run_program("TALQUIN", work, c.args, "\r", with_tz("UTC"));
 
   const bool path_given = c.out_dir != "work";
-  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-  EXPECT_TRUE(
-      support::bytes_equal(support::full_run(kTalquin, {}, 2, 0, path_given), result.out));
-  ExpectedUser first = plain_expected("First User", utc(1993, 12, 5));
-  support::make_sysop(first);
-  const ExpectedUser second = plain_expected("Second User", utc(1994, 1, 1), 30);
-  const std::string out = scratch.file(c.out_dir);
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file({first, second}),
-                                      output_file(out, "USER.DAT")));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file({"First User", "Second User"}),
-                                      output_file(out, "NAME.DAT")));
+  expect_run(result, 0, support::full_run(kTalquin, {}, 2, 0, path_given));
+  Output output;
+  output.add_plain("First User", utc(1993, 12, 5));
+  output.add_plain("Second User", utc(1994, 1, 1), 30);
+  expect_output(scratch.file(c.out_dir), output);
   if (path_given) {
     EXPECT_TRUE(support::find_nocase(work, "USER.DAT").empty());
     EXPECT_TRUE(support::find_nocase(work, "NAME.DAT").empty());
@@ -690,8 +698,7 @@ TEST_F(TalquinTest, MissingOutputDirectoryReportsEveryRecordAndExitsTwo) {
                                support::progress_header(kTalquin, 2) + support::counter(1) +
                                failures + support::counter(2) + failures +
                                support::completion(kTalquin, 0, true);
-  EXPECT_EQ(result.exit_status, 2) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(expected, result.out));
+  expect_run(result, 2, expected);
   EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }
 
@@ -715,31 +722,23 @@ TEST_P(TalquinConfirmation, EnterConvertsAbortLeavesEverything) {
   const ConfirmCase& c = GetParam();
   write_users({plain_user("FIRST USER", "931205"), plain_user("SECOND USER", "940101")});
   write("TALQUIN.CFG", plain_cfg());
-  const std::string old_user_dat = support::repeat(std::string(834, 'Z'), 3);
-  const std::string old_name_dat = support::repeat(support::name_dat_entry("Old User"), 3);
-  write("USER.DAT", old_user_dat);
-  write("NAME.DAT", old_name_dat);
+  write_old_output(3, "Old User");
 
   const RunResult result = run_talquin(dir(), {}, c.input);
 
-  EXPECT_EQ(result.exit_status, c.exit_status) << support::describe(result);
   EXPECT_EQ(support::list_dir(dir()),
             (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT", "USERS"}));
   if (c.converts) {
-    EXPECT_TRUE(
-        support::bytes_equal(support::full_run(kTalquin, {}, 2, 0, false), result.out));
-    ExpectedUser first = plain_expected("First User", utc(1993, 12, 5));
-    support::make_sysop(first);
-    EXPECT_TRUE(support::user_dat_equal(
-        support::user_dat_file({first, plain_expected("Second User", utc(1994, 1, 1))}),
-        support::read_file(scratch.file("USER.DAT"))));
-    EXPECT_TRUE(support::name_dat_equal(support::name_dat_file({"First User", "Second User"}),
-                                        support::read_file(scratch.file("NAME.DAT"))));
+    expect_run(result, c.exit_status, support::full_run(kTalquin, {}, 2, 0, false));
+    Output output;
+    output.add_plain("First User", utc(1993, 12, 5));
+    output.add_plain("Second User", utc(1994, 1, 1));
+    expect_files(output, support::read_file(scratch.file("USER.DAT")),
+                 support::read_file(scratch.file("NAME.DAT")));
   } else {
-    EXPECT_TRUE(support::bytes_equal(
-        support::defaults_screen(kTalquin, {}) + support::abort_text(kTalquin), result.out));
-    EXPECT_TRUE(support::bytes_equal(old_user_dat, support::read_file(scratch.file("USER.DAT"))));
-    EXPECT_TRUE(support::bytes_equal(old_name_dat, support::read_file(scratch.file("NAME.DAT"))));
+    expect_run(result, c.exit_status,
+               support::defaults_screen(kTalquin, {}) + support::abort_text(kTalquin));
+    expect_old_output(3, "Old User");
   }
 }
 
@@ -763,34 +762,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TalquinTest, MissingConfigurationFileEndsTheRunWithNothingWritten) {
   write_users({plain_user("FIRST USER", "931205")});
-  write("USER.DAT", std::string(834, 'Z'));
-  write("NAME.DAT", support::name_dat_entry("Old User"));
+  write_old_output(1, "Old User");
 
   const RunResult result = run_talquin(dir());
 
-  EXPECT_EQ(result.exit_status, 1) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal("\r\nERROR: Opening TALQUIN.CFG file.", result.out));
+  expect_run(result, 1, "\r\nERROR: Opening TALQUIN.CFG file.");
   EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"NAME.DAT", "USER.DAT", "USERS"}));
-  EXPECT_TRUE(support::bytes_equal(std::string(834, 'Z'), support::read_file(scratch.file("USER.DAT"))));
-  EXPECT_TRUE(support::bytes_equal(support::name_dat_entry("Old User"),
-                                   support::read_file(scratch.file("NAME.DAT"))));
+  expect_old_output(1, "Old User");
 }
 
 TEST_F(TalquinTest, MissingUsersFileEndsTheRunAfterTheConfirmation) {
   write("TALQUIN.CFG", plain_cfg());
-  write("USER.DAT", std::string(834, 'Z'));
-  write("NAME.DAT", support::name_dat_entry("Old User"));
+  write_old_output(1, "Old User");
 
   const RunResult result = run_talquin(dir());
 
-  EXPECT_EQ(result.exit_status, 1) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(
-      support::defaults_screen(kTalquin, {}) + "\r\nERROR: Opening USERS file.", result.out));
+  expect_run(result, 1, support::defaults_screen(kTalquin, {}) + "\r\nERROR: Opening USERS file.");
   EXPECT_EQ(support::list_dir(dir()),
             (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT"}));
-  EXPECT_TRUE(support::bytes_equal(std::string(834, 'Z'), support::read_file(scratch.file("USER.DAT"))));
-  EXPECT_TRUE(support::bytes_equal(support::name_dat_entry("Old User"),
-                                   support::read_file(scratch.file("NAME.DAT"))));
+  expect_old_output(1, "Old User");
 }
 
 TEST_F(TalquinTest, UsageRequestPrintsTheUsageAndNothingElse) {
@@ -803,17 +793,13 @@ TEST_F(TalquinTest, UsageRequestPrintsTheUsageAndNothingElse) {
   // No configuration and no source: the usage needs neither, and reads no key.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/?"}, std::vector<std::string>{"/?", "out"}}) {
-    const RunResult result = run_talquin(dir(), args, "");
-    EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-    EXPECT_TRUE(support::bytes_equal(usage, result.out));
+    expect_run(run_talquin(dir(), args, ""), 0, usage);
     EXPECT_TRUE(support::list_dir(dir()).empty());
   }
   // With everything in place it still converts nothing.
   write_users({plain_user("FIRST USER", "931205")});
   write("TALQUIN.CFG", plain_cfg());
-  const RunResult result = run_talquin(dir(), {"/?"}, "\r");
-  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(usage, result.out));
+  expect_run(run_talquin(dir(), {"/?"}, "\r"), 0, usage);
   EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }
 
@@ -834,31 +820,23 @@ class TalquinRecordCount : public TalquinTest, public ::testing::WithParamInterf
 TEST_P(TalquinRecordCount, CountsWholeRecordsAndRemovesEarlierOutput) {
   const CountCase& c = GetParam();
   std::vector<PcboardUser> users;
-  std::vector<ExpectedUser> expected;
-  std::vector<std::string> names;
+  Output output;
   for (std::size_t n = 0; n < c.users; ++n) {
     users.push_back(plain_user("MEMBER " + std::to_string(n), "931205"));
-    expected.push_back(plain_expected("Member " + std::to_string(n), utc(1993, 12, 5)));
-    names.push_back("Member " + std::to_string(n));
+    output.add_plain("Member " + std::to_string(n), utc(1993, 12, 5));
   }
-  if (!expected.empty()) support::make_sysop(expected.front());
   write_users(users, c.tail, plain_user("TAIL USER", "931205"));
   write("TALQUIN.CFG", plain_cfg());
   // Earlier, longer output: five stale accounts.
-  write("USER.DAT", support::repeat(std::string(834, 'Z'), 5));
-  write("NAME.DAT", support::repeat(support::name_dat_entry("Stale User"), 5));
+  write_old_output(5, "Stale User");
 
   const RunResult result = run_talquin(dir());
 
-  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(kTalquin, {}, c.count, 0, false), result.out));
+  expect_run(result, 0, support::full_run(kTalquin, {}, c.count, 0, false));
   if (c.count == 0) {
     EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
   } else {
-    EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(expected),
-                                        output_file(dir(), "USER.DAT")));
-    EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(names),
-                                        output_file(dir(), "NAME.DAT")));
+    expect_output(dir(), output);
   }
 }
 
@@ -875,18 +853,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TalquinTest, EarlierOutputInAnyCaseIsReplaced) {
   write_users({plain_user("FIRST USER", "931205")});
   write("TALQUIN.CFG", plain_cfg());
-  write("user.dat", support::repeat(std::string(834, 'Z'), 4));
-  write("Name.Dat", support::repeat(support::name_dat_entry("Stale User"), 4));
+  write_old_output(4, "Stale User", "user.dat", "Name.Dat");
 
   const RunResult result = run_talquin(dir());
 
   EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-  ExpectedUser first = plain_expected("First User", utc(1993, 12, 5));
-  support::make_sysop(first);
-  EXPECT_TRUE(
-      support::user_dat_equal(support::user_dat_file({first}), output_file(dir(), "USER.DAT")));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file({"First User"}),
-                                      output_file(dir(), "NAME.DAT")));
+  Output output;
+  output.add_plain("First User", utc(1993, 12, 5));
+  expect_output(dir(), output);
 }
 
 // The source and configuration files are found whatever the case of their names.
@@ -900,11 +874,11 @@ TEST_F(TalquinTest, SourceAndConfigurationNamesMatchAnyCase) {
 
     const RunResult result = run_talquin(run_dir.path());
 
-    EXPECT_EQ(result.exit_status, 0) << users_name << ": " << support::describe(result);
-    EXPECT_TRUE(support::bytes_equal(support::full_run(kTalquin, {}, 1, 0, false), result.out));
-    ExpectedUser first = plain_expected("First User", utc(1993, 12, 5));
-    support::make_sysop(first);
-    EXPECT_TRUE(support::user_dat_equal(support::user_dat_file({first}),
+    SCOPED_TRACE(users_name);
+    expect_run(result, 0, support::full_run(kTalquin, {}, 1, 0, false));
+    Output output;
+    output.add_plain("First User", utc(1993, 12, 5));
+    EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(output.records),
                                         output_file(run_dir.path(), "USER.DAT")));
   }
 }
@@ -912,29 +886,20 @@ TEST_F(TalquinTest, SourceAndConfigurationNamesMatchAnyCase) {
 // More than 9000 records: only the first 9000 are converted.
 TEST_F(TalquinTest, ConvertsAtMost9000Records) {
   std::vector<PcboardUser> users;
-  std::vector<ExpectedUser> expected;
-  std::vector<std::string> names;
+  Output output;
   for (int n = 0; n < 9001; ++n) {
     const std::string number = std::to_string(n);
     users.push_back(plain_user("MEMBER " + number, "931205"));
-    if (n < 9000) {
-      expected.push_back(plain_expected("Member " + number, utc(1993, 12, 5)));
-      names.push_back("Member " + number);
-    }
+    if (n < 9000) output.add_plain("Member " + number, utc(1993, 12, 5));
   }
   users.back().name = "ONE TOO MANY";
-  support::make_sysop(expected.front());
   write_users(users);
   write("TALQUIN.CFG", plain_cfg());
 
   const RunResult result = run_talquin(dir());
 
-  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(kTalquin, {}, 9000, 0, false), result.out));
-  EXPECT_TRUE(
-      support::user_dat_equal(support::user_dat_file(expected), output_file(dir(), "USER.DAT")));
-  EXPECT_TRUE(
-      support::name_dat_equal(support::name_dat_file(names), output_file(dir(), "NAME.DAT")));
+  expect_run(result, 0, support::full_run(kTalquin, {}, 9000, 0, false));
+  expect_output(dir(), output);
 }
 
 // The sample the demo converts: four of its six users are written, the 1989 caller and the

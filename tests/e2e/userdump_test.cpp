@@ -542,7 +542,13 @@ struct FaultCase {
 };
 
 void set_at(std::string& file, std::size_t record, std::size_t offset, std::string_view bytes) {
-  file.replace(record * kRecord + offset, bytes.size(), bytes);
+  const std::size_t at = record * kRecord + offset;
+  if (at > file.size() || bytes.size() > file.size() - at) {
+    ADD_FAILURE() << "set_at: " << bytes.size() << " bytes at " << at
+                  << " pass the end of a file of " << file.size() << " bytes";
+    return;
+  }
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 TEST(UserdumpCheck, EveryFaultIsNamedWithItsRecordAndSlot) {

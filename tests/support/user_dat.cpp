@@ -75,73 +75,45 @@ std::string hex_slot(uint32_t value, std::size_t width) {
 std::string user_dat_image(const ExpectedUser& u) {
   // Times are signed 32-bit; hex shows their 32 bits unsigned.
   auto time_hex = [](int32_t t) { return hex_slot(static_cast<uint32_t>(t), 8); };
+  // Flag sets 3 and 4 may be unset: all ETX.
+  auto flags_hex = [](const std::optional<uint32_t>& f) {
+    return f ? hex_slot(*f, 8) : text_slot("", 8);
+  };
+  std::string counters;
+  for (int64_t counter : u.counters) counters += dec_slot(counter, 5);
+
+  // The record's fourteen lines, each ending in CR LF.
+  const std::vector<std::vector<std::string>> lines = {
+      {text_slot(u.alias, 25), text_slot(u.real_name, 25),
+       text_slot(u.handle ? *u.handle : u.alias, 8)},
+      {text_slot(u.note, 30), text_slot(u.computer, 30)},
+      {text_slot(u.comment, 60)},
+      {text_slot(u.netmail, 60)},
+      {text_slot(u.address, 30), text_slot(u.location, 30), text_slot(u.zipcode, 10)},
+      {text_slot(u.password, 8), text_slot(u.phone, 12), text_slot(u.birth_date, 8),
+       text_slot(u.modem, 8), time_hex(u.last_on), time_hex(u.first_on), time_hex(u.expire),
+       time_hex(u.password_mod ? *u.password_mod : u.last_on)},
+      {dec_slot(u.logons, 5), counters},
+      {udec_slot(u.upload_bytes, 10), dec_slot(u.uploads, 5), udec_slot(u.download_bytes, 10),
+       dec_slot(u.downloads, 5), udec_slot(u.extra_number1, 10), dec_slot(u.extra_number2, 10)},
+      {dec_slot(u.level, 2), hex_slot(u.flags1, 8), dec_slot(u.xfer_level, 2),
+       hex_slot(u.flags2, 8), hex_slot(u.exemptions, 8), hex_slot(u.restrictions, 8)},
+      {dec_slot(u.rows, 2), std::string(1, static_cast<char>(u.sex)), hex_slot(u.misc, 8),
+       hex_slot(u.aux_code1, 2), hex_slot(u.aux_code2, 2), hex_slot(u.aux_word1, 4),
+       hex_slot(u.aux_word2, 4), hex_slot(u.aux_word3, 4), hex_slot(u.aux_word4, 4),
+       hex_slot(u.option_value, 2)},
+      {text_slot(u.letter_set1, 40), text_slot(u.letter_set2, 40)},
+      {text_slot(u.letter_set3, 40), text_slot(u.letter_set4, 40)},
+      {udec_slot(u.extra_number3, 10), flags_hex(u.flags3), flags_hex(u.flags4),
+       text_slot(u.aux_text1, 22)},
+      {text_slot(u.aux_text2, 48)},
+  };
   std::string r;
   r.reserve(kUserDatRecordSize);
-  r += text_slot(u.alias, 25);
-  r += text_slot(u.real_name, 25);
-  r += text_slot(u.handle ? *u.handle : u.alias, 8);
-  r += kCrLf;
-  r += text_slot(u.note, 30);
-  r += text_slot(u.computer, 30);
-  r += kCrLf;
-  r += text_slot(u.comment, 60);
-  r += kCrLf;
-  r += text_slot(u.netmail, 60);
-  r += kCrLf;
-  r += text_slot(u.address, 30);
-  r += text_slot(u.location, 30);
-  r += text_slot(u.zipcode, 10);
-  r += kCrLf;
-  r += text_slot(u.password, 8);
-  r += text_slot(u.phone, 12);
-  r += text_slot(u.birth_date, 8);
-  r += text_slot(u.modem, 8);
-  r += time_hex(u.last_on);
-  r += time_hex(u.first_on);
-  r += time_hex(u.expire);
-  r += time_hex(u.password_mod ? *u.password_mod : u.last_on);
-  r += kCrLf;
-  r += dec_slot(u.logons, 5);
-  for (int64_t counter : u.counters) r += dec_slot(counter, 5);
-  r += kCrLf;
-  r += udec_slot(u.upload_bytes, 10);
-  r += dec_slot(u.uploads, 5);
-  r += udec_slot(u.download_bytes, 10);
-  r += dec_slot(u.downloads, 5);
-  r += udec_slot(u.extra_number1, 10);
-  r += dec_slot(u.extra_number2, 10);
-  r += kCrLf;
-  r += dec_slot(u.level, 2);
-  r += hex_slot(u.flags1, 8);
-  r += dec_slot(u.xfer_level, 2);
-  r += hex_slot(u.flags2, 8);
-  r += hex_slot(u.exemptions, 8);
-  r += hex_slot(u.restrictions, 8);
-  r += kCrLf;
-  r += dec_slot(u.rows, 2);
-  r += static_cast<char>(u.sex);
-  r += hex_slot(u.misc, 8);
-  r += hex_slot(u.aux_code1, 2);
-  r += hex_slot(u.aux_code2, 2);
-  r += hex_slot(u.aux_word1, 4);
-  r += hex_slot(u.aux_word2, 4);
-  r += hex_slot(u.aux_word3, 4);
-  r += hex_slot(u.aux_word4, 4);
-  r += hex_slot(u.option_value, 2);
-  r += kCrLf;
-  r += text_slot(u.letter_set1, 40);
-  r += text_slot(u.letter_set2, 40);
-  r += kCrLf;
-  r += text_slot(u.letter_set3, 40);
-  r += text_slot(u.letter_set4, 40);
-  r += kCrLf;
-  r += udec_slot(u.extra_number3, 10);
-  r += u.flags3 ? hex_slot(*u.flags3, 8) : text_slot("", 8);
-  r += u.flags4 ? hex_slot(*u.flags4, 8) : text_slot("", 8);
-  r += text_slot(u.aux_text1, 22);
-  r += kCrLf;
-  r += text_slot(u.aux_text2, 48);
-  r += kCrLf;
+  for (const std::vector<std::string>& line : lines) {
+    for (const std::string& slot : line) r += slot;
+    r += kCrLf;
+  }
   if (r.size() != kUserDatRecordSize) {
     ADD_FAILURE() << "expected USER.DAT image is " << r.size() << " bytes, not 834";
   }

@@ -1,16 +1,14 @@
 // The run from command line to summary, and its steps one by one.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,10 @@
 #include "convcore/profile.h"
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "support/user_dat.h"
+#include "unit/unit_support.h"
 
 namespace {
 
@@ -26,91 +28,11 @@ namespace fs = std::filesystem;
 using conv::ConverterOps;
 using conv::ConverterProfile;
 using conv::CountRule;
-
-// ---------------------------------------------------------------- scratch files and redirection
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "drivertest.XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) std::abort();
-    path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-class CwdGuard {
- public:
-  explicit CwdGuard(const std::string& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-  ~CwdGuard() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  if (!bytes.empty()) {
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  std::fclose(f);
-}
-
-std::string read_bytes(const std::string& path) {
-  std::string out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
-
-// Standard input read from a file for the life of the object.
-class StdinFrom {
- public:
-  explicit StdinFrom(const std::string& path) : saved_(::dup(STDIN_FILENO)) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0 || saved_ < 0) std::abort();
-    ::dup2(fd, STDIN_FILENO);
-    ::close(fd);
-  }
-  ~StdinFrom() {
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
-template <typename F>
-std::string console_of(F&& action) {
-  conv::console_flush();
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  action();
-  conv::console_flush();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-std::string etx(int n) { return std::string(n, '\x03'); }
-std::string name_entry_text(const std::string& name) {
-  const std::string n = name.substr(0, 25);
-  return n + etx(static_cast<int>(25 - n.size())) + "\r\n";
-}
+using support::read_file;
+using support::write_file;
+using unit::console_of;
+using unit::CwdGuard;
+using unit::StdinFrom;
 
 // ---------------------------------------------------------------- usage and arguments
 
@@ -288,9 +210,9 @@ TEST(DriverCount, CountRules) {
       {"converter count fails", CountRule::converter_count, 100, 0, 9000, "x", fixed_count_none, std::nullopt},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    support::ScratchDir dir;
     CwdGuard cwd(dir.path());
-    write_bytes(dir.path() + "/USERS.DAT", c.file);
+    write_file(dir.file("USERS.DAT"), c.file);
     ConverterProfile p = test_profile();
     p.count_rule = c.rule;
     p.record_size = c.record_size;
@@ -300,26 +222,26 @@ TEST(DriverCount, CountRules) {
     ops.count_records = c.count_records;
     const conv::CountResult got = conv::count_source_records(p, ops);
     EXPECT_EQ(got, c.want) << c.what;
-    EXPECT_EQ(read_bytes(dir.path() + "/USERS.DAT"), c.file) << c.what << ": the count file is not changed";
+    EXPECT_EQ(read_file(dir.file("USERS.DAT")), c.file) << c.what << ": the count file is not changed";
   }
 }
 
 TEST(DriverCount, MissingFileAndCaseOfItsName) {
-  TempDir dir;
+  support::ScratchDir dir;
   CwdGuard cwd(dir.path());
   ConverterProfile p = test_profile();
   ConverterOps ops;
   EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
 
-  write_bytes(dir.path() + "/Users.Dat", std::string(500, 'u'));
+  write_file(dir.file("Users.Dat"), std::string(500, 'u'));
   p.count_file_name = "users.dat";
   EXPECT_EQ(conv::count_source_records(p, ops), conv::CountResult(5));
 }
 
 TEST(DriverCount, CountFileThatIsADirectory) {
-  TempDir dir;
+  support::ScratchDir dir;
   CwdGuard cwd(dir.path());
-  fs::create_directory(dir.path() + "/USERS.DAT");
+  fs::create_directory(dir.file("USERS.DAT"));
   ConverterProfile p = test_profile();
   ConverterOps ops;
   EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
@@ -327,10 +249,10 @@ TEST(DriverCount, CountFileThatIsADirectory) {
 
 TEST(DriverCount, FileThatCannotBeOpenedForWriting) {
   if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not apply to root";
-  TempDir dir;
+  support::ScratchDir dir;
   CwdGuard cwd(dir.path());
-  const std::string path = dir.path() + "/USERS.DAT";
-  write_bytes(path, std::string(500, 'u'));
+  const std::string path = dir.file("USERS.DAT");
+  write_file(path, std::string(500, 'u'));
   ::chmod(path.c_str(), 0444);
   ConverterProfile p = test_profile();
   ConverterOps ops;
@@ -352,8 +274,8 @@ std::vector<int32_t> g_read_indexes;
 
 int32_t fake_last_on(const FakeUser& u) { return u.age == kNoDate ? 0 : g_t0 - u.age; }
 
-void fake_read_user(int32_t index, conv::UserRecord& record) {
-  g_read_indexes.push_back(index);
+// The fields the fake reader fills from g_users[index].
+void fill_fake_user(int32_t index, conv::UserRecord& record) {
   const FakeUser& u = g_users.at(static_cast<std::size_t>(index));
   record.alias = u.alias;
   record.real_name = u.real_name;
@@ -362,18 +284,18 @@ void fake_read_user(int32_t index, conv::UserRecord& record) {
   record.logons = index;
 }
 
+void fake_read_user(int32_t index, conv::UserRecord& record) {
+  g_read_indexes.push_back(index);
+  fill_fake_user(index, record);
+}
+
 bool fake_excluded(const conv::UserRecord& record) { return record.alias == "Excluded User"; }
 
 // The record fake_read_user makes of a user, after the driver's reset.
 conv::UserRecord expected_record(int32_t index, const conv::RunConfig& config) {
   conv::UserRecord r;
   conv::reset_user_record(r, config);
-  const FakeUser& u = g_users.at(static_cast<std::size_t>(index));
-  r.alias = u.alias;
-  r.real_name = u.real_name;
-  r.last_on = fake_last_on(u);
-  r.level = 20;
-  r.logons = index;
+  fill_fake_user(index, r);
   return r;
 }
 
@@ -395,16 +317,16 @@ class DriverRun : public testing::Test {
     config_.active_limit = 86400;
     config_.default_main_level = 0;
     config_.option_value = 2;
-    write_bytes(path("TESTPROG.CFG"), "1\r\n0\r\n2\r\n");
-    write_bytes(path("USERS.DAT"), std::string(g_users.size() * 100, 's'));
+    write_file(path("TESTPROG.CFG"), "1\r\n0\r\n2\r\n");
+    write_file(path("USERS.DAT"), std::string(g_users.size() * 100, 's'));
   }
   void TearDown() override { cwd_.reset(); }
 
-  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+  std::string path(const std::string& name) const { return dir_.file(name); }
 
   // Runs the converter with the given keys on standard input; returns the console output.
   std::string run(const std::vector<std::string>& args, const std::string& keys) {
-    write_bytes(path("keys.in"), keys);
+    write_file(path("keys.in"), keys);
     std::vector<const char*> argv = {"TESTPROG"};
     for (const auto& a : args) argv.push_back(a.c_str());
     std::string out;
@@ -437,7 +359,7 @@ class DriverRun : public testing::Test {
     return std::string(img.begin(), img.end());
   }
 
-  TempDir dir_;
+  support::ScratchDir dir_;
   std::optional<CwdGuard> cwd_;
   ConverterProfile profile_;
   ConverterOps ops_;
@@ -450,8 +372,8 @@ const char* const kCopyHint =
     "been created into your DODA\\DATA\\USER subdirectory.";
 
 TEST_F(DriverRun, ConvertsPassesOverAndSummarises) {
-  write_bytes(path("USER.DAT"), std::string(10 * 834, 'x'));
-  write_bytes(path("NAME.DAT"), std::string(5 * 27, 'n'));
+  write_file(path("USER.DAT"), std::string(10 * 834, 'x'));
+  write_file(path("NAME.DAT"), std::string(5 * 27, 'n'));
   const std::string out = run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
   const std::string want = defaults_screen() +
@@ -465,10 +387,9 @@ TEST_F(DriverRun, ConvertsPassesOverAndSummarises) {
   EXPECT_EQ(out, want);
   EXPECT_EQ(g_read_indexes, (std::vector<int32_t>{0, 1, 2, 3, 4}));
   // Old output removed first; the three records taken are written consecutively from 0.
-  EXPECT_EQ(read_bytes(path("USER.DAT")), image_of(0, 0) + image_of(1, 2) + image_of(2, 4));
-  EXPECT_EQ(read_bytes(path("NAME.DAT")),
-            name_entry_text("Sysop Person") + name_entry_text("Second User") + name_entry_text("Third User"));
-  const std::string user_dat = read_bytes(path("USER.DAT"));
+  EXPECT_EQ(read_file(path("USER.DAT")), image_of(0, 0) + image_of(1, 2) + image_of(2, 4));
+  EXPECT_EQ(read_file(path("NAME.DAT")), support::name_dat_file({"Sysop Person", "Second User", "Third User"}));
+  const std::string user_dat = read_file(path("USER.DAT"));
   ASSERT_EQ(user_dat.size(), 3u * 834u);
   EXPECT_EQ(user_dat.substr(497, 2), "99");            // the first record is the sysop's
   EXPECT_EQ(user_dat.substr(834 + 497, 2), "20");      // the others keep their level
@@ -486,8 +407,8 @@ TEST_F(DriverRun, FirstRecordTakenBecomesTheSysopsAndExclusionsCount) {
   EXPECT_NE(out.find("\r\n\r\n0003 users not imported because of inactivity\r\n\r\nProgram Complete!"),
             std::string::npos)
       << out;
-  EXPECT_EQ(read_bytes(path("USER.DAT")), image_of(0, 4));
-  EXPECT_EQ(read_bytes(path("NAME.DAT")), name_entry_text("REAL FOUR"));
+  EXPECT_EQ(read_file(path("USER.DAT")), image_of(0, 4));
+  EXPECT_EQ(read_file(path("NAME.DAT")), support::name_dat_entry("REAL FOUR"));
 }
 
 TEST_F(DriverRun, FilterTimeOfTheConverter) {
@@ -496,15 +417,15 @@ TEST_F(DriverRun, FilterTimeOfTheConverter) {
   const std::string out = run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
   EXPECT_EQ(out.find("not imported"), std::string::npos) << out;
-  EXPECT_EQ(read_bytes(path("USER.DAT")).size(), 5u * 834u);
-  EXPECT_EQ(read_bytes(path("NAME.DAT")).size(), 5u * 27u);
+  EXPECT_EQ(read_file(path("USER.DAT")).size(), 5u * 834u);
+  EXPECT_EQ(read_file(path("NAME.DAT")).size(), 5u * 27u);
 }
 
 TEST_F(DriverRun, OtherKeysAreIgnoredUntilEnter) {
   const std::string out = run({}, std::string("ab\x01\x00 q\r", 7));
   EXPECT_EQ(status_, conv::kExitOk);
   EXPECT_NE(out.find("Program Complete!"), std::string::npos) << out;
-  EXPECT_EQ(read_bytes(path("USER.DAT")).size(), 3u * 834u);
+  EXPECT_EQ(read_file(path("USER.DAT")).size(), 3u * 834u);
 }
 
 TEST_F(DriverRun, LineFeedFromAPipeCountsAsEnter) {
@@ -515,24 +436,24 @@ TEST_F(DriverRun, LineFeedFromAPipeCountsAsEnter) {
 
 TEST_F(DriverRun, CtrlCAbortsWithoutTouchingAnything) {
   const std::string old_user(2 * 834, 'x'), old_name(2 * 27, 'n');
-  write_bytes(path("USER.DAT"), old_user);
-  write_bytes(path("NAME.DAT"), old_name);
+  write_file(path("USER.DAT"), old_user);
+  write_file(path("NAME.DAT"), old_name);
   const std::string out = run({}, "zz\x03\r");
   EXPECT_EQ(status_, conv::kExitOk);
   EXPECT_EQ(out, defaults_screen() + abort_text());
   EXPECT_TRUE(g_read_indexes.empty());
-  EXPECT_EQ(read_bytes(path("USER.DAT")), old_user);
-  EXPECT_EQ(read_bytes(path("NAME.DAT")), old_name);
+  EXPECT_EQ(read_file(path("USER.DAT")), old_user);
+  EXPECT_EQ(read_file(path("NAME.DAT")), old_name);
 }
 
 TEST_F(DriverRun, EndOfInputAborts) {
   const std::string old_user(2 * 834, 'x');
-  write_bytes(path("USER.DAT"), old_user);
+  write_file(path("USER.DAT"), old_user);
   const std::string out = run({}, "xyz");
   EXPECT_EQ(status_, conv::kExitError);
   EXPECT_EQ(out, defaults_screen() + abort_text());
   EXPECT_TRUE(g_read_indexes.empty());
-  EXPECT_EQ(read_bytes(path("USER.DAT")), old_user);
+  EXPECT_EQ(read_file(path("USER.DAT")), old_user);
 }
 
 TEST_F(DriverRun, UsageOnly) {
@@ -545,20 +466,20 @@ TEST_F(DriverRun, UsageOnly) {
 
 TEST_F(DriverRun, MissingConfigurationFile) {
   fs::remove(path("TESTPROG.CFG"));
-  write_bytes(path("USER.DAT"), "old");
+  write_file(path("USER.DAT"), "old");
   const std::string out = run({}, "\r");
   EXPECT_EQ(out, "\r\nERROR: Opening TESTPROG.CFG file.");
   EXPECT_EQ(status_, conv::kExitError);
-  EXPECT_EQ(read_bytes(path("USER.DAT")), "old");
+  EXPECT_EQ(read_file(path("USER.DAT")), "old");
 }
 
 TEST_F(DriverRun, MissingCountFileAfterTheDefaults) {
   fs::remove(path("USERS.DAT"));
-  write_bytes(path("USER.DAT"), "old");
+  write_file(path("USER.DAT"), "old");
   const std::string out = run({}, "\r");
   EXPECT_EQ(out, defaults_screen() + "\r\nERROR: Opening USERS.DAT file.");
   EXPECT_EQ(status_, conv::kExitError);
-  EXPECT_EQ(read_bytes(path("USER.DAT")), "old");
+  EXPECT_EQ(read_file(path("USER.DAT")), "old");
 }
 
 TEST_F(DriverRun, MissingCountFileBeforeTheDefaults) {
@@ -570,7 +491,7 @@ TEST_F(DriverRun, MissingCountFileBeforeTheDefaults) {
 }
 
 TEST_F(DriverRun, SourceShorterThanOneRecord) {
-  write_bytes(path("USERS.DAT"), std::string(50, 's'));
+  write_file(path("USERS.DAT"), std::string(50, 's'));
   const std::string out = run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
   EXPECT_EQ(out, defaults_screen() +
@@ -581,7 +502,7 @@ TEST_F(DriverRun, SourceShorterThanOneRecord) {
 }
 
 TEST_F(DriverRun, EmptySourceCountedLessOne) {
-  write_bytes(path("USERS.DAT"), "");
+  write_file(path("USERS.DAT"), "");
   profile_.count_rule = CountRule::by_length_less_one;
   const std::string out = run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
@@ -597,27 +518,27 @@ TEST_F(DriverRun, OutputPathDirectoriesMatchWithoutRegardToCase) {
   EXPECT_EQ(status_, conv::kExitOk);
   EXPECT_EQ(out.find("You will now need to copy"), std::string::npos) << out;
   EXPECT_TRUE(out.size() >= 17 && out.compare(out.size() - 17, 17, "Program Complete!") == 0) << out;
-  EXPECT_EQ(read_bytes(path("Out/Data/User/USER.DAT")), image_of(0, 0) + image_of(1, 2) + image_of(2, 4));
-  EXPECT_EQ(read_bytes(path("Out/Data/User/NAME.DAT")).size(), 3u * 27u);
+  EXPECT_EQ(read_file(path("Out/Data/User/USER.DAT")), image_of(0, 0) + image_of(1, 2) + image_of(2, 4));
+  EXPECT_EQ(read_file(path("Out/Data/User/NAME.DAT")).size(), 3u * 27u);
   EXPECT_FALSE(fs::exists(path("USER.DAT")));
 }
 
 TEST_F(DriverRun, OldOutputKeptWhenTheProfileSaysSo) {
   profile_.deletes_old_output = false;
   g_users.resize(1);
-  write_bytes(path("USERS.DAT"), std::string(100, 's'));
+  write_file(path("USERS.DAT"), std::string(100, 's'));
   const std::string old_user(3 * 834, 'x');
-  write_bytes(path("USER.DAT"), old_user);
+  write_file(path("USER.DAT"), old_user);
   run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
-  const std::string after = read_bytes(path("USER.DAT"));
+  const std::string after = read_file(path("USER.DAT"));
   EXPECT_EQ(after, image_of(0, 0) + old_user.substr(834));
 }
 
 TEST_F(DriverRun, UnwritableOutputIsReportedAndTheRunGoesOn) {
   g_users.resize(2);
   g_users[1].age = 0;
-  write_bytes(path("USERS.DAT"), std::string(200, 's'));
+  write_file(path("USERS.DAT"), std::string(200, 's'));
   const std::string out = run({"NOWHERE"}, "\r");
   EXPECT_EQ(status_, conv::kExitIncomplete);
   EXPECT_NE(out.find("\b\b\b\b0001\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."

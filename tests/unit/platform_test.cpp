@@ -1,46 +1,22 @@
 // The host layer: DOS paths, case-insensitive names, console, clock.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "convcore/platform.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "unit/unit_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "plattest.XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) std::abort();
-    path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-void touch(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fclose(f);
-}
+void touch(const std::string& path) { support::write_file(path, ""); }
 
 TEST(DosPaths, ToHostPaths) {
   struct Case {
@@ -61,7 +37,7 @@ TEST(DosPaths, ToHostPaths) {
 }
 
 TEST(HostPaths, ResolveMatchesDifferentlyCasedNames) {
-  TempDir dir;
+  support::ScratchDir dir;
   const std::string d = dir.path();
   fs::create_directories(d + "/Data/User");
   touch(d + "/Users.Dat");
@@ -86,20 +62,18 @@ TEST(HostPaths, ResolveMatchesDifferentlyCasedNames) {
 }
 
 TEST(HostPaths, ResolveRelativeToTheCurrentDirectory) {
-  TempDir dir;
-  const fs::path saved = fs::current_path();
-  fs::current_path(dir.path());
-  touch(dir.path() + "/Mixed.Cfg");
-  fs::create_directories(dir.path() + "/Out/Data");
+  support::ScratchDir dir;
+  unit::CwdGuard cwd(dir.path());
+  touch(dir.file("Mixed.Cfg"));
+  fs::create_directories(dir.file("Out/Data"));
   EXPECT_EQ(conv::resolve_host_path("MIXED.CFG"), "Mixed.Cfg");
   EXPECT_EQ(conv::resolve_host_path("OUT/DATA/USER.DAT"), "Out/Data/USER.DAT");
   EXPECT_EQ(conv::resolve_host_path("NEW.DAT"), "NEW.DAT");
-  fs::current_path(saved);
 }
 
 TEST(HostFiles, RemoveFile) {
-  TempDir dir;
-  const std::string p = dir.path() + "/GONE.DAT";
+  support::ScratchDir dir;
+  const std::string p = dir.file("GONE.DAT");
   touch(p);
   conv::remove_file(p);
   EXPECT_FALSE(fs::exists(p));
@@ -108,14 +82,12 @@ TEST(HostFiles, RemoveFile) {
 }
 
 TEST(HostConsole, WritesTextAsGiven) {
-  conv::console_flush();
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  conv::console_write("abc\r\n");
-  conv::console_write(std::string("\b\b\0x", 4));
-  conv::clear_screen();  // standard output is not a terminal here: nothing
-  conv::console_flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("abc\r\n\b\b\0x", 9));
+  const std::string out = unit::console_of([] {
+    conv::console_write("abc\r\n");
+    conv::console_write(std::string("\b\b\0x", 4));
+    conv::clear_screen();  // standard output is not a terminal here: nothing
+  });
+  EXPECT_EQ(out, std::string("abc\r\n\b\b\0x", 9));
 }
 
 TEST(HostClock, NowIsTheSystemTime) {

@@ -1,18 +1,18 @@
 // Reading the run-configuration file into a RunConfig, its range checks and the defaults screen.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convcore/profile.h"
 #include "convcore/run_config.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "unit/unit_support.h"
 
 namespace {
 
@@ -20,78 +20,36 @@ using conv::ConfigSchema;
 using conv::FlagSet;
 using conv::RunConfig;
 
-namespace fs = std::filesystem;
-
 constexpr FlagSet bit(char letter) { return FlagSet{1} << (letter - 'A'); }
 
-// A scratch directory removed again at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "cfgtest.XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) std::abort();
-    path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Changes into a directory for the life of the object.
-class CwdGuard {
- public:
-  explicit CwdGuard(const std::string& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-  ~CwdGuard() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!bytes.empty()) {
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  std::fclose(f);
-}
-
-// Writes the file, opens it again for reading and reads it by the schema.
-RunConfig read_config_text(const std::string& text, ConfigSchema schema) {
-  TempDir dir;
-  const std::string path = dir.path() + "/TEST.CFG";
-  write_bytes(path, text);
+// Writes the text to a scratch file, opens it again for reading and hands it to `read`.
+template <typename Result, typename Read>
+Result read_back(const std::string& text, const std::string& name, Read&& read) {
+  support::ScratchDir dir;
+  const std::string path = dir.file(name);
+  support::write_file(path, text);
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) {
     ADD_FAILURE() << "cannot reopen " << path;
     return {};
   }
-  RunConfig config = conv::read_run_config(f, schema);
+  Result result = read(f);
   std::fclose(f);
-  return config;
+  return result;
+}
+
+// Reads the text as a configuration file of the schema.
+RunConfig read_config_text(const std::string& text, ConfigSchema schema) {
+  return read_back<RunConfig>(text, "TEST.CFG", [&](std::FILE* f) { return conv::read_run_config(f, schema); });
 }
 
 // The lines read one by one with the given widths.
 std::vector<std::string> read_lines(const std::string& text, const std::vector<int>& widths) {
-  TempDir dir;
-  const std::string path = dir.path() + "/LINES.CFG";
-  write_bytes(path, text);
-  std::vector<std::string> lines;
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) {
-    ADD_FAILURE() << "cannot reopen " << path;
+  return read_back<std::vector<std::string>>(text, "LINES.CFG", [&](std::FILE* f) {
+    std::vector<std::string> lines;
+    for (int width : widths) lines.push_back(conv::read_config_line(f, width));
     return lines;
-  }
-  for (int width : widths) lines.push_back(conv::read_config_line(f, width));
-  std::fclose(f);
-  return lines;
+  });
 }
 
 void expect_config(const RunConfig& got, const RunConfig& want, const std::string& what) {
@@ -379,32 +337,28 @@ TEST(RunConfigChecks, NumberHelpers) {
   };
   for (const auto& p : parses) EXPECT_EQ(conv::parse_config_number(p.text), p.want) << "\"" << p.text << "\"";
 
-  EXPECT_EQ(conv::days_to_active_limit(30), 2592000);
-  EXPECT_EQ(conv::days_to_active_limit(0), 0);
-  EXPECT_EQ(conv::days_to_active_limit(-5), 0);
-  EXPECT_EQ(conv::days_to_active_limit(INT32_MIN), 0);
-  EXPECT_EQ(conv::days_to_active_limit(24855), 2147472000);
-  EXPECT_EQ(conv::days_to_active_limit(24856), 2147472000);
-  EXPECT_EQ(conv::days_to_active_limit(INT32_MAX), 2147472000);
-
-  EXPECT_EQ(conv::clamp_level(95), 89);
-  EXPECT_EQ(conv::clamp_level(91), 89);
-  EXPECT_EQ(conv::clamp_level(90), 90);
-  EXPECT_EQ(conv::clamp_level(-3), 0);
-  EXPECT_EQ(conv::clamp_level(70000), 89);
-  EXPECT_EQ(conv::clamp_level(65536), 89);
-  EXPECT_EQ(conv::clamp_level(-70000), 0);
-  EXPECT_EQ(conv::clamp_level(INT32_MIN), 0);
-  EXPECT_EQ(conv::clamp_level(0), 0);
-  EXPECT_EQ(conv::clamp_level(45), 45);
-
-  EXPECT_EQ(conv::clamp_option_value(7), 0);
-  EXPECT_EQ(conv::clamp_option_value(-1), 0);
-  EXPECT_EQ(conv::clamp_option_value(65539), 0);
-  EXPECT_EQ(conv::clamp_option_value(3), 3);
-  EXPECT_EQ(conv::clamp_option_value(5), 5);
-  EXPECT_EQ(conv::clamp_option_value(6), 0);
-  EXPECT_EQ(conv::clamp_option_value(0), 0);
+  // Each range check with its inputs and results.
+  struct Check {
+    const char* name;
+    int32_t (*check)(int32_t);
+    std::vector<std::pair<int32_t, int32_t>> cases;
+  };
+  const std::vector<Check> checks = {
+      {"days_to_active_limit",
+       [](int32_t v) -> int32_t { return conv::days_to_active_limit(v); },
+       {{30, 2592000}, {0, 0}, {-5, 0}, {INT32_MIN, 0}, {24855, 2147472000}, {24856, 2147472000},
+        {INT32_MAX, 2147472000}}},
+      {"clamp_level",
+       [](int32_t v) -> int32_t { return conv::clamp_level(v); },
+       {{95, 89}, {91, 89}, {90, 90}, {-3, 0}, {70000, 89}, {65536, 89}, {-70000, 0}, {INT32_MIN, 0},
+        {0, 0}, {45, 45}}},
+      {"clamp_option_value",
+       [](int32_t v) -> int32_t { return conv::clamp_option_value(v); },
+       {{7, 0}, {-1, 0}, {65539, 0}, {3, 3}, {5, 5}, {6, 0}, {0, 0}}},
+  };
+  for (const auto& c : checks) {
+    for (const auto& [in, want] : c.cases) EXPECT_EQ(c.check(in), want) << c.name << "(" << in << ")";
+  }
 }
 
 // ---------------------------------------------------------------- flag lines
@@ -475,16 +429,23 @@ TEST(RunConfigFlags, FlagsToLetters) {
 
 // ---------------------------------------------------------------- loading by program name
 
-TEST(RunConfigLoad, OpensProgramNameDotCfgInTheCurrentDirectory) {
-  TempDir dir;
-  CwdGuard cwd(dir.path());
+// TESTPROG with its configuration read by the schema.
+conv::ConverterProfile load_profile(ConfigSchema schema) {
   conv::ConverterProfile profile;
   profile.program_name = "TESTPROG";
   profile.title = "Test";
+  profile.config_schema = schema;
+  return profile;
+}
+
+TEST(RunConfigLoad, OpensProgramNameDotCfgInTheCurrentDirectory) {
+  support::ScratchDir dir;
+  unit::CwdGuard cwd(dir.path());
+  const conv::ConverterProfile profile = load_profile(ConfigSchema::standard);
 
   EXPECT_FALSE(conv::load_run_config(profile).has_value());
 
-  write_bytes(dir.path() + "/TESTPROG.CFG", "30\r\n95\r\nabz\r\n\r\n\r\n\r\n\r\n\r\n7\r\n");
+  support::write_file(dir.file("TESTPROG.CFG"), "30\r\n95\r\nabz\r\n\r\n\r\n\r\n\r\n\r\n7\r\n");
   const auto config = conv::load_run_config(profile);
   ASSERT_TRUE(config.has_value());
   expect_config(*config, make_config(2592000, 89, 0, bit('A') | bit('B') | bit('Z'), 0, 0, 0, 0, 0, 0),
@@ -492,13 +453,10 @@ TEST(RunConfigLoad, OpensProgramNameDotCfgInTheCurrentDirectory) {
 }
 
 TEST(RunConfigLoad, FileNameMatchesWithoutRegardToCase) {
-  TempDir dir;
-  CwdGuard cwd(dir.path());
-  conv::ConverterProfile profile;
-  profile.program_name = "TESTPROG";
-  profile.title = "Test";
-  profile.config_schema = ConfigSchema::short_form;
-  write_bytes(dir.path() + "/testprog.cfg", "2\n5\n4\n");
+  support::ScratchDir dir;
+  unit::CwdGuard cwd(dir.path());
+  const conv::ConverterProfile profile = load_profile(ConfigSchema::short_form);
+  support::write_file(dir.file("testprog.cfg"), "2\n5\n4\n");
   const auto config = conv::load_run_config(profile);
   ASSERT_TRUE(config.has_value());
   expect_config(*config, make_config(2 * 86400, 5, 0, 0, 0, 0, 0, 0, 0, 4), "testprog.cfg");

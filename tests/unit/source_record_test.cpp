@@ -1,71 +1,23 @@
 // Reading source records: zero-filled buffers and bounds-checked field accessors.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "convcore/source_record.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "unit/unit_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using conv::SourceRecord;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "srctest.XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) std::abort();
-    path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-class CwdGuard {
- public:
-  explicit CwdGuard(const std::string& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-  ~CwdGuard() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!bytes.empty()) {
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  std::fclose(f);
-}
-
-std::string read_bytes(const std::string& path) {
-  std::string out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
+using support::read_file;
+using support::write_file;
+using unit::CwdGuard;
 
 SourceRecord record_of(const std::string& bytes) {
   SourceRecord r;
@@ -196,9 +148,9 @@ TEST(SourceTexts, RawBytesKeepNuls) {
 // ---------------------------------------------------------------- loading from files
 
 TEST(SourceLoad, LoadRecordZeroFillsAndMatchesCase) {
-  TempDir dir;
+  support::ScratchDir dir;
   CwdGuard cwd(dir.path());
-  write_bytes(dir.path() + "/USERS.DAT", "0123456789");
+  write_file(dir.file("USERS.DAT"), "0123456789");
 
   SourceRecord r = record_of(std::string(32, 'J'));  // old contents never survive
   EXPECT_TRUE(conv::load_record(r, "users.dat", 4, 10));
@@ -217,19 +169,19 @@ TEST(SourceLoad, LoadRecordZeroFillsAndMatchesCase) {
   EXPECT_FALSE(r.opened);
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string(5, '\0'));
 
-  EXPECT_EQ(read_bytes(dir.path() + "/USERS.DAT"), "0123456789");
+  EXPECT_EQ(read_file(dir.file("USERS.DAT")), "0123456789");
 }
 
 TEST(SourceLoad, LoadCountHeader) {
-  TempDir dir;
+  support::ScratchDir dir;
   CwdGuard cwd(dir.path());
-  write_bytes(dir.path() + "/Header.Dat", std::string("\x07\x00\x00\x00xyz", 7));
+  write_file(dir.file("Header.Dat"), std::string("\x07\x00\x00\x00xyz", 7));
   SourceRecord r;
   EXPECT_EQ(conv::load_count_header(r, "HEADER.DAT", 12), 7);
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string("\x07\x00\x00\x00xyz", 7) + std::string(5, '\0'));
   EXPECT_EQ(conv::s32(r, 0), 7);
   EXPECT_EQ(conv::load_count_header(r, "NOFILE.DAT", 4), -1);
-  EXPECT_EQ(read_bytes(dir.path() + "/Header.Dat"), std::string("\x07\x00\x00\x00xyz", 7));
+  EXPECT_EQ(read_file(dir.file("Header.Dat")), std::string("\x07\x00\x00\x00xyz", 7));
 }
 
 }  // namespace

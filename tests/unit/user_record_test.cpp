@@ -1,13 +1,11 @@
 // The working user record, the 834-byte USER.DAT image and the USER.DAT / NAME.DAT writers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +13,13 @@
 #include "convcore/profile.h"
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "support/user_dat.h"
+#include "unit/unit_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using conv::ConfigSchema;
 using conv::ConverterProfile;
 using conv::FlagSet;
@@ -28,61 +29,17 @@ using conv::Slot;
 using conv::SlotKind;
 using conv::UserImage;
 using conv::UserRecord;
+using support::name_dat_entry;
+using support::read_file;
+using support::write_file;
+using unit::console_of;
+using unit::etx;
 
 constexpr uint8_t ETX = 0x03;
 
-// ---------------------------------------------------------------- scratch files
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "usertest.XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) std::abort();
-    path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  conv::OutputFiles files() const { return {path_ + "/USER.DAT", path_ + "/NAME.DAT"}; }
-
- private:
-  std::string path_;
-};
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!bytes.empty()) {
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  std::fclose(f);
-}
-
-std::string read_bytes(const std::string& path) {
-  std::string out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
-
-// Console output of an action, with the buffered console flushed around it.
-template <typename F>
-std::string console_of(F&& action) {
-  conv::console_flush();
-  std::fflush(stdout);
-  testing::internal::CaptureStdout();
-  action();
-  conv::console_flush();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
+// USER.DAT and NAME.DAT in the scratch directory.
+conv::OutputFiles output_files(const support::ScratchDir& dir) {
+  return {dir.file("USER.DAT"), dir.file("NAME.DAT")};
 }
 
 // ---------------------------------------------------------------- the record layout, written out
@@ -177,8 +134,6 @@ std::string raw(const UserImage& image, const char* name) {
   return std::string(reinterpret_cast<const char*>(image.data()) + f.offset, f.width);
 }
 
-std::string etx(int n) { return std::string(n, static_cast<char>(ETX)); }
-
 void expect_images_equal(const UserImage& got, const UserImage& want) {
   for (const auto& f : kLayout) {
     const std::string g(reinterpret_cast<const char*>(got.data()) + f.offset, f.width);
@@ -250,23 +205,34 @@ RunConfig other_config() {
   return c;
 }
 
+// The slots that are the same in every image: texts and numbers no field of the record fills,
+// the counters, the auxiliary codes and words and the letter sets.
+Expected& set_fixed_slots(Expected& e) {
+  e.set("netmail", "").set("modem", "").set("aux_text1", "").set("aux_text2", "");
+  for (int i = 0; i < 10; ++i) e.set(("counter" + std::to_string(i)).c_str(), "0");
+  e.set("aux_code1", "0").set("aux_code2", "0");
+  e.set("aux_word1", "1").set("aux_word2", "1").set("aux_word3", "1").set("aux_word4", "1");
+  e.set("letter_set1", "ABCDEFGINOPQRSTUXZ&*").set("letter_set2", "BCDEFILNOQRSTUVZ&*");
+  e.set("letter_set3", "ABCDFILMPQRTY-").set("letter_set4", "ADFLQR-");
+  return e.set("extra_number3", "0");
+}
+
 // The slots every record shares, from full_record() and other_config().
 Expected expected_common() {
   Expected e;
-  e.set("alias", "Alias Name")
+  set_fixed_slots(e)
+      .set("alias", "Alias Name")
       .set("real_name", "Real Person Name")
       .set("handle", "Alias Na")
       .set("note", "A note")
       .set("computer", "IBM PC")
       .set("comment", "Sysop comment text")
-      .set("netmail", "")
       .set("address", "1 Main Street")
       .set("location", "Springfield, IL")
       .set("zipcode", "12345-6789")
       .set("password", "SECRET")
       .set("phone", "555-123-4567")
       .set("birth_date", "06/15/70")
-      .set("modem", "")
       .set("last_on", "3e8")
       .set("first_on", "12345678")
       .set("expire", "ffffffff")
@@ -281,21 +247,7 @@ Expected expected_common() {
       .set("rows", "24")
       .set("sex", "M")
       .set("misc", "deadbeef")
-      .set("aux_code1", "0")
-      .set("aux_code2", "0")
-      .set("aux_word1", "1")
-      .set("aux_word2", "1")
-      .set("aux_word3", "1")
-      .set("aux_word4", "1")
-      .set("option_value", "3")
-      .set("letter_set1", "ABCDEFGINOPQRSTUXZ&*")
-      .set("letter_set2", "BCDEFILNOQRSTUVZ&*")
-      .set("letter_set3", "ABCDFILMPQRTY-")
-      .set("letter_set4", "ADFLQR-")
-      .set("extra_number3", "0")
-      .set("aux_text1", "")
-      .set("aux_text2", "");
-  for (int i = 0; i < 10; ++i) e.set(("counter" + std::to_string(i)).c_str(), "0");
+      .set("option_value", "3");
   return e;
 }
 
@@ -360,16 +312,47 @@ TEST(PutFixed, CopiesAndFillsWithEtx) {
 
 // ---------------------------------------------------------------- whole images
 
-TEST(UserImageBuild, OrdinaryRecordStandardSchema) {
+// The slots the level rule and the sysop's values decide, in file order.
+struct LevelSlots {
+  const char* level;
+  const char* flags1;
+  const char* xfer_level;
+  const char* flags2;
+  const char* exemptions;
+  const char* restrictions;
+  const char* flags3;
+  const char* flags4;
+};
+
+// expected_common() with the level slots.
+Expected expected_with(const LevelSlots& slots) {
   Expected e = expected_common();
-  e.set("level", "12")
-      .set("flags1", "5")
-      .set("xfer_level", "0")
-      .set("flags2", "3ffffff")
-      .set("exemptions", "10")
-      .set("restrictions", "2000000")
-      .set("flags3", "abc")
-      .set("flags4", "0");
+  e.set("level", slots.level)
+      .set("flags1", slots.flags1)
+      .set("xfer_level", slots.xfer_level)
+      .set("flags2", slots.flags2)
+      .set("exemptions", slots.exemptions)
+      .set("restrictions", slots.restrictions)
+      .set("flags3", slots.flags3)
+      .set("flags4", slots.flags4);
+  return e;
+}
+
+// The main-and-transfer schema leaves flag sets 3 and 4 and the first extra text all ETX.
+void expect_etx_from_flags3_to_aux_text1(const UserImage& img) {
+  for (int i = 744; i < 782; ++i) EXPECT_EQ(img[i], ETX) << "offset " << i;
+}
+
+// full_record() under the main-and-transfer schema, with other_config().
+void expect_main_xfer_image(int32_t index, const LevelSlots& slots) {
+  const UserImage got =
+      conv::build_user_image(index, full_record(), other_config(), make_profile(ConfigSchema::main_xfer));
+  expect_images_equal(got, expected_with(slots).image());
+  expect_etx_from_flags3_to_aux_text1(got);
+}
+
+TEST(UserImageBuild, OrdinaryRecordStandardSchema) {
+  const Expected e = expected_with({"12", "5", "0", "3ffffff", "10", "2000000", "abc", "0"});
   expect_images_equal(conv::build_user_image(3, full_record(), other_config(), make_profile()), e.image());
 }
 
@@ -377,15 +360,7 @@ TEST(UserImageBuild, FirstRecordGetsTheSysopValues) {
   RunConfig config = other_config();
   config.default_main_level = 50;
   config.default_xfer_level = 40;
-  Expected e = expected_common();
-  e.set("level", "99")
-      .set("flags1", "3ffffff")
-      .set("xfer_level", "99")
-      .set("flags2", "3ffffff")
-      .set("exemptions", "3ffffff")
-      .set("restrictions", "0")
-      .set("flags3", "3ffffff")
-      .set("flags4", "3ffffff");
+  const Expected e = expected_with({"99", "3ffffff", "99", "3ffffff", "3ffffff", "0", "3ffffff", "3ffffff"});
   expect_images_equal(conv::build_user_image(0, full_record(), config, make_profile()), e.image());
   // The configured-level rule does not change the first record.
   expect_images_equal(
@@ -394,33 +369,11 @@ TEST(UserImageBuild, FirstRecordGetsTheSysopValues) {
 }
 
 TEST(UserImageBuild, OrdinaryRecordMainXferSchema) {
-  Expected e = expected_common();
-  e.set("level", "12")
-      .set("flags1", "5")
-      .set("xfer_level", "12")
-      .set("flags2", "3ffffff")
-      .set("exemptions", "10")
-      .set("restrictions", "2000000")
-      .set("flags3", "")
-      .set("flags4", "");
-  const UserImage got = conv::build_user_image(2, full_record(), other_config(), make_profile(ConfigSchema::main_xfer));
-  expect_images_equal(got, e.image());
-  for (int i = 744; i < 782; ++i) EXPECT_EQ(got[i], ETX) << "offset " << i;
+  expect_main_xfer_image(2, {"12", "5", "12", "3ffffff", "10", "2000000", "", ""});
 }
 
 TEST(UserImageBuild, FirstRecordMainXferSchema) {
-  Expected e = expected_common();
-  e.set("level", "99")
-      .set("flags1", "3ffffff")
-      .set("xfer_level", "99")
-      .set("flags2", "3ffffff")
-      .set("exemptions", "3ffffff")
-      .set("restrictions", "0")
-      .set("flags3", "")
-      .set("flags4", "");
-  const UserImage got = conv::build_user_image(0, full_record(), other_config(), make_profile(ConfigSchema::main_xfer));
-  expect_images_equal(got, e.image());
-  for (int i = 744; i < 782; ++i) EXPECT_EQ(got[i], ETX) << "offset " << i;
+  expect_main_xfer_image(0, {"99", "3ffffff", "99", "3ffffff", "3ffffff", "0", "", ""});
 }
 
 TEST(UserImageBuild, ResetRecordStandardValues) {
@@ -435,19 +388,14 @@ TEST(UserImageBuild, ResetRecordStandardValues) {
   Expected e;
   for (const auto& f : kLayout)
     if (f.kind == SlotKind::text) e.set(f.name, "");
+  set_fixed_slots(e);
   e.set("last_on", "0").set("first_on", "0").set("expire", "0").set("password_mod", "0");
   e.set("logons", "0").set("upload_bytes", "0").set("uploads", "0").set("download_bytes", "0");
   e.set("downloads", "0").set("extra_number1", "0").set("extra_number2", "0");
-  for (int i = 0; i < 10; ++i) e.set(("counter" + std::to_string(i)).c_str(), "0");
   e.set("level", "0").set("flags1", "0").set("xfer_level", "0").set("flags2", "0");
   e.set("exemptions", "0").set("restrictions", "0");
   e.set("rows", "0").set("sex", " ").set("misc", "0");
-  e.set("aux_code1", "0").set("aux_code2", "0");
-  e.set("aux_word1", "1").set("aux_word2", "1").set("aux_word3", "1").set("aux_word4", "1");
-  e.set("option_value", "0");
-  e.set("letter_set1", "ABCDEFGINOPQRSTUXZ&*").set("letter_set2", "BCDEFILNOQRSTUVZ&*");
-  e.set("letter_set3", "ABCDFILMPQRTY-").set("letter_set4", "ADFLQR-");
-  e.set("extra_number3", "0").set("flags3", "0").set("flags4", "0");
+  e.set("option_value", "0").set("flags3", "0").set("flags4", "0");
   expect_images_equal(conv::build_user_image(1, r, config, make_profile()), e.image());
 }
 
@@ -666,7 +614,7 @@ TEST(UserImageLevels, TransferLevelRuleUnderMainXfer) {
                                     << c.default_xfer);
     EXPECT_EQ(stored(img, "level"), c.want_level);
     EXPECT_EQ(stored(img, "xfer_level"), c.want_xfer);
-    for (int i = 744; i < 782; ++i) EXPECT_EQ(img[i], ETX) << "offset " << i;
+    expect_etx_from_flags3_to_aux_text1(img);
   }
 }
 
@@ -747,11 +695,7 @@ TEST(UserImageSlots, SlotTextStripsTheFill) {
 
 // ---------------------------------------------------------------- NAME.DAT entries
 
-std::string entry(const std::string& name) {
-  std::string n = name.substr(0, 25);
-  return n + etx(static_cast<int>(25 - n.size())) + "\r\n";
-}
-const std::string kBlank = etx(25) + "\r\n";
+const std::string kBlank = support::blank_name_entry();
 
 TEST(NameEntry, TwentySevenBytes) {
   struct Case {
@@ -778,50 +722,52 @@ TEST(NameIndexWriter, GrowsReplacesAndFills) {
     std::string name;
     std::string after;
   };
-  const std::string e0 = entry("First"), e1 = entry("Second"), e2 = entry("Third");
+  const std::string e0 = name_dat_entry("First"), e1 = name_dat_entry("Second");
+  const std::string e2 = name_dat_entry("Third");
   const std::vector<Case> cases = {
-      {"missing file, index 0", "", true, 0, "Sysop", entry("Sysop")},
-      {"empty file, index 0", "", false, 0, "Sysop", entry("Sysop")},
-      {"missing file, index 2", "", true, 2, "Late", kBlank + kBlank + entry("Late")},
-      {"replace entry 1 of 3", e0 + e1 + e2, false, 1, "New One", e0 + entry("New One") + e2},
-      {"replace entry 0 of 3", e0 + e1 + e2, false, 0, "Zero", entry("Zero") + e1 + e2},
-      {"append at index 2 of 2", e0 + e1, false, 2, "Next", e0 + e1 + entry("Next")},
-      {"index 3 into 2 entries", e0 + e1, false, 3, "Three", e0 + e1 + kBlank + entry("Three")},
-      {"index 5 into 2 entries", e0 + e1, false, 5, "Five", e0 + e1 + kBlank + kBlank + kBlank + entry("Five")},
+      {"missing file, index 0", "", true, 0, "Sysop", name_dat_entry("Sysop")},
+      {"empty file, index 0", "", false, 0, "Sysop", name_dat_entry("Sysop")},
+      {"missing file, index 2", "", true, 2, "Late", kBlank + kBlank + name_dat_entry("Late")},
+      {"replace entry 1 of 3", e0 + e1 + e2, false, 1, "New One", e0 + name_dat_entry("New One") + e2},
+      {"replace entry 0 of 3", e0 + e1 + e2, false, 0, "Zero", name_dat_entry("Zero") + e1 + e2},
+      {"append at index 2 of 2", e0 + e1, false, 2, "Next", e0 + e1 + name_dat_entry("Next")},
+      {"index 3 into 2 entries", e0 + e1, false, 3, "Three", e0 + e1 + kBlank + name_dat_entry("Three")},
+      {"index 5 into 2 entries", e0 + e1, false, 5, "Five",
+       e0 + e1 + kBlank + kBlank + kBlank + name_dat_entry("Five")},
       {"30-character name", "", true, 0, std::string(30, 'x'), std::string(25, 'x') + "\r\n"},
       {"empty name", e0, false, 1, "", e0 + kBlank},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    const auto files = dir.files();
-    if (!c.missing) write_bytes(files.name_dat, c.before);
+    support::ScratchDir dir;
+    const auto files = output_files(dir);
+    if (!c.missing) write_file(files.name_dat, c.before);
     conv::WriteResult result{};
     const std::string out = console_of([&] { result = conv::write_name_index(files, c.index, c.name); });
     EXPECT_EQ(result, conv::WriteResult::ok) << c.what;
     EXPECT_EQ(out, "") << c.what;
-    const std::string after = read_bytes(files.name_dat);
+    const std::string after = read_file(files.name_dat);
     EXPECT_EQ(after.size(), c.after.size()) << c.what;
     EXPECT_EQ(after, c.after) << c.what;
   }
 }
 
 TEST(NameIndexWriter, BadLengthIsReportedAndNothingIsWritten) {
-  TempDir dir;
-  const auto files = dir.files();
-  const std::string before = entry("First") + "X";  // 28 bytes
-  write_bytes(files.name_dat, before);
+  support::ScratchDir dir;
+  const auto files = output_files(dir);
+  const std::string before = name_dat_entry("First") + "X";  // 28 bytes
+  write_file(files.name_dat, before);
   for (int32_t index : {0, 1, 5}) {
     conv::WriteResult result{};
     const std::string out = console_of([&] { result = conv::write_name_index(files, index, "Someone"); });
     EXPECT_EQ(out, "\r\nERROR: Getting length of NAME.DAT file.") << index;
     EXPECT_EQ(result, conv::WriteResult::failed) << index;
-    EXPECT_EQ(read_bytes(files.name_dat), before) << index;
+    EXPECT_EQ(read_file(files.name_dat), before) << index;
   }
 }
 
 TEST(NameIndexWriter, OpenFailureIsReported) {
-  TempDir dir;
-  conv::OutputFiles files{dir.path() + "/no/such/dir/USER.DAT", dir.path() + "/no/such/dir/NAME.DAT"};
+  support::ScratchDir dir;
+  conv::OutputFiles files{dir.file("no/such/dir/USER.DAT"), dir.file("no/such/dir/NAME.DAT")};
   conv::WriteResult result{};
   const std::string out = console_of([&] { result = conv::write_name_index(files, 0, "Someone"); });
   EXPECT_EQ(out, "\r\nERROR: Opening NAME.DAT file.");
@@ -838,49 +784,49 @@ TEST(UserRecordWriter, StoresTheImageAtIndexTimes834) {
   UserRecord r = full_record();
 
   {  // missing file, index 0
-    TempDir dir;
-    const auto files = dir.files();
+    support::ScratchDir dir;
+    const auto files = output_files(dir);
     conv::WriteResult result{};
     const std::string out = console_of([&] { result = conv::write_user_record(files, 0, r, config, profile); });
     EXPECT_EQ(result, conv::WriteResult::ok);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(read_bytes(files.user_dat), image_text(conv::build_user_image(0, r, config, profile)));
+    EXPECT_EQ(read_file(files.user_dat), image_text(conv::build_user_image(0, r, config, profile)));
   }
   {  // index 5 into a file of 2 records: 6 x 834 bytes, the first two kept
-    TempDir dir;
-    const auto files = dir.files();
+    support::ScratchDir dir;
+    const auto files = output_files(dir);
     const std::string two(2 * 834, 'k');
-    write_bytes(files.user_dat, two);
+    write_file(files.user_dat, two);
     EXPECT_EQ(conv::write_user_record(files, 5, r, config, profile), conv::WriteResult::ok);
-    const std::string after = read_bytes(files.user_dat);
+    const std::string after = read_file(files.user_dat);
     ASSERT_EQ(after.size(), 6u * 834u);
     EXPECT_EQ(after.substr(0, 2 * 834), two);
     EXPECT_EQ(after.substr(5 * 834), image_text(conv::build_user_image(5, r, config, profile)));
   }
   {  // replace record 1 of 3
-    TempDir dir;
-    const auto files = dir.files();
+    support::ScratchDir dir;
+    const auto files = output_files(dir);
     const std::string a(834, 'a'), b(834, 'b'), c(834, 'c');
-    write_bytes(files.user_dat, a + b + c);
+    write_file(files.user_dat, a + b + c);
     EXPECT_EQ(conv::write_user_record(files, 1, r, config, profile), conv::WriteResult::ok);
-    EXPECT_EQ(read_bytes(files.user_dat), a + image_text(conv::build_user_image(1, r, config, profile)) + c);
+    EXPECT_EQ(read_file(files.user_dat), a + image_text(conv::build_user_image(1, r, config, profile)) + c);
   }
   {  // consecutive records, as the driver writes them
-    TempDir dir;
-    const auto files = dir.files();
+    support::ScratchDir dir;
+    const auto files = output_files(dir);
     std::string want;
     for (int32_t i = 0; i < 3; ++i) {
       r.logons = i;
       EXPECT_EQ(conv::write_user_record(files, i, r, config, profile), conv::WriteResult::ok);
       want += image_text(conv::build_user_image(i, r, config, profile));
     }
-    EXPECT_EQ(read_bytes(files.user_dat), want);
+    EXPECT_EQ(read_file(files.user_dat), want);
   }
 }
 
 TEST(UserRecordWriter, OpenFailureIsReported) {
-  TempDir dir;
-  conv::OutputFiles files{dir.path() + "/no/such/dir/USER.DAT", dir.path() + "/no/such/dir/NAME.DAT"};
+  support::ScratchDir dir;
+  conv::OutputFiles files{dir.file("no/such/dir/USER.DAT"), dir.file("no/such/dir/NAME.DAT")};
   conv::WriteResult result{};
   const std::string out = console_of(
       [&] { result = conv::write_user_record(files, 0, full_record(), other_config(), make_profile()); });

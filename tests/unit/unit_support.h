@@ -1,0 +1,57 @@
+// What the core unit tests share beyond tests/support: running code with another current
+// directory or with standard input read from a file, capturing the buffered console, and runs
+// of the ETX fill byte. Scratch directories and whole-file reads and writes are
+// support::ScratchDir and support/files.h.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "convcore/platform.h"
+
+namespace unit {
+
+// Changes into a directory for the life of the object.
+class CwdGuard {
+ public:
+  explicit CwdGuard(const std::string& dir);
+  ~CwdGuard();
+  CwdGuard(const CwdGuard&) = delete;
+  CwdGuard& operator=(const CwdGuard&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// Standard input read from a file for the life of the object.
+class StdinFrom {
+ public:
+  explicit StdinFrom(const std::string& path);
+  ~StdinFrom();
+  StdinFrom(const StdinFrom&) = delete;
+  StdinFrom& operator=(const StdinFrom&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Console output of an action, with the buffered console flushed around it.
+template <typename F>
+std::string console_of(F&& action) {
+  conv::console_flush();
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  action();
+  conv::console_flush();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+// `n` ETX (0x03) bytes, the fill of a USER.DAT slot.
+std::string etx(std::size_t n);
+
+}  // namespace unit
