@@ -97,8 +97,9 @@ void expect_missing_source_run(const ConsoleProgram& program, const ScratchDir& 
                                const ConfigLines& config, const ShownConfig& shown,
                                const std::string& source_name);
 
-// USER.DAT holds exactly the records and NAME.DAT exactly the entries. A missing file reads as
-// empty: a run that is to write nothing passes without it.
+// USER.DAT holds exactly the records and NAME.DAT exactly the entries. A missing file is a
+// failure where it is to hold something and reads as empty otherwise, so that a run that is to
+// write nothing passes without it.
 void expect_output(const OutputFiles& files, const std::vector<ExpectedUser>& users,
                    const std::vector<std::string>& names);
 // The same for the files in the directory.
@@ -138,6 +139,7 @@ struct UserBatch {
   }
 };
 
+// The batch's records case by case, then USER.DAT and NAME.DAT whole (expect_cases).
 template <typename Source>
 void expect_batch(const OutputFiles& files, const UserBatch<Source>& batch) {
   expect_cases(files, batch.expected, batch.names, batch.cases);
