@@ -13,6 +13,7 @@
 
 #include "fixtures/pcboard.h"
 #include "support/console.h"
+#include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
 #include "support/run_program.h"
@@ -74,6 +75,9 @@ RunResult run_talquin(const std::string& dir, const std::vector<std::string>& ar
 std::string output_file(const std::string& dir, const std::string& name) {
   const std::optional<std::string> path = support::the_file_nocase(dir, name);
   return path ? support::read_file(*path) : std::string();
+}
+support::OutputFiles output_files(const std::string& dir) {
+  return {output_file(dir, "USER.DAT"), output_file(dir, "NAME.DAT")};
 }
 
 // Local midnight of a date, as seconds since 1970.
@@ -321,21 +325,9 @@ struct Output {
   }
 };
 
-// The run ended with `status` and printed exactly `console`.
-void expect_run(const RunResult& result, int status, const std::string& console) {
-  EXPECT_EQ(result.exit_status, status) << support::describe(result);
-  EXPECT_TRUE(support::bytes_equal(console, result.out));
-}
-
-// The bytes of USER.DAT and NAME.DAT are exactly the output.
-void expect_files(const Output& output, const std::string& user_dat, const std::string& name_dat) {
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(output.records), user_dat));
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(output.names), name_dat));
-}
-
 // USER.DAT and NAME.DAT in `dir`, found without regard to case, hold exactly the output.
 void expect_output(const std::string& dir, const Output& output) {
-  expect_files(output, output_file(dir, "USER.DAT"), output_file(dir, "NAME.DAT"));
+  support::expect_output(output_files(dir), output.records, output.names);
 }
 
 // USER.DAT of `records` records of 'Z' bytes from an earlier run.
@@ -396,8 +388,9 @@ TEST_P(TalquinLevels, ConvertsEveryFieldOfEveryUser) {
 
   const RunResult result = run_talquin(dir());
 
-  expect_run(result, 0, support::full_run(kTalquin, main_shown(0, c.shown_level), 6, 0, false));
-  expect_output(dir(), {main_expected(c.checked_level, utc), kMainNames});
+  support::expect_run(result,
+                      support::full_run(kTalquin, main_shown(0, c.shown_level), 6, 0, false));
+  support::expect_output(output_files(dir()), main_expected(c.checked_level, utc), kMainNames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -450,7 +443,7 @@ TEST_F(TalquinTest, ConsoleTextOfARun) {
   // The support builder says the same.
   EXPECT_TRUE(support::bytes_equal(expected, support::full_run(kTalquin, main_shown(30), 3, 2,
                                                                false)));
-  expect_run(result, 0, expected);
+  support::expect_run(result, expected);
 }
 
 // The dates are local midnights: in New York each lies 5 hours (EST) or 4 hours (EDT) after
@@ -464,8 +457,8 @@ TEST_F(TalquinTest, DatesAreLocalMidnightsOfTheHostTimeZone) {
 
   const RunResult result = run_talquin(dir(), {}, "\r", "America/New_York");
 
-  expect_run(result, 0, support::full_run(kTalquin, main_shown(), 6, 0, false));
-  expect_output(dir(), {main_expected(0, new_york), kMainNames});
+  support::expect_run(result, support::full_run(kTalquin, main_shown(), 6, 0, false));
+  support::expect_output(output_files(dir()), main_expected(0, new_york), kMainNames);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -570,7 +563,7 @@ TEST_P(TalquinInactivity, PassesOverInactiveUsers) {
   ShownConfig shown;
   shown.days = c.shown_days;
   const auto count = static_cast<int64_t>(dates.size());
-  expect_run(result, 0, support::full_run(kTalquin, shown, count, skipped, false));
+  support::expect_run(result, support::full_run(kTalquin, shown, count, skipped, false));
   expect_output(dir(), output);
 }
 
@@ -646,7 +639,7 @@ TEST_P(TalquinOutputPath, WritesUnderDataUserOfTheGivenPath) {
   const RunResult result = support::run_program("TALQUIN", work, c.args, "\r", with_tz("UTC"));
 
   const bool path_given = c.out_dir != "work";
-  expect_run(result, 0, support::full_run(kTalquin, {}, 2, 0, path_given));
+  support::expect_run(result, support::full_run(kTalquin, {}, 2, 0, path_given));
   Output output;
   output.add_plain("First User", utc(1993, 12, 5));
   output.add_plain("Second User", utc(1994, 1, 1), 30);
@@ -698,7 +691,7 @@ TEST_F(TalquinTest, MissingOutputDirectoryReportsEveryRecordAndExitsTwo) {
                                support::progress_header(kTalquin, 2) + support::counter(1) +
                                failures + support::counter(2) + failures +
                                support::completion(kTalquin, 0, true);
-  expect_run(result, 2, expected);
+  support::expect_run(result, expected, 2);
   EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }
 
@@ -729,15 +722,15 @@ TEST_P(TalquinConfirmation, EnterConvertsAbortLeavesEverything) {
   EXPECT_EQ(support::list_dir(dir()),
             (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT", "USERS"}));
   if (c.converts) {
-    expect_run(result, c.exit_status, support::full_run(kTalquin, {}, 2, 0, false));
+    support::expect_run(result, support::full_run(kTalquin, {}, 2, 0, false), c.exit_status);
     Output output;
     output.add_plain("First User", utc(1993, 12, 5));
     output.add_plain("Second User", utc(1994, 1, 1));
-    expect_files(output, support::read_file(scratch.file("USER.DAT")),
-                 support::read_file(scratch.file("NAME.DAT")));
+    support::expect_output(support::read_output(dir()), output.records, output.names);
   } else {
-    expect_run(result, c.exit_status,
-               support::defaults_screen(kTalquin, {}) + support::abort_text(kTalquin));
+    support::expect_run(
+        result, support::defaults_screen(kTalquin, {}) + support::abort_text(kTalquin),
+        c.exit_status);
     expect_old_output(3, "Old User");
   }
 }
@@ -766,7 +759,7 @@ TEST_F(TalquinTest, MissingConfigurationFileEndsTheRunWithNothingWritten) {
 
   const RunResult result = run_talquin(dir());
 
-  expect_run(result, 1, "\r\nERROR: Opening TALQUIN.CFG file.");
+  support::expect_run(result, "\r\nERROR: Opening TALQUIN.CFG file.", 1);
   EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"NAME.DAT", "USER.DAT", "USERS"}));
   expect_old_output(1, "Old User");
 }
@@ -777,7 +770,8 @@ TEST_F(TalquinTest, MissingUsersFileEndsTheRunAfterTheConfirmation) {
 
   const RunResult result = run_talquin(dir());
 
-  expect_run(result, 1, support::defaults_screen(kTalquin, {}) + "\r\nERROR: Opening USERS file.");
+  support::expect_run(
+      result, support::defaults_screen(kTalquin, {}) + "\r\nERROR: Opening USERS file.", 1);
   EXPECT_EQ(support::list_dir(dir()),
             (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT"}));
   expect_old_output(1, "Old User");
@@ -793,13 +787,13 @@ TEST_F(TalquinTest, UsageRequestPrintsTheUsageAndNothingElse) {
   // No configuration and no source: the usage needs neither, and reads no key.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/?"}, std::vector<std::string>{"/?", "out"}}) {
-    expect_run(run_talquin(dir(), args, ""), 0, usage);
+    support::expect_run(run_talquin(dir(), args, ""), usage);
     EXPECT_TRUE(support::list_dir(dir()).empty());
   }
   // With everything in place it still converts nothing.
   write_users({plain_user("FIRST USER", "931205")});
   write("TALQUIN.CFG", plain_cfg());
-  expect_run(run_talquin(dir(), {"/?"}, "\r"), 0, usage);
+  support::expect_run(run_talquin(dir(), {"/?"}, "\r"), usage);
   EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }
 
@@ -832,7 +826,7 @@ TEST_P(TalquinRecordCount, CountsWholeRecordsAndRemovesEarlierOutput) {
 
   const RunResult result = run_talquin(dir());
 
-  expect_run(result, 0, support::full_run(kTalquin, {}, c.count, 0, false));
+  support::expect_run(result, support::full_run(kTalquin, {}, c.count, 0, false));
   if (c.count == 0) {
     EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
   } else {
@@ -875,7 +869,7 @@ TEST_F(TalquinTest, SourceAndConfigurationNamesMatchAnyCase) {
     const RunResult result = run_talquin(run_dir.path());
 
     SCOPED_TRACE(users_name);
-    expect_run(result, 0, support::full_run(kTalquin, {}, 1, 0, false));
+    support::expect_run(result, support::full_run(kTalquin, {}, 1, 0, false));
     Output output;
     output.add_plain("First User", utc(1993, 12, 5));
     EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(output.records),
@@ -898,7 +892,7 @@ TEST_F(TalquinTest, ConvertsAtMost9000Records) {
 
   const RunResult result = run_talquin(dir());
 
-  expect_run(result, 0, support::full_run(kTalquin, {}, 9000, 0, false));
+  support::expect_run(result, support::full_run(kTalquin, {}, 9000, 0, false));
   expect_output(dir(), output);
 }
 
