@@ -1,12 +1,17 @@
 // BRESKEL end to end: WildCat 3.xx "allusers.dat" files made by the fixture builder, the program
 // run in a scratch directory with Enter piped in, USER.DAT, NAME.DAT and the console compared
-// byte for byte with what the WildCat 3.xx conversion is to produce.
+// byte for byte with what the WildCat 3.xx conversion is to produce. The tests both WildCat
+// converters share are those of wildcat_cases.h, run with what WildCat 3.xx has of its own below.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "e2e/wildcat_cases.h"
 #include "fixtures/wildcat.h"
 #include "support/console.h"
 #include "support/converter_run.h"
@@ -18,138 +23,233 @@
 
 namespace {
 
+using namespace wildcat_cases;
 using fixtures::Wildcat3User;
-using support::ExpectedUser;
 
-constexpr const char* kProgram = "BRESKEL";
-constexpr const char* kSetPassword = "pa55Word";
-constexpr const char* kStoredPassword = "PA55WORD";
-constexpr uint32_t kFixedMisc = 0x36910;
-constexpr uint32_t kSysopMisc = 0x196;
 constexpr uint32_t kLetterP = 1u << 15;
 constexpr uint32_t kLetterK = 1u << 10;
 
-const support::ConsoleProgram& console_program() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kProgram;
-    p.title = "WildCat 3.xx to Raradedede User File Converter";
-    p.sysop_reminder = true;
-    return p;
-  }();
-  return program;
-}
+struct BreskelProgram {
+  using User = Wildcat3User;
+  using Day = uint16_t;  // days since 1 January 1900
 
-// The run-configuration file's lines, as the operator writes them, with the values these tests
-// use unless they say otherwise.
-struct Config : support::ConfigLines {
-  Config() {
-    main_level = "20";
-    flag_set1 = "ABC";
-    flag_set2 = "A";
-    flag_set4 = "XYZ";
-    exemptions = "PE";
-    restrictions = "KR";
-    option = "1";
+  static constexpr const char* kProgram = "BRESKEL";
+  static constexpr const char* kTitle = "WildCat 3.xx to Raradedede User File Converter";
+  static constexpr const char* kMainLevelWording = "";
+  static constexpr const char* kSourceName = "allusers.dat";
+  static constexpr const char* kSetPassword = "pa55Word";
+  static constexpr const char* kStoredPassword = "PA55WORD";
+  static constexpr int64_t kDefaultMainLevel = 20;
+  static constexpr std::size_t kRecordSize = fixtures::kWildcat3RecordSize;
+
+  // The run-configuration file's lines, as the operator writes them, with the values these tests
+  // use unless they say otherwise.
+  struct Config : support::ConfigLines {
+    Config() {
+      main_level = "20";
+      flag_set1 = "ABC";
+      flag_set2 = "A";
+      flag_set4 = "XYZ";
+      exemptions = "PE";
+      restrictions = "KR";
+      option = "1";
+    }
+  };
+
+  static std::vector<uint8_t> encode(const User& user) { return fixtures::encode_wildcat3(user); }
+  static std::vector<uint8_t> user_file(const std::vector<User>& users,
+                                        std::size_t record_size = kRecordSize) {
+    return fixtures::wildcat3_allusers(users, record_size);
   }
+  static Day day(int year, int month, int day) { return fixtures::wildcat3_day(year, month, day); }
+
+  // A user record that read nothing but zero bytes: empty texts, day counts 0, sex code 0, flags 0
+  // (so P and K are cleared from the defaults), at the configured level.
+  static ExpectedUser expected_blank(const Config& config, int64_t level) {
+    ExpectedUser u = support::standard_user(config.expected());
+    u.handle = "";
+    u.birth_date = "00/00/00";
+    u.level = level;
+    u.exemptions &= ~kLetterP;
+    u.restrictions &= ~kLetterK;
+    u.misc = kFixedMisc;
+    return u;
+  }
+
+  // A plain, complete user with no flags set, and what it becomes at level `level`.
+  static Wildcat3User plain_user(const std::string& name) {
+    Wildcat3User u;
+    u.name = name;
+    u.password = "secret";
+    u.phone = "555-123-4567";
+    u.computer = "IBM PC";
+    u.address = "1 MAIN ST";
+    u.city = "DALLAS";
+    u.state = "TX";
+    u.zipcode = "75201";
+    u.comment1 = "NEW USER";
+    u.sex = 1;
+    u.rows = 24;
+    u.last_on = fixtures::wildcat3_day(1993, 6, 15);
+    u.first_on = fixtures::wildcat3_day(1992, 1, 2);
+    u.birth_date = fixtures::wildcat3_day(1970, 5, 17);
+    u.logons = 5;
+    return u;
+  }
+  static ExpectedUser expected_plain(const Config& config, const std::string& name, int64_t level) {
+    ExpectedUser u = support::standard_user(config.expected());
+    u.alias = u.real_name = name;
+    u.handle = name;
+    u.password = "SECRET";
+    u.phone = "555-123-4567";
+    u.computer = "Ibm Pc";
+    u.address = "1 Main St";
+    u.location = "Dallas Tx";
+    u.zipcode = "75201";
+    u.comment = "New User";
+    u.sex = 'M';
+    u.rows = 24;
+    u.last_on = utc(1993, 6, 15);
+    u.first_on = utc(1992, 1, 2);
+    u.birth_date = "05/17/70";
+    u.logons = 5;
+    u.level = level;
+    u.exemptions &= ~kLetterP;
+    u.restrictions &= ~kLetterK;
+    u.misc = kFixedMisc;
+    return u;
+  }
+
+  // ---- For the shared tests
+
+  // Without a setting, and with an empty one.
+  static constexpr NoPassword kNoPasswordRuns[] = {NoPassword::empty, NoPassword::unset};
+
+  static void length_byte_users(const Config& config, support::UserBatch<User>& batch) {
+    // A length byte shorter than the room's contents ends the text early.
+    Wildcat3User shortened = plain_user("BOB");
+    shortened.patches = {{4, 'X'}, {5, 'Y'}, {105 + 3, 'Q'}};
+    shortened.computer = "PC";
+    ExpectedUser s = expected_plain(config, "Bob", 20);
+    s.computer = "Pc";
+    batch.add(shortened, s, "Bob");
+    // A length byte beyond the capacity is cut at the room; the gap after it is not text.
+    Wildcat3User oversized = plain_user("MAX");
+    oversized.computer = std::string(15, 'c');
+    oversized.comment1 = std::string(30, 'd');
+    oversized.comment2 = "";
+    oversized.patches = {{104, 200}, {120, 'Z'}, {121, 'Z'}, {341, 60}, {372, 0}, {203, 'W'}};
+    ExpectedUser o = expected_plain(config, "Max", 20);
+    o.computer = "C" + std::string(14, 'c');
+    o.comment = "D" + std::string(29, 'd');
+    batch.add(oversized, o, "Max");
+    // A zero byte inside the length ends the text there.
+    Wildcat3User with_nul = plain_user("NULL USER");
+    with_nul.patches = {{1 + 4, 0}};
+    batch.add(with_nul, expected_plain(config, "Null", 20), "Null");
+  }
+
+  static std::vector<DayCase<Day>> day_cases() {
+    return {
+        {0, "00/00/00", 0},
+        {65535, "00/00/00", 0},
+        {34000, "02/02/93", utc(1993, 2, 2)},
+        {34133, "06/15/93", utc(1993, 6, 15)},
+        {fixtures::wildcat3_day(1992, 2, 29), "02/29/92", utc(1992, 2, 29)},
+        {fixtures::wildcat3_day(1970, 1, 1), "01/01/70", 0},
+        {fixtures::wildcat3_day(1999, 12, 31), "12/31/99", utc(1999, 12, 31)},
+        // From 2000 on the text has a three-digit year, read as 1900 + 100 and more.
+        {fixtures::wildcat3_day(2000, 1, 1), "01/01/10", utc(2000, 1, 1)},
+        {fixtures::wildcat3_day(2001, 3, 15), "03/15/10", utc(2001, 3, 15)},
+        // Day 59 is 1 March 1900; counts 1 to 58 come out one day later (58, 28 February, as a
+        // 29 February, the decoder counting 1900 as a leap year). Times before
+        // December 1901 do not fit 32 bits and are "no date".
+        {59, "03/01/00", 0},
+        {1, "01/03/00", 0},
+        {58, "02/29/00", 0},
+    };
+  }
+  static void set_days(User& u, Day day) { u.last_on = u.first_on = u.expire = u.birth_date = day; }
+  static void set_times(ExpectedUser& e, int32_t time) { e.last_on = e.first_on = e.expire = time; }
+  static void mixed_days(User& mixed, ExpectedUser& e) {
+    mixed.last_on = fixtures::wildcat3_day(1994, 1, 10);
+    mixed.first_on = fixtures::wildcat3_day(1990, 2, 20);
+    mixed.expire = fixtures::wildcat3_day(1996, 3, 30);
+    mixed.birth_date = fixtures::wildcat3_day(1960, 4, 5);
+    e.last_on = utc(1994, 1, 10);
+    e.first_on = utc(1990, 2, 20);
+    e.expire = utc(1996, 3, 30);
+    e.birth_date = "04/05/60";
+  }
+
+  static constexpr std::size_t kLargeRecordSize = 1024;
+  // Records of 500 bytes: the fields from 500 on read into the next record.
+  static constexpr uint32_t kSmallRecordSize = 500;
+  static void small_record_next_user(User& second) {
+    // Bytes 300.. of the second record are offsets 800.. of the first.
+    const uint16_t expire = fixtures::wildcat3_day(1997, 7, 7);
+    second.patches = {{300, static_cast<uint8_t>(expire & 0xff)}, {301, static_cast<uint8_t>(expire >> 8)},
+                      {308, 0x01}, {318, 42}};
+  }
+  static void small_record_first_expected(ExpectedUser& a) {
+    a.expire = utc(1997, 7, 7);
+    a.first_on = 0;
+    a.birth_date = "00/00/00";
+    a.logons = 42;
+    a.exemptions |= kLetterP;
+  }
+
+  static std::vector<HeaderCase> damaged_headers(const Config& config, const ExpectedUser& sysop,
+                                                 const ExpectedUser& blank) {
+    // A record size of 0 reads every user at offset 4, where a layout of 0 puts the one record;
+    // "Bob" fits before the header's count at offset 8, so it reads whole.
+    const std::vector<uint8_t> bob_record = fixtures::encode_wildcat3(plain_user("BOB"));
+    const ExpectedUser bob_user = expected_plain(config, "Bob", 20);
+    const std::vector<uint8_t> one_user = fixtures::encode_wildcat3(plain_user("ANN LEE"));
+    return {
+        {"empty file", {}, 0, {}, {}},
+        {"11 bytes, count field cut", {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0}, 0, {}, {}},
+        {"12 bytes, no record size", {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}, 3, {sysop, blank, blank},
+         {"SYSOP", "", ""}},
+        {"14 bytes, half a record size", {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0x10, 0x27}, 2,
+         {sysop, blank}, {"SYSOP", ""}},
+        {"record size 0", fixtures::wildcat_file(3, 0, 0, {bob_record}), 3, {sysop, bob_user, bob_user},
+         {"SYSOP", "Bob", "Bob"}},
+        {"record size -838",
+         fixtures::wildcat_file(3, static_cast<uint32_t>(-838), 838, {one_user, one_user}), 3,
+         {sysop, blank, blank}, {"SYSOP", "", ""}},
+        {"record size 0x7fffffff", fixtures::wildcat_file(3, 0x7fffffffu, 838, {one_user, one_user}), 3,
+         {sysop, blank, blank}, {"SYSOP", "", ""}},
+        // 4 + 2 x (2^31 + 419) wraps in 32 bits to 842, where the file's first record lies.
+        {"record size 2^31 + 419", fixtures::wildcat_file(3, 0x80000000u + 419, 838, {one_user}), 3,
+         {sysop, blank, expected_plain(config, "Ann Lee", 20)}, {"SYSOP", "", "Ann Lee"}},
+        {"record size 0xffffffff", fixtures::wildcat_file(3, 0xffffffffu, 838, {one_user}), 3,
+         {sysop, blank, blank}, {"SYSOP", "", ""}},
+        {"record size 100000", fixtures::wildcat_file(2, 100000, 838, {one_user}), 2, {sysop, blank},
+         {"SYSOP", ""}},
+        {"count beyond the file", fixtures::wildcat_file(4, 838, 838, {one_user}), 4,
+         {sysop, expected_plain(config, "Ann Lee", 20), blank, blank}, {"SYSOP", "Ann Lee", "", ""}},
+        {"count 0", fixtures::wildcat_file(0, 838, 838, {one_user}), 0, {}, {}},
+        {"count -5", fixtures::wildcat_file(-5, 838, 838, {one_user}), -5, {}, {}},
+        {"count -2147483648", fixtures::wildcat_file(INT32_MIN, 838, 838, {one_user}), INT32_MIN, {}, {}},
+    };
+  }
+
+  static constexpr int32_t kHugeCount = INT32_MAX;
+
+  // An earlier USER.DAT stays as it was; no NAME.DAT is made.
+  static constexpr const char* kKeptOutput = "USER.DAT";
+  static constexpr const char* kOutputNotMade = "NAME.DAT";
 };
 
-// Midnight starting the given day in UTC (the tests run with TZ=UTC), seconds since 1970.
-int32_t utc(int y, int m, int d) { return support::utc_midnight32(y, m, d); }
+INSTANTIATE_TYPED_TEST_SUITE_P(Breskel, WildcatCases, BreskelProgram);
 
-// The day count (since 1 January 1900) of `days_ago` days before today, in UTC.
-uint16_t day_count_days_ago(int days_ago) {
-  const support::CivilDate date = support::utc_days_ago(days_ago);
-  return fixtures::wildcat3_day(date.year, date.month, date.day);
-}
-
-support::RunOptions options_with_password(const char* password = kSetPassword) {
-  return support::utc_options({{"DODA_SYSOP_PASSWORD", password}});
-}
-
-support::RunResult run(const support::ScratchDir& dir,
-                       const support::RunOptions& options = options_with_password(),
-                       const std::vector<std::string>& args = {}) {
-  return support::run_with_enter(kProgram, dir, args, options);
-}
-
-void write_source(const support::ScratchDir& dir, const std::vector<uint8_t>& bytes,
-                  const std::string& name = "allusers.dat") {
-  support::write_file(dir.file(name), bytes);
-}
-
-// The synthetic system-operator entry as output record 0.
-ExpectedUser expected_sysop(const Config& config, const std::string& password = kStoredPassword) {
-  ExpectedUser u = support::standard_user(config.expected());
-  u.alias = u.real_name = "SYSOP";
-  u.handle = "SYSOP";
-  u.password = password;
-  u.birth_date = "00/00/00";
-  u.misc = kSysopMisc;
-  support::make_sysop(u);
-  return u;
-}
-
-// A user record that read nothing but zero bytes: empty texts, day counts 0, sex code 0, flags 0
-// (so P and K are cleared from the defaults), at the configured level.
-ExpectedUser expected_blank(const Config& config, int64_t level) {
-  ExpectedUser u = support::standard_user(config.expected());
-  u.handle = "";
-  u.birth_date = "00/00/00";
-  u.level = level;
-  u.exemptions &= ~kLetterP;
-  u.restrictions &= ~kLetterK;
-  u.misc = kFixedMisc;
-  return u;
-}
-
-// A plain, complete user with no flags set, and what it becomes at level `level`.
-Wildcat3User plain_user(const std::string& name) {
-  Wildcat3User u;
-  u.name = name;
-  u.password = "secret";
-  u.phone = "555-123-4567";
-  u.computer = "IBM PC";
-  u.address = "1 MAIN ST";
-  u.city = "DALLAS";
-  u.state = "TX";
-  u.zipcode = "75201";
-  u.comment1 = "NEW USER";
-  u.sex = 1;
-  u.rows = 24;
-  u.last_on = fixtures::wildcat3_day(1993, 6, 15);
-  u.first_on = fixtures::wildcat3_day(1992, 1, 2);
-  u.birth_date = fixtures::wildcat3_day(1970, 5, 17);
-  u.logons = 5;
-  return u;
-}
-ExpectedUser expected_plain(const Config& config, const std::string& name, int64_t level) {
-  ExpectedUser u = support::standard_user(config.expected());
-  u.alias = u.real_name = name;
-  u.handle = name;
-  u.password = "SECRET";
-  u.phone = "555-123-4567";
-  u.computer = "Ibm Pc";
-  u.address = "1 Main St";
-  u.location = "Dallas Tx";
-  u.zipcode = "75201";
-  u.comment = "New User";
-  u.sex = 'M';
-  u.rows = 24;
-  u.last_on = utc(1993, 6, 15);
-  u.first_on = utc(1992, 1, 2);
-  u.birth_date = "05/17/70";
-  u.logons = 5;
-  u.level = level;
-  u.exemptions &= ~kLetterP;
-  u.restrictions &= ~kLetterK;
-  u.misc = kFixedMisc;
-  return u;
-}
+// The tests of BRESKEL alone.
+class Breskel : public WildcatCases<BreskelProgram> {};
 
 // ---- Main path
 
-TEST(Breskel, ConvertsUsersAfterTheSyntheticSysopEntry) {
+TEST_F(Breskel, ConvertsUsersAfterTheSyntheticSysopEntry) {
   support::ScratchDir dir;
   Config config;
   support::write_config(dir, kProgram, config);
@@ -222,25 +322,15 @@ TEST(Breskel, ConvertsUsersAfterTheSyntheticSysopEntry) {
   support::expect_output(dir, {expected_sysop(config), m, d}, {"SYSOP", "Martha Kellogg", "Dave O'leary"});
 }
 
-TEST(Breskel, WritesUnderTheGivenPathAndRemovesOldOutput) {
+TEST_F(Breskel, WritesUnderTheGivenPathAndRemovesOldOutput) {
   support::ScratchDir dir;
   const std::string out = dir.make_dir("BBS/DATA/USER");
-  Config config;
-  support::write_config(dir, kProgram, config);
-  write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE")}));
   // Stale users of an earlier, longer run must not survive.
-  support::write_file(out + "/USER.DAT", support::repeat("X", 5 * 834));
-  support::write_file(out + "/NAME.DAT", support::repeat("Y", 5 * 27));
-
-  const support::RunResult result = run(dir, options_with_password(), {"BBS"});
-  support::expect_run(result, support::full_run(console_program(), config.shown(20), 2, 0, true));
-  support::expect_output(support::read_output(out),
-                         {expected_sysop(config), expected_plain(config, "Ann Lee", 20)},
-                         {"SYSOP", "Ann Lee"});
+  expect_run_under_path(dir, out, "BBS", kSourceName, 5);
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 
-TEST(Breskel, FindsTheSourceFileWhateverItsLetterCase) {
+TEST_F(Breskel, FindsTheSourceFileWhateverItsLetterCase) {
   support::ScratchDir dir;
   Config config;
   support::write_config(dir, kProgram, config);
@@ -252,51 +342,19 @@ TEST(Breskel, FindsTheSourceFileWhateverItsLetterCase) {
 
 // ---- The synthetic system-operator entry and the inactivity rule
 
-TEST(Breskel, InactivityLimitPassesTheSyntheticEntryOver) {
-  support::ScratchDir dir;
-  Config config;
-  config.days = "30";
-  support::write_config(dir, kProgram, config);
-  Wildcat3User active = plain_user("ACTIVE ONE");
-  active.last_on = day_count_days_ago(0);
-  Wildcat3User edge = plain_user("EDGE TWO");
-  edge.last_on = day_count_days_ago(29);
-  write_source(dir, fixtures::wildcat3_allusers({active, edge}));
-
+TEST_F(Breskel, InactivityLimitPassesTheSyntheticEntryOver) {
   // Only the synthetic entry is passed over: no summary line.
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 3, 1, false));
-  ExpectedUser first = expected_plain(config, "Active One", 0);
-  first.last_on = support::midnight_days_ago(0);
-  support::make_sysop(first);
-  ExpectedUser second = expected_plain(config, "Edge Two", 20);
-  second.last_on = support::midnight_days_ago(29);
-  support::expect_output(dir, {first, second}, {"Active One", "Edge Two"});
+  expect_inactivity_run("30", {{"ACTIVE ONE", 0, "Active One"}, {"EDGE TWO", 29, "Edge Two"}}, 1);
 }
 
-TEST(Breskel, InactiveUsersAreCountedBesideTheSyntheticEntry) {
-  support::ScratchDir dir;
-  Config config;
-  config.days = "30";
-  support::write_config(dir, kProgram, config);
-  Wildcat3User old1 = plain_user("OLD ONE");
-  old1.last_on = day_count_days_ago(31);
-  Wildcat3User never = plain_user("NEVER ON");
-  never.last_on = 0;
-  Wildcat3User active = plain_user("ACTIVE");
-  active.last_on = day_count_days_ago(3);
-  write_source(dir, fixtures::wildcat3_allusers({old1, never, active}));
-
+TEST_F(Breskel, InactiveUsersAreCountedBesideTheSyntheticEntry) {
   // Three passed over (the synthetic entry among them): the summary reports 2.
-  const std::string out = support::full_run(console_program(), config.shown(20), 4, 3, false);
-  EXPECT_NE(out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
-  support::expect_run(run(dir), out);
-  ExpectedUser first = expected_plain(config, "Active", 0);
-  first.last_on = support::midnight_days_ago(3);
-  support::make_sysop(first);
-  support::expect_output(dir, {first}, {"Active"});
+  expect_inactivity_run("30",
+                        {{"OLD ONE", 31, ""}, {"NEVER ON", std::nullopt, ""}, {"ACTIVE", 3, "Active"}}, 3,
+                        "\r\n\r\n0002 users not imported because of inactivity");
 }
 
-TEST(Breskel, SysopPasswordSettingIsUpperCasedAndCut) {
+TEST_F(Breskel, SysopPasswordSettingIsUpperCasedAndCut) {
   struct Case {
     const char* setting;
     const char* stored;
@@ -309,53 +367,13 @@ TEST(Breskel, SysopPasswordSettingIsUpperCasedAndCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
-    support::ScratchDir dir;
-    Config config;
-    support::write_config(dir, kProgram, config);
-    write_source(dir, fixtures::wildcat3_allusers({}));
-    const support::RunResult result = run(dir, options_with_password(c.setting));
-    support::expect_run(result, support::full_run(console_program(), config.shown(20), 1, 0, false));
-    support::expect_output(dir, {expected_sysop(config, c.stored)}, {"SYSOP"});
-    EXPECT_EQ(result.out.find(c.stored), std::string::npos) << "the password was printed";
+    expect_sysop_password(c.setting, c.stored, {});
   }
-}
-
-TEST(Breskel, SysopPasswordWithoutSettingIsRandomAndNotPrinted) {
-  std::vector<std::string> passwords;
-  for (int unset = 0; unset < 2; ++unset) {
-    SCOPED_TRACE(unset ? "unset" : "empty");
-    support::ScratchDir dir;
-    Config config;
-    support::write_config(dir, kProgram, config);
-    write_source(dir, fixtures::wildcat3_allusers({}));
-    support::RunOptions options = support::utc_options();
-    if (unset) {
-      options.unset_env = {"DODA_SYSOP_PASSWORD"};
-    } else {
-      options.env.emplace_back("DODA_SYSOP_PASSWORD", "");
-    }
-    const support::RunResult result = run(dir, options);
-    support::expect_run(result, support::full_run(console_program(), config.shown(20), 1, 0, false));
-
-    const std::string user_dat = support::read_file(dir.file("USER.DAT"));
-    ASSERT_EQ(user_dat.size(), 834u);
-    const std::string password = user_dat.substr(318, 8);
-    ASSERT_EQ(password.size(), 8u);
-    for (char ch : password) {
-      EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) << support::printable(password);
-    }
-    EXPECT_EQ(result.out.find(password), std::string::npos) << "the password was printed";
-    EXPECT_EQ(result.err.find(password), std::string::npos) << "the password was printed";
-    // Everything else is the synthetic entry as with a set password.
-    support::expect_output(dir, {expected_sysop(config, password)}, {"SYSOP"});
-    passwords.push_back(password);
-  }
-  EXPECT_NE(passwords[0], passwords[1]);
 }
 
 // ---- Bit tables
 
-TEST(Breskel, UserFlagsDecideMiscRowsExemptionPAndRestrictionK) {
+TEST_F(Breskel, UserFlagsDecideMiscRowsExemptionPAndRestrictionK) {
   struct Case {
     uint16_t flags;
     const char* exemptions;    // configured
@@ -396,8 +414,7 @@ TEST(Breskel, UserFlagsDecideMiscRowsExemptionPAndRestrictionK) {
     config.exemptions = group.exemptions;
     config.restrictions = group.restrictions;
     support::write_config(dir, kProgram, config);
-    support::UserBatch<Wildcat3User> batch;
-    batch.add_output(expected_sysop(config), "SYSOP");
+    support::UserBatch<Wildcat3User> batch = batch_after_sysop(config);
     for (const Case* c : members) {
       Wildcat3User u = plain_user("FLAGS " + std::to_string(c->flags));
       u.flags = c->flags;
@@ -409,14 +426,11 @@ TEST(Breskel, UserFlagsDecideMiscRowsExemptionPAndRestrictionK) {
       e.restrictions = support::letters(c->user_restrictions);
       batch.add(u, e, "Flags " + std::to_string(c->flags));
     }
-    write_source(dir, fixtures::wildcat3_allusers(batch.users));
-    support::expect_run(run(dir), support::full_run(console_program(), config.shown(20),
-                                                    static_cast<int64_t>(batch.users.size() + 1), 0, false));
-    support::expect_batch(dir, batch);
+    expect_batch_run(dir, config, batch);
   }
 }
 
-TEST(Breskel, SexCodeOption406AndRows) {
+TEST_F(Breskel, SexCodeOption406AndRows) {
   struct Case {
     uint8_t sex;
     uint8_t option406;
@@ -433,8 +447,7 @@ TEST(Breskel, SexCodeOption406AndRows) {
   support::ScratchDir dir;
   Config config;
   support::write_config(dir, kProgram, config);
-  support::UserBatch<Wildcat3User> batch;
-  batch.add_output(expected_sysop(config), "SYSOP");
+  support::UserBatch<Wildcat3User> batch = batch_after_sysop(config);
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "User " + std::to_string(++n);
@@ -448,14 +461,12 @@ TEST(Breskel, SexCodeOption406AndRows) {
     e.rows = c.expected_rows;
     batch.add(u, e, name);
   }
-  write_source(dir, fixtures::wildcat3_allusers(batch.users));
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 8, 0, false));
-  support::expect_batch(dir, batch);
+  expect_batch_run(dir, config, batch);
 }
 
 // ---- Texts
 
-TEST(Breskel, LocationAndCommentComposition) {
+TEST_F(Breskel, LocationAndCommentComposition) {
   struct Case {
     std::string city;
     std::string state;
@@ -478,8 +489,7 @@ TEST(Breskel, LocationAndCommentComposition) {
   support::ScratchDir dir;
   Config config;
   support::write_config(dir, kProgram, config);
-  support::UserBatch<Wildcat3User> batch;
-  batch.add_output(expected_sysop(config), "SYSOP");
+  support::UserBatch<Wildcat3User> batch = batch_after_sysop(config);
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "User " + std::to_string(++n);
@@ -493,103 +503,12 @@ TEST(Breskel, LocationAndCommentComposition) {
     e.comment = c.comment;
     batch.add(u, e, name);
   }
-  write_source(dir, fixtures::wildcat3_allusers(batch.users));
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 8, 0, false));
-  support::expect_batch(dir, batch);
-}
-
-TEST(Breskel, LengthBytesBoundTheTexts) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  // A length byte shorter than the room's contents ends the text early.
-  Wildcat3User shortened = plain_user("BOB");
-  shortened.patches = {{4, 'X'}, {5, 'Y'}, {105 + 3, 'Q'}};
-  shortened.computer = "PC";
-  // A length byte beyond the capacity is cut at the room; the gap after it is not text.
-  Wildcat3User oversized = plain_user("MAX");
-  oversized.computer = std::string(15, 'c');
-  oversized.comment1 = std::string(30, 'd');
-  oversized.comment2 = "";
-  oversized.patches = {{104, 200}, {120, 'Z'}, {121, 'Z'}, {341, 60}, {372, 0}, {203, 'W'}};
-  // A zero byte inside the length ends the text there.
-  Wildcat3User with_nul = plain_user("NULL USER");
-  with_nul.patches = {{1 + 4, 0}};
-  write_source(dir, fixtures::wildcat3_allusers({shortened, oversized, with_nul}));
-
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 4, 0, false));
-  ExpectedUser s = expected_plain(config, "Bob", 20);
-  s.computer = "Pc";
-  ExpectedUser o = expected_plain(config, "Max", 20);
-  o.computer = "C" + std::string(14, 'c');
-  o.comment = "D" + std::string(29, 'd');
-  ExpectedUser z = expected_plain(config, "Null", 20);
-  support::expect_output(dir, {expected_sysop(config), s, o, z}, {"SYSOP", "Bob", "Max", "Null"});
-}
-
-// ---- Day counts
-
-TEST(Breskel, DayCountsGiveDatesAndTimes) {
-  struct Case {
-    uint16_t day;
-    const char* text;  // the birth-date slot (first 8 characters)
-    int32_t time;      // for the dates converted to times
-  };
-  const Case cases[] = {
-      {0, "00/00/00", 0},
-      {65535, "00/00/00", 0},
-      {34000, "02/02/93", utc(1993, 2, 2)},
-      {34133, "06/15/93", utc(1993, 6, 15)},
-      {fixtures::wildcat3_day(1992, 2, 29), "02/29/92", utc(1992, 2, 29)},
-      {fixtures::wildcat3_day(1970, 1, 1), "01/01/70", 0},
-      {fixtures::wildcat3_day(1999, 12, 31), "12/31/99", utc(1999, 12, 31)},
-      // From 2000 on the text has a three-digit year, read as 1900 + 100 and more.
-      {fixtures::wildcat3_day(2000, 1, 1), "01/01/10", utc(2000, 1, 1)},
-      {fixtures::wildcat3_day(2001, 3, 15), "03/15/10", utc(2001, 3, 15)},
-      // Day 59 is 1 March 1900; counts 1 to 58 come out one day later (58, 28 February, as a
-      // 29 February, the decoder counting 1900 as a leap year). Times before
-      // December 1901 do not fit 32 bits and are "no date".
-      {59, "03/01/00", 0},
-      {1, "01/03/00", 0},
-      {58, "02/29/00", 0},
-  };
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  support::UserBatch<Wildcat3User> batch;
-  batch.add_output(expected_sysop(config), "SYSOP");
-  int n = 0;
-  for (const Case& c : cases) {
-    const std::string name = "Day " + std::to_string(++n);
-    Wildcat3User u = plain_user(name);
-    u.last_on = u.first_on = u.expire = u.birth_date = c.day;
-    ExpectedUser e = expected_plain(config, name, 20);
-    e.last_on = e.first_on = e.expire = c.time;
-    e.birth_date = c.text;
-    batch.add(u, e, name);
-  }
-  // Each date in its own field: the fields are not mixed up.
-  Wildcat3User mixed = plain_user("MIXED");
-  mixed.last_on = fixtures::wildcat3_day(1994, 1, 10);
-  mixed.first_on = fixtures::wildcat3_day(1990, 2, 20);
-  mixed.expire = fixtures::wildcat3_day(1996, 3, 30);
-  mixed.birth_date = fixtures::wildcat3_day(1960, 4, 5);
-  ExpectedUser e = expected_plain(config, "Mixed", 20);
-  e.last_on = utc(1994, 1, 10);
-  e.first_on = utc(1990, 2, 20);
-  e.expire = utc(1996, 3, 30);
-  e.birth_date = "04/05/60";
-  batch.add(mixed, e, "Mixed");
-
-  write_source(dir, fixtures::wildcat3_allusers(batch.users));
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(20),
-                                                  static_cast<int64_t>(batch.users.size() + 1), 0, false));
-  support::expect_batch(dir, batch);
+  expect_batch_run(dir, config, batch);
 }
 
 // ---- Level
 
-TEST(Breskel, LevelIsTheConfiguredDefaultUnchanged) {
+TEST_F(Breskel, LevelIsTheConfiguredDefaultUnchanged) {
   struct Case {
     const char* line;
     int64_t level;  // shown and stored
@@ -610,139 +529,9 @@ TEST(Breskel, LevelIsTheConfiguredDefaultUnchanged) {
   }
 }
 
-// ---- Record size and header
-
-TEST(Breskel, RecordSizeFromTheHeader) {
-  // Larger records than the fields: the unread tail is skipped.
-  {
-    support::ScratchDir dir;
-    Config config;
-    support::write_config(dir, kProgram, config);
-    write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE"), plain_user("BEN HUR")}, 1024));
-    support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 3, 0, false));
-    support::expect_output(dir,
-                           {expected_sysop(config), expected_plain(config, "Ann Lee", 20),
-                            expected_plain(config, "Ben Hur", 20)},
-                           {"SYSOP", "Ann Lee", "Ben Hur"});
-  }
-  // Records of 500 bytes: the fields from 500 on read into the next record.
-  {
-    support::ScratchDir dir;
-    Config config;
-    support::write_config(dir, kProgram, config);
-    Wildcat3User first = plain_user("ANN LEE");
-    Wildcat3User second = plain_user("BEN HUR");
-    // Bytes 300.. of the second record are offsets 800.. of the first.
-    const uint16_t expire = fixtures::wildcat3_day(1997, 7, 7);
-    second.patches = {{300, static_cast<uint8_t>(expire & 0xff)}, {301, static_cast<uint8_t>(expire >> 8)},
-                      {308, 0x01}, {318, 42}};
-    std::vector<uint8_t> first_bytes = fixtures::encode_wildcat3(first);
-    std::vector<uint8_t> second_bytes = fixtures::encode_wildcat3(second);
-    write_source(dir, fixtures::wildcat_file(3, 500, 500, {first_bytes, second_bytes}));
-    support::expect_run(run(dir), support::full_run(console_program(), config.shown(20), 3, 0, false));
-    ExpectedUser a = expected_plain(config, "Ann Lee", 20);
-    a.expire = utc(1997, 7, 7);
-    a.first_on = 0;
-    a.birth_date = "00/00/00";
-    a.logons = 42;
-    a.exemptions |= kLetterP;
-    support::expect_output(dir, {expected_sysop(config), a, expected_plain(config, "Ben Hur", 20)},
-                           {"SYSOP", "Ann Lee", "Ben Hur"});
-  }
-}
-
-TEST(Breskel, DamagedHeaderEndsCleanly) {
-  Config config;
-  const ExpectedUser blank = expected_blank(config, 20);
-  const ExpectedUser sysop = expected_sysop(config);
-
-  // A record size of 0 reads every user at offset 4, where a layout of 0 puts the one record;
-  // "Bob" fits before the header's count at offset 8, so it reads whole.
-  const std::vector<uint8_t> bob_record = fixtures::encode_wildcat3(plain_user("BOB"));
-  const ExpectedUser bob_user = expected_plain(config, "Bob", 20);
-
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> file;
-    int64_t count;
-    std::vector<ExpectedUser> users;
-    std::vector<std::string> names;
-  };
-  const std::vector<uint8_t> one_user = fixtures::encode_wildcat3(plain_user("ANN LEE"));
-  const std::vector<Case> cases = {
-      {"empty file", {}, 0, {}, {}},
-      {"11 bytes, count field cut", {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0}, 0, {}, {}},
-      {"12 bytes, no record size", {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}, 3, {sysop, blank, blank},
-       {"SYSOP", "", ""}},
-      {"14 bytes, half a record size", {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0x10, 0x27}, 2,
-       {sysop, blank}, {"SYSOP", ""}},
-      {"record size 0", fixtures::wildcat_file(3, 0, 0, {bob_record}), 3, {sysop, bob_user, bob_user},
-       {"SYSOP", "Bob", "Bob"}},
-      {"record size -838", fixtures::wildcat_file(3, static_cast<uint32_t>(-838), 838, {one_user, one_user}),
-       3, {sysop, blank, blank}, {"SYSOP", "", ""}},
-      {"record size 0x7fffffff", fixtures::wildcat_file(3, 0x7fffffffu, 838, {one_user, one_user}), 3,
-       {sysop, blank, blank}, {"SYSOP", "", ""}},
-      // 4 + 2 x (2^31 + 419) wraps in 32 bits to 842, where the file's first record lies.
-      {"record size 2^31 + 419", fixtures::wildcat_file(3, 0x80000000u + 419, 838, {one_user}), 3,
-       {sysop, blank, expected_plain(config, "Ann Lee", 20)}, {"SYSOP", "", "Ann Lee"}},
-      {"record size 0xffffffff", fixtures::wildcat_file(3, 0xffffffffu, 838, {one_user}), 3,
-       {sysop, blank, blank}, {"SYSOP", "", ""}},
-      {"record size 100000", fixtures::wildcat_file(2, 100000, 838, {one_user}), 2, {sysop, blank},
-       {"SYSOP", ""}},
-      {"count beyond the file", fixtures::wildcat_file(4, 838, 838, {one_user}), 4,
-       {sysop, expected_plain(config, "Ann Lee", 20), blank, blank}, {"SYSOP", "Ann Lee", "", ""}},
-      {"count 0", fixtures::wildcat_file(0, 838, 838, {one_user}), 0, {}, {}},
-      {"count -5", fixtures::wildcat_file(-5, 838, 838, {one_user}), -5, {}, {}},
-      {"count -2147483648", fixtures::wildcat_file(INT32_MIN, 838, 838, {one_user}), INT32_MIN, {}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    support::ScratchDir dir;
-    support::write_config(dir, kProgram, config);
-    write_source(dir, c.file);
-    const support::RunResult result = run(dir);
-    support::expect_run(result, support::full_run(console_program(), config.shown(20), c.count, 0, false));
-    support::expect_output(dir, c.users, c.names);
-  }
-}
-
-TEST(Breskel, HugeCountStopsAt9000EntriesSyntheticIncluded) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  write_source(dir, fixtures::wildcat_file(INT32_MAX, 838, 838,
-                                           {fixtures::encode_wildcat3(plain_user("ANN LEE"))}));
-  const support::RunResult result = run(dir);
-  support::expect_run(result, support::full_run(console_program(), config.shown(20), 9000, 0, false));
-  const std::string user_dat = support::read_file(dir.file("USER.DAT"));
-  const std::string name_dat = support::read_file(dir.file("NAME.DAT"));
-  ASSERT_EQ(user_dat.size(), 9000u * 834u);
-  ASSERT_EQ(name_dat.size(), 9000u * 27u);
-  EXPECT_TRUE(support::user_dat_equal(
-      support::user_dat_file({expected_sysop(config), expected_plain(config, "Ann Lee", 20)}),
-      user_dat.substr(0, 2 * 834)));
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_image(expected_blank(config, 20)),
-                                      user_dat.substr(8999u * 834u)));
-}
-
 // ---- Errors
 
-TEST(Breskel, MissingSourceFile) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  support::write_file(dir.file("USER.DAT"), std::string("old"));
-  const support::RunResult result = run(dir);
-  support::expect_run(result,
-                      support::defaults_screen(console_program(), config.shown(20)) +
-                          support::open_error("allusers.dat"),
-                      1);
-  // Nothing is deleted or written.
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
-}
-
-TEST(Breskel, MissingConfigurationFile) {
+TEST_F(Breskel, MissingConfigurationFile) {
   support::ScratchDir dir;
   write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE")}));
   support::expect_run(run(dir), support::config_error(console_program()), 1);
@@ -750,7 +539,7 @@ TEST(Breskel, MissingConfigurationFile) {
   EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
 }
 
-TEST(Breskel, CtrlCAbortsBeforeAnythingIsRead) {
+TEST_F(Breskel, CtrlCAbortsBeforeAnythingIsRead) {
   support::ScratchDir dir;
   Config config;
   support::write_config(dir, kProgram, config);
@@ -764,7 +553,7 @@ TEST(Breskel, CtrlCAbortsBeforeAnythingIsRead) {
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 
-TEST(Breskel, UsageScreen) {
+TEST_F(Breskel, UsageScreen) {
   support::ScratchDir dir;
   support::expect_run(run(dir, options_with_password(), {"/?"}), support::usage_screen(console_program()));
 }

@@ -1,12 +1,16 @@
 // KELDRIM end to end: WildCat 2.xx "USERFILE.DAT" files made by the fixture builder, the program
 // run in a scratch directory with Enter piped in, USER.DAT, NAME.DAT and the console compared
-// byte for byte with what the WildCat 2.xx conversion is to produce.
+// byte for byte with what the WildCat 2.xx conversion is to produce. The tests both WildCat
+// converters share are those of wildcat_cases.h, run with what WildCat 2.xx has of its own below.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "e2e/wildcat_cases.h"
 #include "fixtures/wildcat.h"
 #include "support/console.h"
 #include "support/converter_run.h"
@@ -18,120 +22,199 @@
 
 namespace {
 
+using namespace wildcat_cases;
 using fixtures::Wildcat2User;
-using support::ExpectedUser;
 
-constexpr const char* kProgram = "KELDRIM";
-constexpr const char* kSetPassword = "Keld-42x";
-constexpr const char* kStoredPassword = "KELD-42X";
-constexpr uint32_t kFixedMisc = 0x36910;
-constexpr uint32_t kSysopMisc = 0x196;
+struct KeldrimProgram {
+  using User = Wildcat2User;
+  using Day = int32_t;  // days since 1 January 1600
 
-const support::ConsoleProgram& console_program() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kProgram;
-    p.title = "WildCat 2.xx to Raradedede User File Converter";
-    p.main_level_wording = "Use WildCat Level";
-    p.sysop_reminder = true;
-    return p;
-  }();
-  return program;
-}
+  static constexpr const char* kProgram = "KELDRIM";
+  static constexpr const char* kTitle = "WildCat 2.xx to Raradedede User File Converter";
+  static constexpr const char* kMainLevelWording = "Use WildCat Level";
+  static constexpr const char* kSourceName = "USERFILE.DAT";
+  static constexpr const char* kSetPassword = "Keld-42x";
+  static constexpr const char* kStoredPassword = "KELD-42X";
+  static constexpr int64_t kDefaultMainLevel = 0;
+  static constexpr std::size_t kRecordSize = fixtures::kWildcat2RecordSize;
 
-// The run-configuration file's lines, as the operator writes them, with the values these tests
-// use unless they say otherwise.
-struct Config : support::ConfigLines {
-  Config() {
-    flag_set1 = "AB";
-    flag_set3 = "C";
-    exemptions = "PE";
-    restrictions = "KR";
-    option = "3";
+  // The run-configuration file's lines, as the operator writes them, with the values these tests
+  // use unless they say otherwise.
+  struct Config : support::ConfigLines {
+    Config() {
+      flag_set1 = "AB";
+      flag_set3 = "C";
+      exemptions = "PE";
+      restrictions = "KR";
+      option = "3";
+    }
+  };
+
+  static std::vector<uint8_t> encode(const User& user) { return fixtures::encode_wildcat2(user); }
+  static std::vector<uint8_t> user_file(const std::vector<User>& users,
+                                        std::size_t record_size = kRecordSize) {
+    return fixtures::wildcat2_userfile(users, record_size);
   }
+  static Day day(int year, int month, int day) { return fixtures::wildcat2_day(year, month, day); }
+
+  // A user record that read nothing but zero bytes: empty texts, day counts 0, level 0.
+  static ExpectedUser expected_blank(const Config& config, int64_t default_main_level) {
+    ExpectedUser u = support::standard_user(config.expected());
+    u.handle = "";
+    u.birth_date = "00/00/00";
+    u.level = support::standard_level(0, default_main_level);
+    u.misc = kFixedMisc;
+    return u;
+  }
+
+  static Wildcat2User plain_user(const std::string& name) {
+    Wildcat2User u;
+    u.name = name;
+    u.city = "TULSA, OK";
+    u.password = "secret";
+    u.phone = "918-555-2201";
+    u.computer = "COMPAQ 386";
+    u.rows = 24;
+    u.last_on = fixtures::wildcat2_day(1992, 6, 30);
+    u.first_on = fixtures::wildcat2_day(1991, 2, 11);
+    u.birth_date = fixtures::wildcat2_day(1968, 12, 24);
+    u.level = 20;
+    u.logons = 7;
+    return u;
+  }
+  static ExpectedUser expected_plain(const Config& config, const std::string& name,
+                                     int64_t default_main_level) {
+    ExpectedUser u = support::standard_user(config.expected());
+    u.alias = u.real_name = name;
+    u.handle = name;
+    u.location = "Tulsa, Ok";
+    u.password = "SECRET";
+    u.phone = "918-555-2201";
+    u.computer = "Compaq 386";
+    u.rows = 24;
+    u.last_on = utc(1992, 6, 30);
+    u.first_on = utc(1991, 2, 11);
+    u.birth_date = "12/24/68";
+    u.level = support::standard_level(20, default_main_level);
+    u.logons = 7;
+    u.misc = kFixedMisc;
+    return u;
+  }
+
+  // ---- For the shared tests
+
+  // Without a setting.
+  static constexpr NoPassword kNoPasswordRuns[] = {NoPassword::unset};
+
+  static void length_byte_users(const Config& config, support::UserBatch<User>& batch) {
+    // Leftovers after the length are no text.
+    Wildcat2User shortened = plain_user("BOB");
+    shortened.computer = "PC";
+    shortened.patches = {{4, 'X'}, {100, 'Q'}, {39 + 9, 'Z'}};
+    ExpectedUser s = expected_plain(config, "Bob", 0);
+    s.computer = "Pc";
+    batch.add(shortened, s, "Bob");
+    // A length byte beyond the capacity is cut at the room: the bytes after it are not text.
+    Wildcat2User oversized = plain_user("MAX");
+    oversized.computer = std::string(15, 'c');
+    oversized.patches = {{97, 99}, {113, 'Z'}, {114, 'Z'}};
+    ExpectedUser o = expected_plain(config, "Max", 0);
+    o.computer = "C" + std::string(14, 'c');
+    batch.add(oversized, o, "Max");
+    // A name longer than the alias keeps 25 characters; NAME.DAT the same.
+    Wildcat2User long_name = plain_user("ABCDEFGHIJ KLMNOPQRST UVWXYZ ABCDEFGH");
+    const std::string long_text = "Abcdefghij Klmnopqrst Uvwxyz Abcdefgh";
+    batch.add(long_name, expected_plain(config, long_text, 0), long_text);
+  }
+
+  static std::vector<DayCase<Day>> day_cases() {
+    return {
+        {0, "00/00/00", 0},
+        {143000, "07/10/91", utc(1991, 7, 10)},
+        {143706, "06/15/93", utc(1993, 6, 15)},
+        {143234, "02/29/92", utc(1992, 2, 29)},
+        {fixtures::wildcat2_day(1970, 1, 1), "01/01/70", 0},
+        {fixtures::wildcat2_day(1999, 12, 31), "12/31/99", utc(1999, 12, 31)},
+        // From 2000 on the year has three digits; the slot keeps eight characters.
+        {fixtures::wildcat2_day(2000, 1, 1), "01/01/10", utc(2000, 1, 1)},
+        {fixtures::wildcat2_day(2001, 3, 15), "03/15/10", utc(2001, 3, 15)},
+        {fixtures::wildcat2_day(2038, 1, 19), "01/19/13", utc(2038, 1, 19)},
+        // Times that do not fit a signed 32-bit number are "no date".
+        {fixtures::wildcat2_day(2038, 1, 20), "01/20/13", 0},
+        {109632, "03/01/00", 0},  // 1 March 1900
+        {182680, "02/28/20", 0},  // 28 February 2100
+    };
+  }
+  // WildCat 2.xx keeps no expiry date: last on, first on and the birth date.
+  static void set_days(User& u, Day day) { u.last_on = u.first_on = u.birth_date = day; }
+  static void set_times(ExpectedUser& e, int32_t time) { e.last_on = e.first_on = time; }
+  static void mixed_days(User& mixed, ExpectedUser& e) {
+    mixed.last_on = fixtures::wildcat2_day(1993, 1, 10);
+    mixed.first_on = fixtures::wildcat2_day(1988, 2, 20);
+    mixed.birth_date = fixtures::wildcat2_day(1961, 4, 5);
+    e.last_on = utc(1993, 1, 10);
+    e.first_on = utc(1988, 2, 20);
+    e.birth_date = "04/05/61";
+  }
+
+  static constexpr std::size_t kLargeRecordSize = 512;
+  // Records of 250 bytes: offsets 252 and 253 of the first user are bytes 2 and 3 of the next
+  // record, the letters E and N of its name.
+  static constexpr uint32_t kSmallRecordSize = 250;
+  static void small_record_next_user(User&) {}
+  static void small_record_first_expected(ExpectedUser& a) {
+    a.misc |= 0x1 | 0x6;
+    a.rows = 0;
+  }
+
+  static std::vector<HeaderCase> damaged_headers(const Config& config, const ExpectedUser& sysop,
+                                                 const ExpectedUser& blank) {
+    // A record size of 0 reads every user at offset 4, where a layout of 0 puts the one record;
+    // "Bob" fits before the header's count at offset 8, so it reads whole.
+    const std::vector<uint8_t> bob_record = fixtures::encode_wildcat2(plain_user("BOB"));
+    const ExpectedUser bob = expected_plain(config, "Bob", 0);
+    const std::vector<uint8_t> one_user = fixtures::encode_wildcat2(plain_user("ANN LEE"));
+    return {
+        {"empty file", {}, 0, {}, {}},
+        {"8 bytes", {1, 2, 3, 4, 5, 6, 7, 8}, 0, {}, {}},
+        {"11 bytes, count field cut", {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0}, 0, {}, {}},
+        {"12 bytes, no record size", {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}, 2, {sysop, blank}, {"SYSOP", ""}},
+        {"15 bytes, part of a record size", {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0x00, 0x01, 0x01}, 3,
+         {sysop, blank, blank}, {"SYSOP", "", ""}},
+        {"record size 0", fixtures::wildcat_file(3, 0, 0, {bob_record}), 3, {sysop, bob, bob},
+         {"SYSOP", "Bob", "Bob"}},
+        {"record size -254",
+         fixtures::wildcat_file(3, static_cast<uint32_t>(-254), 254, {one_user, one_user}), 3,
+         {sysop, blank, blank}, {"SYSOP", "", ""}},
+        {"record size 0x80000000", fixtures::wildcat_file(3, 0x80000000u, 254, {one_user}), 3,
+         {sysop, blank, blank}, {"SYSOP", "", ""}},
+        // 4 + 2 x (2^31 + 127) wraps in 32 bits to 258, where the file's first record lies.
+        {"record size 2^31 + 127", fixtures::wildcat_file(3, 0x80000000u + 127, 254, {one_user}), 3,
+         {sysop, blank, expected_plain(config, "Ann Lee", 0)}, {"SYSOP", "", "Ann Lee"}},
+        {"record size 0xfffffff0", fixtures::wildcat_file(2, 0xfffffff0u, 254, {one_user}), 2,
+         {sysop, blank}, {"SYSOP", ""}},
+        {"count beyond the file", fixtures::wildcat_file(4, 254, 254, {one_user}), 4,
+         {sysop, expected_plain(config, "Ann Lee", 0), blank, blank}, {"SYSOP", "Ann Lee", "", ""}},
+        {"count 0", fixtures::wildcat_file(0, 254, 254, {one_user}), 0, {}, {}},
+        {"count -1", fixtures::wildcat_file(-1, 254, 254, {one_user}), -1, {}, {}},
+    };
+  }
+
+  static constexpr int32_t kHugeCount = 9001;
+
+  // An earlier NAME.DAT stays as it was; no USER.DAT is made.
+  static constexpr const char* kKeptOutput = "NAME.DAT";
+  static constexpr const char* kOutputNotMade = "USER.DAT";
 };
 
-// Midnight starting the given day in UTC (the tests run with TZ=UTC), seconds since 1970.
-int32_t utc(int y, int m, int d) { return support::utc_midnight32(y, m, d); }
+INSTANTIATE_TYPED_TEST_SUITE_P(Keldrim, WildcatCases, KeldrimProgram);
 
-// The day count (since 1 January 1600) of `days_ago` days before today, in UTC.
-int32_t day_count_days_ago(int days_ago) {
-  const support::CivilDate date = support::utc_days_ago(days_ago);
-  return fixtures::wildcat2_day(date.year, date.month, date.day);
-}
-
-support::RunOptions options_with_password(const char* password = kSetPassword) {
-  return support::utc_options({{"DODA_SYSOP_PASSWORD", password}});
-}
-
-support::RunResult run(const support::ScratchDir& dir,
-                       const support::RunOptions& options = options_with_password(),
-                       const std::vector<std::string>& args = {}) {
-  return support::run_with_enter(kProgram, dir, args, options);
-}
-
-void write_source(const support::ScratchDir& dir, const std::vector<uint8_t>& bytes,
-                  const std::string& name = "USERFILE.DAT") {
-  support::write_file(dir.file(name), bytes);
-}
-
-ExpectedUser expected_sysop(const Config& config, const std::string& password = kStoredPassword) {
-  ExpectedUser u = support::standard_user(config.expected());
-  u.alias = u.real_name = "SYSOP";
-  u.handle = "SYSOP";
-  u.password = password;
-  u.birth_date = "00/00/00";
-  u.misc = kSysopMisc;
-  support::make_sysop(u);
-  return u;
-}
-
-// A user record that read nothing but zero bytes: empty texts, day counts 0, level 0.
-ExpectedUser expected_blank(const Config& config, int64_t default_main_level) {
-  ExpectedUser u = support::standard_user(config.expected());
-  u.handle = "";
-  u.birth_date = "00/00/00";
-  u.level = support::standard_level(0, default_main_level);
-  u.misc = kFixedMisc;
-  return u;
-}
-
-Wildcat2User plain_user(const std::string& name) {
-  Wildcat2User u;
-  u.name = name;
-  u.city = "TULSA, OK";
-  u.password = "secret";
-  u.phone = "918-555-2201";
-  u.computer = "COMPAQ 386";
-  u.rows = 24;
-  u.last_on = fixtures::wildcat2_day(1992, 6, 30);
-  u.first_on = fixtures::wildcat2_day(1991, 2, 11);
-  u.birth_date = fixtures::wildcat2_day(1968, 12, 24);
-  u.level = 20;
-  u.logons = 7;
-  return u;
-}
-ExpectedUser expected_plain(const Config& config, const std::string& name, int64_t default_main_level) {
-  ExpectedUser u = support::standard_user(config.expected());
-  u.alias = u.real_name = name;
-  u.handle = name;
-  u.location = "Tulsa, Ok";
-  u.password = "SECRET";
-  u.phone = "918-555-2201";
-  u.computer = "Compaq 386";
-  u.rows = 24;
-  u.last_on = utc(1992, 6, 30);
-  u.first_on = utc(1991, 2, 11);
-  u.birth_date = "12/24/68";
-  u.level = support::standard_level(20, default_main_level);
-  u.logons = 7;
-  u.misc = kFixedMisc;
-  return u;
-}
+// The tests of KELDRIM alone.
+class Keldrim : public WildcatCases<KeldrimProgram> {};
 
 // ---- Main path
 
-TEST(Keldrim, ConvertsUsersAfterTheSyntheticSysopEntry) {
+TEST_F(Keldrim, ConvertsUsersAfterTheSyntheticSysopEntry) {
   support::ScratchDir dir;
   Config config;
   support::write_config(dir, kProgram, config);
@@ -190,65 +273,26 @@ TEST(Keldrim, ConvertsUsersAfterTheSyntheticSysopEntry) {
   support::expect_output(dir, {expected_sysop(config), h, g}, {"SYSOP", "Harold Finch", "Grace Van Dyke"});
 }
 
-TEST(Keldrim, WritesUnderTheGivenPathAndFindsTheSourceWhateverItsCase) {
+TEST_F(Keldrim, WritesUnderTheGivenPathAndFindsTheSourceWhateverItsCase) {
   support::ScratchDir dir;
   const std::string out = dir.make_dir("DODA/DATA/USER");
-  Config config;
-  support::write_config(dir, kProgram, config);
-  write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}), "userfile.dat");
-  support::write_file(out + "/USER.DAT", support::repeat("X", 4 * 834));
-  support::write_file(out + "/NAME.DAT", support::repeat("Y", 4 * 27));
-
-  support::expect_run(run(dir, options_with_password(), {"DODA\\"}),
-                      support::full_run(console_program(), config.shown(0), 2, 0, true));
-  support::expect_output(support::read_output(out),
-                         {expected_sysop(config), expected_plain(config, "Ann Lee", 0)},
-                         {"SYSOP", "Ann Lee"});
+  expect_run_under_path(dir, out, "DODA\\", "userfile.dat", 4);
 }
 
 // ---- The synthetic system-operator entry and the inactivity rule
 
-TEST(Keldrim, InactivityLimitPassesTheSyntheticEntryOver) {
-  support::ScratchDir dir;
-  Config config;
-  config.days = "30";
-  support::write_config(dir, kProgram, config);
-  Wildcat2User old_user = plain_user("OLD TIMER");
-  old_user.last_on = day_count_days_ago(45);
-  Wildcat2User active = plain_user("ACTIVE ONE");
-  active.last_on = day_count_days_ago(1);
-  Wildcat2User second = plain_user("ACTIVE TWO");
-  second.last_on = day_count_days_ago(0);
-  write_source(dir, fixtures::wildcat2_userfile({old_user, active, second}));
-
+TEST_F(Keldrim, InactivityLimitPassesTheSyntheticEntryOver) {
   // The synthetic entry and one user passed over: the summary line reports 1.
-  const std::string out = support::full_run(console_program(), config.shown(0), 4, 2, false);
-  EXPECT_NE(out.find("\r\n\r\n0001 users not imported because of inactivity"), std::string::npos);
-  support::expect_run(run(dir), out);
-  ExpectedUser first = expected_plain(config, "Active One", 0);
-  first.last_on = support::midnight_days_ago(1);
-  support::make_sysop(first);
-  ExpectedUser next = expected_plain(config, "Active Two", 0);
-  next.last_on = support::midnight_days_ago(0);
-  support::expect_output(dir, {first, next}, {"Active One", "Active Two"});
+  expect_inactivity_run(
+      "30", {{"OLD TIMER", 45, ""}, {"ACTIVE ONE", 1, "Active One"}, {"ACTIVE TWO", 0, "Active Two"}}, 2,
+      "\r\n\r\n0001 users not imported because of inactivity");
 }
 
-TEST(Keldrim, OnlyTheSyntheticEntryPassedOverPrintsNoSummary) {
-  support::ScratchDir dir;
-  Config config;
-  config.days = "10";
-  support::write_config(dir, kProgram, config);
-  Wildcat2User active = plain_user("ACTIVE ONE");
-  active.last_on = day_count_days_ago(9);
-  write_source(dir, fixtures::wildcat2_userfile({active}));
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 2, 1, false));
-  ExpectedUser first = expected_plain(config, "Active One", 0);
-  first.last_on = support::midnight_days_ago(9);
-  support::make_sysop(first);
-  support::expect_output(dir, {first}, {"Active One"});
+TEST_F(Keldrim, OnlyTheSyntheticEntryPassedOverPrintsNoSummary) {
+  expect_inactivity_run("10", {{"ACTIVE ONE", 9, "Active One"}}, 1);
 }
 
-TEST(Keldrim, SysopPasswordSetting) {
+TEST_F(Keldrim, SysopPasswordSetting) {
   struct Case {
     const char* setting;
     const char* stored;
@@ -256,41 +300,13 @@ TEST(Keldrim, SysopPasswordSetting) {
   const Case cases[] = {{"wildcat", "WILDCAT"}, {"twelve-chars", "TWELVE-C"}, {"Keld-42x", "KELD-42X"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
-    support::ScratchDir dir;
-    Config config;
-    support::write_config(dir, kProgram, config);
-    write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}));
-    const support::RunResult result = run(dir, options_with_password(c.setting));
-    support::expect_run(result, support::full_run(console_program(), config.shown(0), 2, 0, false));
-    support::expect_output(dir, {expected_sysop(config, c.stored), expected_plain(config, "Ann Lee", 0)},
-                           {"SYSOP", "Ann Lee"});
-    EXPECT_EQ(result.out.find(c.stored), std::string::npos) << "the password was printed";
+    expect_sysop_password(c.setting, c.stored, {{"ANN LEE", "Ann Lee"}});
   }
-}
-
-TEST(Keldrim, SysopPasswordWithoutSettingIsRandomAndNotPrinted) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  write_source(dir, fixtures::wildcat2_userfile({}));
-  support::RunOptions options = support::utc_options();
-  options.unset_env = {"DODA_SYSOP_PASSWORD"};
-  const support::RunResult result = run(dir, options);
-  support::expect_run(result, support::full_run(console_program(), config.shown(0), 1, 0, false));
-  const std::string user_dat = support::read_file(dir.file("USER.DAT"));
-  ASSERT_EQ(user_dat.size(), 834u);
-  const std::string password = user_dat.substr(318, 8);
-  for (char ch : password) {
-    EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) << support::printable(password);
-  }
-  EXPECT_EQ(result.out.find(password), std::string::npos) << "the password was printed";
-  EXPECT_EQ(result.err.find(password), std::string::npos) << "the password was printed";
-  support::expect_output(dir, {expected_sysop(config, password)}, {"SYSOP"});
 }
 
 // ---- Bit tables
 
-TEST(Keldrim, OptionBytesDecideMiscAndRows) {
+TEST_F(Keldrim, OptionBytesDecideMiscAndRows) {
   struct Case {
     uint8_t option141;
     uint8_t option252;
@@ -307,8 +323,7 @@ TEST(Keldrim, OptionBytesDecideMiscAndRows) {
   support::ScratchDir dir;
   Config config;
   support::write_config(dir, kProgram, config);
-  support::UserBatch<Wildcat2User> batch;
-  batch.add_output(expected_sysop(config), "SYSOP");
+  support::UserBatch<Wildcat2User> batch = batch_after_sysop(config);
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "User " + std::to_string(++n);
@@ -322,13 +337,10 @@ TEST(Keldrim, OptionBytesDecideMiscAndRows) {
     e.rows = c.rows;
     batch.add(u, e, name);
   }
-  write_source(dir, fixtures::wildcat2_userfile(batch.users));
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0),
-                                                  static_cast<int64_t>(batch.users.size() + 1), 0, false));
-  support::expect_batch(dir, batch);
+  expect_batch_run(dir, config, batch);
 }
 
-TEST(Keldrim, SecurityLevelAndDefaultMainLevel) {
+TEST_F(Keldrim, SecurityLevelAndDefaultMainLevel) {
   struct Case {
     const char* line;    // default main level line
     int64_t shown;       // on the defaults screen (0 shows the wording)
@@ -356,90 +368,9 @@ TEST(Keldrim, SecurityLevelAndDefaultMainLevel) {
   }
 }
 
-// ---- Texts
-
-TEST(Keldrim, LengthBytesBoundTheTexts) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  // Leftovers after the length are no text.
-  Wildcat2User shortened = plain_user("BOB");
-  shortened.computer = "PC";
-  shortened.patches = {{4, 'X'}, {100, 'Q'}, {39 + 9, 'Z'}};
-  // A length byte beyond the capacity is cut at the room: the bytes after it are not text.
-  Wildcat2User oversized = plain_user("MAX");
-  oversized.computer = std::string(15, 'c');
-  oversized.patches = {{97, 99}, {113, 'Z'}, {114, 'Z'}};
-  // A name longer than the alias keeps 25 characters; NAME.DAT the same.
-  Wildcat2User long_name = plain_user("ABCDEFGHIJ KLMNOPQRST UVWXYZ ABCDEFGH");
-  write_source(dir, fixtures::wildcat2_userfile({shortened, oversized, long_name}));
-
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 4, 0, false));
-  ExpectedUser s = expected_plain(config, "Bob", 0);
-  s.computer = "Pc";
-  ExpectedUser o = expected_plain(config, "Max", 0);
-  o.computer = "C" + std::string(14, 'c');
-  const std::string long_text = "Abcdefghij Klmnopqrst Uvwxyz Abcdefgh";
-  ExpectedUser l = expected_plain(config, long_text, 0);
-  support::expect_output(dir, {expected_sysop(config), s, o, l}, {"SYSOP", "Bob", "Max", long_text});
-}
-
 // ---- Day counts
 
-TEST(Keldrim, DayCountsGiveDatesAndTimes) {
-  struct Case {
-    int32_t day;
-    const char* text;  // the birth-date slot (first 8 characters)
-    int32_t time;      // last on and first on
-  };
-  const Case cases[] = {
-      {0, "00/00/00", 0},
-      {143000, "07/10/91", utc(1991, 7, 10)},
-      {143706, "06/15/93", utc(1993, 6, 15)},
-      {143234, "02/29/92", utc(1992, 2, 29)},
-      {fixtures::wildcat2_day(1970, 1, 1), "01/01/70", 0},
-      {fixtures::wildcat2_day(1999, 12, 31), "12/31/99", utc(1999, 12, 31)},
-      // From 2000 on the year has three digits; the slot keeps eight characters.
-      {fixtures::wildcat2_day(2000, 1, 1), "01/01/10", utc(2000, 1, 1)},
-      {fixtures::wildcat2_day(2001, 3, 15), "03/15/10", utc(2001, 3, 15)},
-      {fixtures::wildcat2_day(2038, 1, 19), "01/19/13", utc(2038, 1, 19)},
-      // Times that do not fit a signed 32-bit number are "no date".
-      {fixtures::wildcat2_day(2038, 1, 20), "01/20/13", 0},
-      {109632, "03/01/00", 0},                // 1 March 1900
-      {182680, "02/28/20", 0},                // 28 February 2100
-  };
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  support::UserBatch<Wildcat2User> batch;
-  batch.add_output(expected_sysop(config), "SYSOP");
-  int n = 0;
-  for (const Case& c : cases) {
-    const std::string name = "Day " + std::to_string(++n);
-    Wildcat2User u = plain_user(name);
-    u.last_on = u.first_on = u.birth_date = c.day;
-    ExpectedUser e = expected_plain(config, name, 0);
-    e.last_on = e.first_on = c.time;
-    e.birth_date = c.text;
-    batch.add(u, e, name);
-  }
-  Wildcat2User mixed = plain_user("MIXED");
-  mixed.last_on = fixtures::wildcat2_day(1993, 1, 10);
-  mixed.first_on = fixtures::wildcat2_day(1988, 2, 20);
-  mixed.birth_date = fixtures::wildcat2_day(1961, 4, 5);
-  ExpectedUser e = expected_plain(config, "Mixed", 0);
-  e.last_on = utc(1993, 1, 10);
-  e.first_on = utc(1988, 2, 20);
-  e.birth_date = "04/05/61";
-  batch.add(mixed, e, "Mixed");
-
-  write_source(dir, fixtures::wildcat2_userfile(batch.users));
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0),
-                                                  static_cast<int64_t>(batch.users.size() + 1), 0, false));
-  support::expect_batch(dir, batch);
-}
-
-TEST(Keldrim, ExtremeDayCountsRunCleanly) {
+TEST_F(Keldrim, ExtremeDayCountsRunCleanly) {
   const int32_t days[] = {-1, INT32_MIN, INT32_MAX, INT32_MAX - 2, 36524};
   support::ScratchDir dir;
   Config config;
@@ -456,128 +387,16 @@ TEST(Keldrim, ExtremeDayCountsRunCleanly) {
   EXPECT_EQ(support::read_file(dir.file("NAME.DAT")).size(), 6u * 27u);
 }
 
-// ---- Record size and header
-
-TEST(Keldrim, RecordSizeFromTheHeader) {
-  // Larger records than the fields.
-  {
-    support::ScratchDir dir;
-    Config config;
-    support::write_config(dir, kProgram, config);
-    write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE"), plain_user("BEN HUR")}, 512));
-    support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 3, 0, false));
-    support::expect_output(dir,
-                           {expected_sysop(config), expected_plain(config, "Ann Lee", 0),
-                            expected_plain(config, "Ben Hur", 0)},
-                           {"SYSOP", "Ann Lee", "Ben Hur"});
-  }
-  // Records of 250 bytes: offsets 252 and 253 of the first user are bytes 2 and 3 of the next
-  // record, the letters E and N of its name.
-  {
-    support::ScratchDir dir;
-    Config config;
-    support::write_config(dir, kProgram, config);
-    write_source(dir, fixtures::wildcat_file(3, 250, 250,
-                                             {fixtures::encode_wildcat2(plain_user("ANN LEE")),
-                                              fixtures::encode_wildcat2(plain_user("BEN HUR"))}));
-    support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 3, 0, false));
-    ExpectedUser a = expected_plain(config, "Ann Lee", 0);
-    a.misc |= 0x1 | 0x6;
-    a.rows = 0;
-    support::expect_output(dir, {expected_sysop(config), a, expected_plain(config, "Ben Hur", 0)},
-                           {"SYSOP", "Ann Lee", "Ben Hur"});
-  }
-}
-
-TEST(Keldrim, DamagedHeaderEndsCleanly) {
-  Config config;
-  const ExpectedUser blank = expected_blank(config, 0);
-  const ExpectedUser sysop = expected_sysop(config);
-
-  // A record size of 0 reads every user at offset 4, where a layout of 0 puts the one record;
-  // "Bob" fits before the header's count at offset 8, so it reads whole.
-  const std::vector<uint8_t> bob_record = fixtures::encode_wildcat2(plain_user("BOB"));
-  const ExpectedUser bob = expected_plain(config, "Bob", 0);
-  const std::vector<uint8_t> one_user = fixtures::encode_wildcat2(plain_user("ANN LEE"));
-
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> file;
-    int64_t count;
-    std::vector<ExpectedUser> users;
-    std::vector<std::string> names;
-  };
-  const std::vector<Case> cases = {
-      {"empty file", {}, 0, {}, {}},
-      {"8 bytes", {1, 2, 3, 4, 5, 6, 7, 8}, 0, {}, {}},
-      {"11 bytes, count field cut", {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0}, 0, {}, {}},
-      {"12 bytes, no record size", {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}, 2, {sysop, blank}, {"SYSOP", ""}},
-      {"15 bytes, part of a record size", {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0x00, 0x01, 0x01}, 3,
-       {sysop, blank, blank}, {"SYSOP", "", ""}},
-      {"record size 0", fixtures::wildcat_file(3, 0, 0, {bob_record}), 3, {sysop, bob, bob}, {"SYSOP", "Bob", "Bob"}},
-      {"record size -254", fixtures::wildcat_file(3, static_cast<uint32_t>(-254), 254, {one_user, one_user}),
-       3, {sysop, blank, blank}, {"SYSOP", "", ""}},
-      {"record size 0x80000000", fixtures::wildcat_file(3, 0x80000000u, 254, {one_user}), 3,
-       {sysop, blank, blank}, {"SYSOP", "", ""}},
-      // 4 + 2 x (2^31 + 127) wraps in 32 bits to 258, where the file's first record lies.
-      {"record size 2^31 + 127", fixtures::wildcat_file(3, 0x80000000u + 127, 254, {one_user}), 3,
-       {sysop, blank, expected_plain(config, "Ann Lee", 0)}, {"SYSOP", "", "Ann Lee"}},
-      {"record size 0xfffffff0", fixtures::wildcat_file(2, 0xfffffff0u, 254, {one_user}), 2,
-       {sysop, blank}, {"SYSOP", ""}},
-      {"count beyond the file", fixtures::wildcat_file(4, 254, 254, {one_user}), 4,
-       {sysop, expected_plain(config, "Ann Lee", 0), blank, blank}, {"SYSOP", "Ann Lee", "", ""}},
-      {"count 0", fixtures::wildcat_file(0, 254, 254, {one_user}), 0, {}, {}},
-      {"count -1", fixtures::wildcat_file(-1, 254, 254, {one_user}), -1, {}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    support::ScratchDir dir;
-    support::write_config(dir, kProgram, config);
-    write_source(dir, c.file);
-    support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), c.count, 0, false));
-    support::expect_output(dir, c.users, c.names);
-  }
-}
-
-TEST(Keldrim, HugeCountStopsAt9000EntriesSyntheticIncluded) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  write_source(dir, fixtures::wildcat_file(9001, 254, 254, {fixtures::encode_wildcat2(plain_user("ANN LEE"))}));
-  support::expect_run(run(dir), support::full_run(console_program(), config.shown(0), 9000, 0, false));
-  const std::string user_dat = support::read_file(dir.file("USER.DAT"));
-  ASSERT_EQ(user_dat.size(), 9000u * 834u);
-  EXPECT_EQ(support::read_file(dir.file("NAME.DAT")).size(), 9000u * 27u);
-  EXPECT_TRUE(support::user_dat_equal(
-      support::user_dat_file({expected_sysop(config), expected_plain(config, "Ann Lee", 0)}),
-      user_dat.substr(0, 2 * 834)));
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_image(expected_blank(config, 0)),
-                                      user_dat.substr(8999u * 834u)));
-}
-
 // ---- Errors
 
-TEST(Keldrim, MissingSourceFile) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  support::write_file(dir.file("NAME.DAT"), std::string("old"));
-  support::expect_run(run(dir),
-                      support::defaults_screen(console_program(), config.shown(0)) +
-                          support::open_error("USERFILE.DAT"),
-                      1);
-  EXPECT_EQ(support::read_file(dir.file("NAME.DAT")), "old");
-  EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
-}
-
-TEST(Keldrim, MissingConfigurationFile) {
+TEST_F(Keldrim, MissingConfigurationFile) {
   support::ScratchDir dir;
   write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}));
   support::expect_run(run(dir), support::config_error(console_program()), 1);
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 
-TEST(Keldrim, EndOfInputAtTheConfirmationAborts) {
+TEST_F(Keldrim, EndOfInputAtTheConfirmationAborts) {
   support::ScratchDir dir;
   Config config;
   support::write_config(dir, kProgram, config);
