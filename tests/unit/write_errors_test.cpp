@@ -1,0 +1,41 @@
+// A record or name entry that cannot be written after its file opened is reported, not lost
+// silently: the writers print an error and return failed, so the run ends with status 2.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "convcore/profile.h"
+#include "convcore/user_record.h"
+#include "support/scratch_dir.h"
+#include "unit_support.h"
+
+namespace {
+
+// A file that opens for writing but takes no byte: the device that is always full.
+bool full_device_available() { return ::access("/dev/full", W_OK) == 0; }
+
+TEST(WriteErrors, FullDiskIsReportedForBothFiles) {
+  if (!full_device_available()) GTEST_SKIP() << "no /dev/full";
+  support::ScratchDir dir;
+  const conv::OutputFiles files{dir.file("USER.DAT"), dir.file("NAME.DAT")};
+  ASSERT_EQ(::symlink("/dev/full", files.user_dat.c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/full", files.name_dat.c_str()), 0);
+
+  conv::ConverterProfile profile;
+  conv::RunConfig config;
+  conv::UserRecord user;
+  user.alias = "Someone";
+  conv::WriteResult user_result = conv::WriteResult::ok;
+  conv::WriteResult name_result = conv::WriteResult::ok;
+  const std::string console = unit::console_of([&] {
+    user_result = conv::write_user_record(files, 0, user, config, profile);
+    name_result = conv::write_name_index(files, 0, user.alias);
+  });
+  EXPECT_EQ(user_result, conv::WriteResult::failed);
+  EXPECT_EQ(name_result, conv::WriteResult::failed);
+  EXPECT_EQ(console, "\r\nERROR: Writing USER.DAT file.\r\nERROR: Writing NAME.DAT file.");
+}
+
+}  // namespace
