@@ -1,6 +1,6 @@
 // GILVORN: Telegard 2.5 user file "USER.LST" (2089-byte records, record 0 is no user) to
 // USER.DAT and NAME.DAT.
-#include "convcore/driver.h"
+#include "convcore/converters.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -72,8 +72,9 @@ void read_user(int32_t index, conv::UserRecord& user) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  conv::ConverterOps ops;
-  ops.read_user = read_user;
-  return conv::run_converter(kProfile, ops, argc, argv);
-}
+const conv::ConverterDescriptor conv::converters::gilvorn = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "Telegard 2.5",
+    .source_files = {"USER.LST"},
+};

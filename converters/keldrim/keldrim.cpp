@@ -2,7 +2,7 @@
 //
 // The file header gives the entry count (offset 8) and the record size (offset 12); user a
 // starts at 4 + a x size. Entry 0 of the run is a made-up sysop account, not a file record.
-#include "convcore/driver.h"
+#include "convcore/converters.h"
 #include "convcore/formatters.h"
 #include "convcore/header_count.h"
 #include "convcore/source_record.h"
@@ -74,9 +74,9 @@ void read_user(int32_t index, conv::UserRecord& user) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  conv::ConverterOps ops;
-  ops.read_user = read_user;
-  ops.count_records = count_records;
-  return conv::run_converter(kProfile, ops, argc, argv);
-}
+const conv::ConverterDescriptor conv::converters::keldrim = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user, .count_records = count_records},
+    .package = "WildCat 2.xx",
+    .source_files = {"USERFILE.DAT"},
+};

@@ -1,5 +1,5 @@
 // TALQUIN: PCBoard user file "USERS" (400-byte records) to USER.DAT and NAME.DAT.
-#include "convcore/driver.h"
+#include "convcore/converters.h"
 #include "convcore/formatters.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
@@ -74,8 +74,9 @@ void read_user(int32_t index, conv::UserRecord& user) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  conv::ConverterOps ops;
-  ops.read_user = read_user;
-  return conv::run_converter(kProfile, ops, argc, argv);
-}
+const conv::ConverterDescriptor conv::converters::talquin = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "PCBoard",
+    .source_files = {"USERS"},
+};

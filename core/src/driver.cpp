@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convcore/descriptor.h"
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
 #include "convcore/source_record.h"
@@ -203,6 +204,10 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   if (output_path.empty()) console_write(kCopyHint);
   if (profile.sysop_reminder) console_write(kSysopReminder);
   return finish(all_written ? kExitOk : kExitIncomplete);
+}
+
+int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
+  return run_converter(converter.profile, converter.ops, argc, argv);
 }
 
 }  // namespace conv
