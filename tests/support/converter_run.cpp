@@ -6,16 +6,33 @@
 namespace support {
 namespace {
 
-// The six flag lines into a structure with the same six members (the expected record values or
-// the defaults screen).
+// The flag lines the layout has into a structure with the same six members (the expected record
+// values or the defaults screen); the others stay empty.
 template <typename Sets>
 void put_flag_sets(const ConfigLines& lines, Sets& sets) {
+  if (lines.layout == ConfigLayout::short_form) return;
   sets.flag_set1 = flag_line_letters(lines.flag_set1);
   sets.flag_set2 = flag_line_letters(lines.flag_set2);
-  sets.flag_set3 = flag_line_letters(lines.flag_set3);
-  sets.flag_set4 = flag_line_letters(lines.flag_set4);
+  if (lines.layout == ConfigLayout::standard) {
+    sets.flag_set3 = flag_line_letters(lines.flag_set3);
+    sets.flag_set4 = flag_line_letters(lines.flag_set4);
+  }
   sets.exemptions = flag_line_letters(lines.exemptions);
   sets.restrictions = flag_line_letters(lines.restrictions);
+}
+
+std::vector<const std::string*> layout_lines(const ConfigLines& c) {
+  switch (c.layout) {
+    case ConfigLayout::main_xfer:
+      return {&c.days,         &c.main_level, &c.xfer_level,   &c.flag_set1,
+              &c.flag_set2,    &c.exemptions, &c.restrictions, &c.option};
+    case ConfigLayout::short_form:
+      return {&c.days, &c.main_level, &c.option};
+    case ConfigLayout::standard:
+      break;
+  }
+  return {&c.days,      &c.main_level, &c.flag_set1,    &c.flag_set2, &c.flag_set3,
+          &c.flag_set4, &c.exemptions, &c.restrictions, &c.option};
 }
 
 }  // namespace
@@ -30,10 +47,7 @@ uint32_t flag_line_letters(std::string_view line) {
 
 std::string ConfigLines::text() const {
   std::string file;
-  for (const std::string* line : {&days, &main_level, &flag_set1, &flag_set2, &flag_set3,
-                                  &flag_set4, &exemptions, &restrictions, &option}) {
-    file += *line + "\r\n";
-  }
+  for (const std::string* line : layout_lines(*this)) file += *line + "\r\n";
   return file;
 }
 
@@ -41,15 +55,23 @@ ExpectedConfig ConfigLines::expected() const {
   ExpectedConfig c;
   put_flag_sets(*this, c);
   c.option_value = static_cast<uint32_t>(std::stoul(option));
+  c.main_xfer = layout == ConfigLayout::main_xfer;
   return c;
 }
 
-ShownConfig ConfigLines::shown() const { return shown(std::stoll(main_level)); }
+ShownConfig ConfigLines::shown() const {
+  return shown(std::stoll(main_level), std::stoll(xfer_level));
+}
 
 ShownConfig ConfigLines::shown(int64_t main_level_shown) const {
+  return shown(main_level_shown, std::stoll(xfer_level));
+}
+
+ShownConfig ConfigLines::shown(int64_t main_level_shown, int64_t xfer_level_shown) const {
   ShownConfig s;
   s.days = std::stoll(days);
   s.main_level = main_level_shown;
+  s.xfer_level = xfer_level_shown;
   put_flag_sets(*this, s);
   return s;
 }

@@ -25,10 +25,15 @@ namespace support {
 // letter A to Z sets its bit and everything else is ignored.
 uint32_t flag_line_letters(std::string_view line);
 
-// The nine lines of a run-configuration file in the standard layout, as the operator types them.
+// The lines of a run-configuration file, as the operator types them. The standard layout has
+// nine lines; the main-and-transfer layout has eight (days, main level, transfer level, main
+// flags in flag_set1, transfer flags in flag_set2, exemptions, restrictions, option); the short
+// layout three (days, main level, option). Lines a layout does not have are not written.
 struct ConfigLines {
+  ConfigLayout layout = ConfigLayout::standard;
   std::string days = "0";
   std::string main_level = "0";
+  std::string xfer_level = "0";  // main-and-transfer layout only
   std::string flag_set1;
   std::string flag_set2;
   std::string flag_set3;
@@ -43,8 +48,9 @@ struct ConfigLines {
   ExpectedConfig expected() const;
   // What the defaults screen shows, with the main level as typed.
   ShownConfig shown() const;
-  // The same with the main level after its range check.
+  // The same with the main level (and the transfer level) after its range check.
   ShownConfig shown(int64_t main_level) const;
+  ShownConfig shown(int64_t main_level, int64_t xfer_level) const;
 };
 
 // Writes <program>.CFG into the directory.
