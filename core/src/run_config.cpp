@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "convcore/driver.h"
@@ -13,7 +12,7 @@ namespace conv {
 
 namespace {
 
-constexpr int kLinePieceSize = 255;
+constexpr std::size_t kLinePieceSize = 255;
 
 std::string config_file_name(const ConverterProfile& profile) {
   return std::string(profile.program_name) + ".CFG";
@@ -45,9 +44,25 @@ std::string trimmed(std::string text) {
 }
 
 std::string read_config_line(std::FILE* file, int width) {
-  char piece[kLinePieceSize + 1];
-  if (std::fgets(piece, sizeof piece, file) == nullptr) return {};
-  std::string text(piece, ::strnlen(piece, sizeof piece));
+  // One piece of at most 255 characters, up to and including its line end, read as a text file:
+  // a CR LF pair is one line end, so a CR LF file reads as its LF copy. A lone CR is a character.
+  std::string piece;
+  while (piece.size() < kLinePieceSize) {
+    int c = std::getc(file);
+    if (c == EOF) break;
+    if (c == '\r') {
+      const int next = std::getc(file);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, file);
+      }
+    }
+    piece.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  if (piece.empty()) return {};
+  std::string text(piece.c_str());  // the text ends at its first NUL
   if (text.size() > static_cast<std::size_t>(width)) text.resize(static_cast<std::size_t>(width));
   trim_text(text);
   return text;

@@ -153,6 +153,44 @@ TEST(RunConfigSchema, CrLfAndLfFilesReadTheSame) {
                 want_xfer, "main_xfer CR LF");
 }
 
+TEST(RunConfigSchema, CrLfCountsAsOneCharacterOfALongLine) {
+  // Flag set 2 is a line of n K's; the lines after it are C, D, E, F and 3. A piece holds 255
+  // characters with its line end: up to 254 K's the line is one piece and the later lines stay in
+  // place; from 255 on, the rest of the line is read as the next line(s), the same way in a CR LF
+  // file as in its LF copy.
+  struct Case {
+    std::size_t length;
+    RunConfig want;
+  };
+  const FlagSet k = bit('K');
+  const std::vector<Case> cases = {
+      {253, make_config(0, 0, 0, bit('A'), k, bit('C'), bit('D'), bit('E'), bit('F'), 3)},
+      {254, make_config(0, 0, 0, bit('A'), k, bit('C'), bit('D'), bit('E'), bit('F'), 3)},
+      {255, make_config(0, 0, 0, bit('A'), k, 0, bit('C'), bit('D'), bit('E'), 0)},
+      {256, make_config(0, 0, 0, bit('A'), k, k, bit('C'), bit('D'), bit('E'), 0)},
+      {257, make_config(0, 0, 0, bit('A'), k, k, bit('C'), bit('D'), bit('E'), 0)},
+      {600, make_config(0, 0, 0, bit('A'), k, k, k, bit('C'), bit('D'), 0)},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = {"0", "0", "A", std::string(c.length, 'K'), "C", "D", "E", "F", "3"};
+    std::string lf, crlf;
+    for (const std::string& line : lines) {
+      lf += line + "\n";
+      crlf += line + "\r\n";
+    }
+    const std::string what = std::to_string(c.length) + " characters";
+    expect_config(read_config_text(lf, ConfigSchema::standard), c.want, what + ", LF");
+    expect_config(read_config_text(crlf, ConfigSchema::standard), c.want, what + ", CR LF");
+  }
+}
+
+TEST(RunConfigSchema, LoneCrIsACharacter) {
+  // "12\r5" is one number line: 12, the CR and the 5 end the number at the CR. A CR at the very
+  // end of the file is a character too.
+  expect_config(read_config_text("1\r5\n12\r5\nA\rB\n\r", ConfigSchema::standard),
+                make_config(86400, 12, 0, bit('A') | bit('B'), 0, 0, 0, 0, 0, 0), "lone CR");
+}
+
 // ---------------------------------------------------------------- widths, TAB cut, trim, pieces
 
 TEST(RunConfigLines, NumberLinesCountTenCharactersFlagLinesForty) {
