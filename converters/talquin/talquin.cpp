@@ -64,8 +64,8 @@ void read_user(int32_t index, conv::UserRecord& user) {
     user.computer = capitalized(rec, 123, 30);
     const std::string sysop_comment = capitalized(rec, 153, 30);
     user.expire = conv::yymmdd_to_time(conv::raw_bytes(rec, 185, 6));
-    user.download_bytes = conv::double_to_low32(conv::f64(rec, 208));
-    user.upload_bytes = conv::double_to_low32(conv::f64(rec, 216));
+    user.download_bytes = conv::ieee_or_basic_total(conv::u64(rec, 208));
+    user.upload_bytes = conv::ieee_or_basic_total(conv::u64(rec, 216));
     if (conv::u8(rec, 224) == 'Y') user.misc |= 0x1;
     user.comment = compose_comment(sysop_comment, business_phone);
   }

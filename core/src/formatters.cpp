@@ -238,4 +238,19 @@ uint32_t double_to_low32(double value) {
   return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(whole)));
 }
 
+uint32_t ieee_or_basic_total(uint64_t bits) {
+  double ieee;
+  std::memcpy(&ieee, &bits, sizeof ieee);
+  const uint32_t exponent = static_cast<uint32_t>(bits >> 56);
+  const bool basic_sign = ((bits >> 55) & 1) != 0;
+  const bool ieee_gives_zero = !std::isfinite(ieee) || std::fabs(ieee) < 1.0;
+  if (!ieee_gives_zero || basic_sign || exponent < 0x81 || exponent > 0xB5) {
+    return double_to_low32(ieee);
+  }
+  // The value is mantissa x 2^(exponent - 129 - 55); for these exponents the integer part is the
+  // 56-bit mantissa shifted right by 3 to 55 places.
+  const uint64_t mantissa = (bits & ((uint64_t{1} << 55) - 1)) | (uint64_t{1} << 55);
+  return static_cast<uint32_t>(mantissa >> (129 + 55 - exponent));
+}
+
 }  // namespace conv

@@ -139,6 +139,8 @@ int32_t s32(const SourceRecord& record, std::size_t offset) {
   return static_cast<int32_t>(u32(record, offset));
 }
 
+uint64_t u64(const SourceRecord& record, std::size_t offset) { return little_endian(record, offset, 8); }
+
 double f64(const SourceRecord& record, std::size_t offset) {
   const uint64_t bits = little_endian(record, offset, 8);
   double value;

@@ -896,6 +896,48 @@ TEST_F(TalquinTest, ConvertsAtMost9000Records) {
   expect_output(dir(), output);
 }
 
+// PCBoard keeps its byte totals as BASIC doubles (byte 7 the exponent with bias 129, bit 7 of
+// byte 6 the sign, an implied leading 1). Each case puts the same BASIC bytes at 208 (download
+// total) and, for the second number, at 216 (upload total).
+TEST_F(TalquinTest, ByteTotalsStoredAsBasicDoubles) {
+  struct Case {
+    const char* name;
+    const char* alias;
+    std::vector<uint8_t> download;  // bytes 0 to 7
+    std::vector<uint8_t> upload;
+    uint32_t download_total;
+    uint32_t upload_total;
+  };
+  const std::vector<Case> cases = {
+      {"ZERO ONE", "Zero One", {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0x81}, 0, 1},
+      {"KILO MEGA", "Kilo Mega", {0, 0, 0, 0, 0, 0, 0, 0x8B}, {0, 0, 0, 0, 0, 0, 0, 0x95}, 1024, 1048576},
+      {"ODD BIG", "Odd Big", {0, 0, 0, 0, 0, 0x20, 0x71, 0x91}, {0, 0, 0, 0, 0xC3, 0x9D, 0x50, 0xA0}, 123456,
+       3500000000u},
+      // 2^32 + 5 keeps its low 32 bits; a negative BASIC value is no total.
+      {"WRAP NEGATIVE", "Wrap Negative", {0, 0, 0x80, 0x02, 0, 0, 0, 0xA1}, {0, 0, 0, 0, 0, 0, 0x80, 0x81}, 5, 0},
+  };
+  std::vector<PcboardUser> users;
+  Output output;
+  for (const Case& c : cases) {
+    PcboardUser user = plain_user(c.name, "931205");
+    for (std::size_t i = 0; i < 8; ++i) {
+      user.patches.emplace_back(208 + i, c.download[i]);
+      user.patches.emplace_back(216 + i, c.upload[i]);
+    }
+    users.push_back(user);
+    ExpectedUser& record = output.add_plain(c.alias, utc(1993, 12, 5));
+    record.download_bytes = c.download_total;
+    record.upload_bytes = c.upload_total;
+  }
+  write_users(users);
+  write("TALQUIN.CFG", plain_cfg());
+
+  const RunResult result = run_talquin(dir());
+
+  EXPECT_EQ(result.exit_status, 0) << support::describe(result);
+  expect_output(dir(), output);
+}
+
 // The sample the demo converts: four of its six users are written, the 1989 caller and the
 // guest who never called are passed over.
 TEST_F(TalquinTest, SampleConverts) {

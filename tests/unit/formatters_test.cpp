@@ -1,10 +1,12 @@
 // Date, telephone, name and day-number formatters.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -407,6 +409,50 @@ TEST(DoubleToLow32, TruncatesAndKeepsTheLow32Bits) {
       {std::numeric_limits<double>::quiet_NaN(), 0u},
   };
   for (const auto& c : cases) EXPECT_EQ(conv::double_to_low32(c.value), c.want) << c.value;
+}
+
+// Byte totals as stored: eight bytes, byte 0 first.
+uint64_t stored_bytes(std::array<uint8_t, 8> bytes) {
+  uint64_t bits = 0;
+  for (std::size_t i = 8; i-- > 0;) bits = (bits << 8) | bytes[i];
+  return bits;
+}
+
+uint64_t ieee_bits(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+TEST(Formatters, TotalsReadAsBasicOrIeeeDoubles) {
+  struct Case {
+    const char* what;
+    uint64_t bits;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      // BASIC doubles: byte 7 the exponent (bias 129), byte 6 bit 7 the sign, an implied 1.
+      {"BASIC 0", stored_bytes({0, 0, 0, 0, 0, 0, 0, 0}), 0},
+      {"BASIC 1", stored_bytes({0, 0, 0, 0, 0, 0, 0, 0x81}), 1},
+      {"BASIC 1.5", stored_bytes({0, 0, 0, 0, 0, 0, 0x40, 0x81}), 1},
+      {"BASIC 1024", stored_bytes({0, 0, 0, 0, 0, 0, 0, 0x8B}), 1024},
+      {"BASIC 1048576", stored_bytes({0, 0, 0, 0, 0, 0, 0, 0x95}), 1048576},
+      {"BASIC 123456", stored_bytes({0, 0, 0, 0, 0, 0x20, 0x71, 0x91}), 123456},
+      {"BASIC 2^32 + 5", stored_bytes({0, 0, 0x80, 0x02, 0, 0, 0, 0xA1}), 5},
+      {"BASIC 3.5e9", stored_bytes({0, 0, 0, 0, 0xC3, 0x9D, 0x50, 0xA0}), 3500000000u},
+      {"BASIC largest exponent", stored_bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xB5}), 0xFFFFFFFFu},
+      // Outside the BASIC reading: a negative BASIC value, values below 1, exponents too large.
+      {"BASIC -1", stored_bytes({0, 0, 0, 0, 0, 0, 0x80, 0x81}), 0},
+      {"BASIC 0.5", stored_bytes({0, 0, 0, 0, 0, 0, 0, 0x80}), 0},
+      {"exponent 0xB6", stored_bytes({0, 0, 0, 0, 0, 0, 0, 0xB6}), 0},
+      // IEEE doubles keep their reading.
+      {"IEEE 1536.9", ieee_bits(1536.9), 1536},
+      {"IEEE 1048576", ieee_bits(1048576.0), 1048576},
+      {"IEEE 5e9", ieee_bits(5e9), 705032704u},
+      {"IEEE -3", ieee_bits(-3.0), 0xFFFFFFFDu},
+      {"IEEE NaN", ieee_bits(std::numeric_limits<double>::quiet_NaN()), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(conv::ieee_or_basic_total(c.bits), c.want) << c.what;
 }
 
 }  // namespace

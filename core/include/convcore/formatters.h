@@ -46,4 +46,11 @@ std::string day_number_to_text_1900(int32_t day_number);
 // A stored floating-point total truncated toward zero; the low 32 bits of the integer.
 uint32_t double_to_low32(double value);
 
+// A byte total of eight bytes (`bits`, little-endian) stored either as an IEEE 754 double or as
+// a BASIC double (Microsoft binary format: byte 7 the exponent with bias 129, bit 7 of byte 6 the
+// sign, the rest the mantissa behind an implied 1). Bytes whose IEEE reading gives 0 while byte 7
+// is 0x81 to 0xB5 and the BASIC sign is clear are a positive BASIC value of at least 1: its
+// integer part, exactly, then the low 32 bits. Everything else is read as IEEE (double_to_low32).
+uint32_t ieee_or_basic_total(uint64_t bits);
+
 }  // namespace conv

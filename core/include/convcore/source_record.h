@@ -40,6 +40,7 @@ uint16_t u16(const SourceRecord& record, std::size_t offset);
 int16_t s16(const SourceRecord& record, std::size_t offset);
 uint32_t u32(const SourceRecord& record, std::size_t offset);
 int32_t s32(const SourceRecord& record, std::size_t offset);
+uint64_t u64(const SourceRecord& record, std::size_t offset);
 double f64(const SourceRecord& record, std::size_t offset);
 
 }  // namespace conv
