@@ -57,7 +57,11 @@ uint64_t little_endian(const SourceRecord& record, std::size_t offset, std::size
   return value;
 }
 
+bool g_count_files_read_only = false;
+
 }  // namespace
+
+void open_count_files_read_only() { g_count_files_read_only = true; }
 
 bool load_record(SourceRecord& record, std::string_view dos_name, uint64_t offset, std::size_t length) {
   const int fd = open_source(dos_name, O_RDONLY);
@@ -73,7 +77,7 @@ bool load_record(SourceRecord& record, std::string_view dos_name, uint64_t offse
 }
 
 int64_t load_count_header(SourceRecord& record, std::string_view dos_name, std::size_t length) {
-  const int fd = open_source(dos_name, O_RDWR);
+  const int fd = open_source(dos_name, g_count_files_read_only ? O_RDONLY : O_RDWR);
   if (fd < 0) {
     record.bytes.assign(length, 0);
     record.opened = false;
