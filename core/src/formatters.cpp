@@ -7,6 +7,8 @@
 #include <ctime>
 #include <limits>
 
+#include "convcore/platform.h"
+
 namespace conv {
 
 namespace {
@@ -139,7 +141,7 @@ int32_t local_midnight_to_time(int64_t days) {
   local.tm_mon = month - 1;
   local.tm_mday = day;
   local.tm_isdst = -1;
-  const std::time_t utc = std::mktime(&local);
+  const std::time_t utc = local_to_time(local);
   if (utc < std::numeric_limits<int32_t>::min() || utc > std::numeric_limits<int32_t>::max()) return 0;
   return static_cast<int32_t>(utc);
 }

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -197,6 +198,18 @@ std::string resolve_host_path(std::string_view host_path) {
 }
 
 void remove_file(const std::string& host_path) { ::unlink(host_path.c_str()); }
+
+std::time_t local_to_time(std::tm& local) {
+  // Naming the system zone file explicitly means the same zone, and lets the C library see that
+  // the setting is unchanged from one call to the next.
+  static const bool pinned = [] {
+    if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+    ::tzset();
+    return true;
+  }();
+  (void)pinned;
+  return std::mktime(&local);
+}
 
 int32_t clock_now() {
   const uint64_t seconds = static_cast<uint64_t>(std::time(nullptr));

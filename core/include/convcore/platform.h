@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,10 @@ void remove_file(const std::string& host_path);
 
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();
+
+// A local calendar date and time to seconds since 1970 UTC by the host's time-zone rules
+// (mktime). The rules are looked up once per run: with TZ unset the C library would examine
+// /etc/localtime again on every call.
+std::time_t local_to_time(std::tm& local);
 
 }  // namespace conv

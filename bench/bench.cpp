@@ -1,0 +1,174 @@
+// BENCH: times every converter on a source of 9000 users against FLOOR, the system calls such a
+// run cannot do without. Program and floor run alternately, each with Enter piped in and its
+// output to a file; the table gives the median wall times, the median of the paired ratios and
+// the peak resident memory.
+//
+// Usage: BENCH [--program NAME] [--runs N] [--users N] [--keep]
+// --keep leaves the scratch directory with the sources and the last outputs for a closer look.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "convcore/converters.h"
+#include "sources.h"
+
+namespace {
+
+struct Timing {
+  double seconds = 0;
+  long max_rss_kib = 0;
+  bool ok = false;
+};
+
+// Runs `path args` in `dir` with "\r" on standard input and standard output to console.txt.
+Timing run_in(const std::string& dir, const std::string& path, const std::vector<std::string>& args) {
+  ::unlink((dir + "/USER.DAT").c_str());
+  ::unlink((dir + "/NAME.DAT").c_str());
+  int input[2];
+  if (::pipe(input) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    const int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(input[0], STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::close(input[0]);
+    ::close(input[1]);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  if (::write(input[1], "\r", 1) < 0) {
+    // The child may already have ended; its status tells.
+  }
+  ::close(input[1]);
+  int status = 0;
+  struct rusage usage {};
+  if (child < 0 || ::wait4(child, &status, 0, &usage) < 0) return {};
+  Timing timing;
+  timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timing.max_rss_kib = usage.ru_maxrss;
+  timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return timing;
+}
+
+// Builds the source in a child process, so that BENCH itself stays small: a child's peak
+// resident memory includes what it inherited at fork.
+bool write_source_apart(const std::string& program, const std::string& dir, int users) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(bench::write_source(program, dir, users) ? 0 : 1);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The directory of the built programs: BENCH's own, as an absolute path.
+std::string bin_dir() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./BENCH");
+  return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string only;
+  int runs = 7;
+  int users = 9000;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--program" && i + 1 < argc) {
+      only = argv[++i];
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--users" && i + 1 < argc) {
+      users = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--keep") {
+      keep = true;
+    } else {
+      std::fprintf(stderr, "usage: BENCH [--program NAME] [--runs N] [--users N] [--keep]\n");
+      return 2;
+    }
+  }
+  const std::string bin = bin_dir();
+  char scratch_template[] = "/tmp/bench-XXXXXX";
+  const char* scratch = ::mkdtemp(scratch_template);
+  if (scratch == nullptr) {
+    std::fprintf(stderr, "BENCH: cannot make a scratch directory: %s\n", std::strerror(errno));
+    return 1;
+  }
+
+  std::printf("%d users, %d runs each, program and floor alternately\n\n", users, runs);
+  std::printf("%-8s  %12s  %12s  %12s  %14s  %14s\n", "Program", "median (s)", "floor (s)",
+              "ratio", "peak RSS (KiB)", "floor RSS (KiB)");
+  bool all_ran = true;
+  bool any = false;
+  for (const conv::ConverterDescriptor* converter : conv::converters::all_converters()) {
+    const std::string program = converter->profile.program_name;
+    if (!only.empty() && program != only) continue;
+    any = true;
+    const std::string dir = std::string(scratch) + "/" + program;
+    ::mkdir(dir.c_str(), 0755);
+    if (!write_source_apart(program, dir, users)) {
+      std::printf("%-8s  no source builder\n", program.c_str());
+      continue;
+    }
+    const long record_size = converter->profile.record_size > 0 ? converter->profile.record_size : 1024;
+    const std::vector<std::string> floor_args = {converter->profile.count_file_name,
+                                                 std::to_string(record_size), std::to_string(users)};
+    std::vector<double> program_times, floor_times, ratios;
+    long program_rss = 0, floor_rss = 0;
+    bool ok = true;
+    for (int run = 0; run < runs && ok; ++run) {
+      const Timing p = run_in(dir, bin + "/" + program, {});
+      const Timing f = run_in(dir, bin + "/FLOOR", floor_args);
+      ok = p.ok && f.ok;
+      program_times.push_back(p.seconds);
+      floor_times.push_back(f.seconds);
+      ratios.push_back(p.seconds / f.seconds);
+      program_rss = std::max(program_rss, p.max_rss_kib);
+      floor_rss = std::max(floor_rss, f.max_rss_kib);
+    }
+    if (!ok) {
+      std::printf("%-8s  a run failed (see %s/console.txt)\n", program.c_str(), dir.c_str());
+      all_ran = false;
+      continue;
+    }
+    std::printf("%-8s  %12.3f  %12.3f  %12.3f  %14ld  %14ld\n", program.c_str(), median(program_times),
+                median(floor_times), median(ratios), program_rss, floor_rss);
+    std::fflush(stdout);
+  }
+  if (!any) {
+    std::fprintf(stderr, "BENCH: no converter named %s\n", only.c_str());
+    return 2;
+  }
+  if (keep || !all_ran) {
+    std::printf("\nSources and outputs are in %s\n", scratch);
+  } else if (std::system((std::string("rm -rf ") + scratch).c_str()) != 0) {
+    return 1;
+  }
+  return all_ran ? 0 : 1;
+}
