@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -502,12 +503,17 @@ TEST(Foxmere, CountsWholeBlocksLessTheHeader) {
     SCOPED_TRACE(c.what);
     support::ScratchDir dir;
     const support::ConfigLines cfg = short_cfg();
+    // Where nothing is converted, earlier output stays exactly as it was.
+    if (c.converted.empty()) {
+      support::write_file(dir.file("USER.DAT"), std::string("old user"));
+      support::write_file(dir.file("NAME.DAT"), std::string("old name"));
+    }
     const support::Conversion out =
         support::convert(kProgram, dir, "USER.LST", c.user_lst, cfg);
     expect_plain_run(out, cfg, c.count);
     if (c.converted.empty()) {
-      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT made";
-      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT made";
+      EXPECT_EQ(out.files.user_dat, std::optional<std::string>("old user"));
+      EXPECT_EQ(out.files.name_dat, std::optional<std::string>("old name"));
       continue;
     }
     std::vector<ExpectedUser> expected;
