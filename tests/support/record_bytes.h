@@ -72,6 +72,15 @@ inline void put_chars(std::vector<uint8_t>& rec, std::size_t offset, std::size_t
   }
 }
 
+// The first `width` characters of the text at `offset`, the rest of the field filled with `pad`
+// (0 for texts that end at a NUL within their width, a blank for blank-padded ones).
+inline void put_padded(std::vector<uint8_t>& rec, std::size_t offset, std::size_t width,
+                       const std::string& text, uint8_t pad) {
+  for (std::size_t k = 0; k < width; ++k) {
+    put_u8(rec, offset + k, k < text.size() ? static_cast<uint8_t>(text[k]) : pad);
+  }
+}
+
 template <std::size_t N>
 void put_bytes(std::vector<uint8_t>& rec, std::size_t offset, const std::array<uint8_t, N>& bytes) {
   for (std::size_t k = 0; k < N; ++k) put_u8(rec, offset + k, bytes[k]);

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "fixtures/pcboard.h"
+#include "fixtures/rbbs.h"
 #include "fixtures/telegard.h"
 #include "fixtures/wildcat.h"
+#include "fixtures/wwiv.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr Sample kSamples[] = {
     {"KELDRIM", "WildCat 2.xx", fixtures::write_wildcat2_sample},
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
+    {"FOXMERE", "WWIV 4.22", fixtures::write_wwiv_sample},
+    {"CALDERN", "RBBS", fixtures::write_rbbs_sample},
 };
 
 bool make_directory(const std::string& path) {
