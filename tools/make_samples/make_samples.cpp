@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/gap.h"
 #include "fixtures/pcboard.h"
 #include "fixtures/roboboard.h"
 #include "fixtures/telegard.h"
@@ -27,6 +28,7 @@ constexpr Sample kSamples[] = {
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
     {"JORVANE", "RoboBoard 1.xx", fixtures::write_roboboard_sample},
+    {"TIRMOND", "GAP", fixtures::write_gap_sample},
 };
 
 bool make_directory(const std::string& path) {
