@@ -348,6 +348,29 @@ TEST(Tirmond, DatesAreLocalMidnights) {
   support::expect_batch(out.files, batch);
 }
 
+// The dates are local midnights of the host's time zone: in New York 4 hours after the UTC
+// midnight in summer (EDT), 5 in winter (EST).
+TEST(Tirmond, DatesFollowTheHostTimeZone) {
+  if (!support::file_exists("/usr/share/zoneinfo/America/New_York")) {
+    GTEST_SKIP() << "no time-zone data for America/New_York";
+  }
+  support::ScratchDir dir;
+  Cfg cfg;
+  GapUser user = named("NEW YORKER");
+  user.last_on = "06/15/93";
+  user.first_on = "01/15/93";
+  user.expiration = "12/31/99";
+  const support::Conversion out = support::convert("TIRMOND", dir, "USERS.DAT", fixtures::gap_users_file({user}),
+                                                   cfg, support::RunOptions{{{"TZ", "America/New_York"}}});
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  ExpectedUser e = named_expected(cfg, "New Yorker");
+  e.last_on = support::utc_midnight32(1993, 6, 15) + 4 * 3600;
+  e.first_on = support::utc_midnight32(1993, 1, 15) + 5 * 3600;
+  e.expire = support::utc_midnight32(1999, 12, 31) + 5 * 3600;
+  support::make_sysop(e);
+  support::expect_output(out.files, {e}, {"New Yorker"});
+}
+
 struct CountCase {
   const char* what;
   std::vector<uint8_t> file;
@@ -400,6 +423,23 @@ TEST(Tirmond, CountBeyondTheFileGivesEmptyUsers) {
   const ExpectedUser e1 = named_expected(cfg, "Two");
   const ExpectedUser empty = named_expected(cfg, "");
   support::expect_output(out.files, {e0, e1, empty, empty}, {"One", "Two", "", ""});
+}
+
+// A header count above 9000 converts records 0 to 8999 only; those the file does not hold are
+// empty users.
+TEST(Tirmond, HeaderCountIsCappedAt9000) {
+  support::ScratchDir dir;
+  Cfg cfg;
+  const support::Conversion out = convert(dir, fixtures::gap_users_file({named("ONE")}, 9001), cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(tirmond(), cfg.shown(), 9000, 0, false), out.run.out));
+  ExpectedUser e0 = named_expected(cfg, "One");
+  support::make_sysop(e0);
+  std::vector<ExpectedUser> records(9000, named_expected(cfg, ""));
+  records.front() = e0;
+  std::vector<std::string> names(9000, "");
+  names.front() = "One";
+  support::expect_output(out.files, records, names);
 }
 
 TEST(Tirmond, InactiveUsersArePassedOver) {
