@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/gap.h"
 #include "fixtures/pcboard.h"
 #include "fixtures/rbbs.h"
+#include "fixtures/roboboard.h"
 #include "fixtures/telegard.h"
 #include "fixtures/wildcat.h"
 #include "fixtures/wwiv.h"
@@ -29,6 +31,8 @@ constexpr Sample kSamples[] = {
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
     {"FOXMERE", "WWIV 4.22", fixtures::write_wwiv_sample},
     {"CALDERN", "RBBS", fixtures::write_rbbs_sample},
+    {"JORVANE", "RoboBoard 1.xx", fixtures::write_roboboard_sample},
+    {"TIRMOND", "GAP", fixtures::write_gap_sample},
 };
 
 bool make_directory(const std::string& path) {

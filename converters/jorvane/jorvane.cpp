@@ -1,0 +1,102 @@
+// JORVANE: RoboBoard 1.xx user files to USER.DAT and NAME.DAT. Each user is kept in two parallel
+// files: "ROBOUSR1.DAT" holds the two names (74-byte records), "ROBOUSR2.DAT" everything else
+// (571-byte records); user i is record i + 1 of both, record 0 of each is no user.
+#include <cstdio>
+#include <string>
+
+#include "convcore/converters.h"
+#include "convcore/formatters.h"
+#include "convcore/option_bits.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+constexpr const char* kCountFile = "ROBOUSR1.DAT";
+constexpr const char* kNamesFile = "robousr1.dat";
+constexpr const char* kDetailsFile = "robousr2.dat";
+constexpr uint32_t kNamesRecordSize = 74;
+constexpr uint32_t kDetailsRecordSize = 571;
+constexpr std::size_t kDetailsFieldsEnd = 377;  // the postal code, the last field read, ends here
+constexpr uint32_t kFixedMisc = 0x36916;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "JORVANE";
+  p.title = "RoboBoard 1.xx to Raradedede User File Converter";
+  p.main_level_wording = "Use RoboBoard Level";
+  p.count_file_name = kCountFile;
+  p.record_size = kNamesRecordSize;
+  p.count_rule = conv::CountRule::by_length_less_one;
+  p.index_name = conv::IndexName::real_name;
+  return p;
+}();
+
+// Option bytes of the second file: each sets its letter when it is not 0 and clears it otherwise.
+constexpr conv::OptionBit kOptionBytes[] = {
+    conv::letter_follows(329, conv::OptionTarget::exemptions, 'P'),
+    conv::letter_follows(334, conv::OptionTarget::exemptions, 'D'),
+    conv::letter_follows(335, conv::OptionTarget::restrictions, 'C'),
+    conv::letter_follows(336, conv::OptionTarget::exemptions, 'T'),
+};
+
+// Where user `index` starts in a file of `record_size` records: after record 0, 32-bit product.
+uint64_t user_start(int32_t index, uint32_t record_size) {
+  return uint64_t{record_size} + (static_cast<uint32_t>(index) * record_size);
+}
+
+std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
+  return conv::capitalized(conv::pascal_text(rec, offset, capacity));
+}
+
+// "MM/DD/YY" of the three unsigned numbers, the year less 1900 (2001 gives "101").
+std::string logon_date_text(uint16_t year, uint16_t month, uint16_t day) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", int{month}, int{day}, int{year} - 1900);
+  return text;
+}
+
+// The YYMMDD number rearranged to MM/DD/YY from its first six characters as "%ld" writes them;
+// a text of fewer than six characters is no date.
+int32_t expiry_time(int32_t number) {
+  const std::string t = std::to_string(number);
+  if (t.size() < 6) return 0;
+  return conv::date_to_time_or_blank(t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(0, 2));
+}
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::SourceRecord names;
+  if (conv::load_record(names, kNamesFile, user_start(index, kNamesRecordSize), kNamesRecordSize)) {
+    user.real_name = capitalized(names, 0, 36);
+    user.alias = capitalized(names, 37, 36);
+  }
+  conv::SourceRecord rec;
+  if (conv::load_record(rec, kDetailsFile, user_start(index, kDetailsRecordSize), kDetailsFieldsEnd)) {
+    user.password = conv::upper_cased(conv::pascal_text(rec, 0, 36));
+    user.phone = conv::format_phone(conv::pascal_text(rec, 37, 15));
+    user.comment = conv::format_phone(conv::pascal_text(rec, 53, 15));
+    user.location = capitalized(rec, 69, 15);
+    user.last_on = conv::date_to_time_or_blank(
+        logon_date_text(conv::u16(rec, 85), conv::u16(rec, 87), conv::u16(rec, 89)));
+    user.logons = conv::u16(rec, 92);
+    user.level = conv::u8(rec, 98);
+    user.birth_date = conv::pascal_text(rec, 101, 8);
+    user.uploads = conv::u16(rec, 110);
+    user.downloads = conv::u16(rec, 112);
+    user.expire = expiry_time(conv::s32(rec, 324));
+    conv::apply_option_bits(rec, 0, kOptionBytes, user);
+    user.address = capitalized(rec, 340, 26);
+    user.zipcode = conv::pascal_text(rec, 367, 9);
+  }
+  user.misc |= kFixedMisc;
+  user.sex = 0x00;
+}
+
+}  // namespace
+
+const conv::ConverterDescriptor conv::converters::jorvane = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "RoboBoard 1.xx",
+    .source_files = {"ROBOUSR1.DAT", "ROBOUSR2.DAT"},
+};
