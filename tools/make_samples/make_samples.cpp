@@ -10,6 +10,7 @@
 #include "fixtures/pcboard.h"
 #include "fixtures/searchlight.h"
 #include "fixtures/telegard.h"
+#include "fixtures/vbbs.h"
 #include "fixtures/wildcat.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr Sample kSamples[] = {
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
     {"LOSTARN", "SearchLight 2.xx", fixtures::write_searchlight_sample},
+    {"QUORVEL", "VBBS 6.xx", fixtures::write_vbbs_sample},
 };
 
 bool make_directory(const std::string& path) {
