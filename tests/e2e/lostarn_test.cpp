@@ -471,7 +471,7 @@ TEST_F(LostarnTest, HeaderCountAndDamagedFiles) {
   cut.level = 0;
   cut.misc = kFixedMisc | 0x80;
 
-  const std::vector<HeaderCase> cases = {
+  std::vector<HeaderCase> cases = {
       {"empty file", {}, 0, {}, {}},
       {"23 bytes: the count field cut", std::vector<uint8_t>(23, 1), 0, {}, {}},
       {"count 0 before two records", fixtures::searchlight_user_file(two, 0), 0, {}, {}},
@@ -486,6 +486,12 @@ TEST_F(LostarnTest, HeaderCountAndDamagedFiles) {
                                                            plain_user("ANN LEE")),
        2, {sysop_ann, cut}, {"Ann Lee", "Ann Lee"}},
   };
+  // A count above 9000 converts records 0 to 8999, here two users and zero bytes after them.
+  HeaderCase huge{"count 9001", fixtures::searchlight_user_file(two, 9001), 9000, {sysop_ann, ann},
+                  {"Ann Lee", "Ann Lee"}};
+  huge.users.resize(9000, blank);
+  huge.names.resize(9000, "");
+  cases.push_back(huge);
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     support::ScratchDir dir;
