@@ -11,7 +11,9 @@
 #include "fixtures/pcboard.h"
 #include "fixtures/rbbs.h"
 #include "fixtures/roboboard.h"
+#include "fixtures/searchlight.h"
 #include "fixtures/telegard.h"
+#include "fixtures/vbbs.h"
 #include "fixtures/wildcat.h"
 #include "fixtures/wwiv.h"
 
@@ -33,6 +35,8 @@ constexpr Sample kSamples[] = {
     {"CALDERN", "RBBS", fixtures::write_rbbs_sample},
     {"JORVANE", "RoboBoard 1.xx", fixtures::write_roboboard_sample},
     {"TIRMOND", "GAP", fixtures::write_gap_sample},
+    {"LOSTARN", "SearchLight 2.xx", fixtures::write_searchlight_sample},
+    {"QUORVEL", "VBBS 6.xx", fixtures::write_vbbs_sample},
 };
 
 bool make_directory(const std::string& path) {

@@ -1,0 +1,104 @@
+// QUORVEL: VBBS 6.xx user file "USERFILE.DAT" (1048-byte records, no header) to USER.DAT and
+// NAME.DAT. The index holds the real name; transfer amounts are stored in kilobytes.
+#include <cstdio>
+
+#include "convcore/converters.h"
+#include "convcore/formatters.h"
+#include "convcore/option_bits.h"
+#include "convcore/run_config.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+constexpr const char* kCountFile = "USERFILE.DAT";
+constexpr const char* kSourceFile = "userfile.dat";
+constexpr uint32_t kRecordSize = 1048;
+constexpr std::size_t kFieldsEnd = 872;  // the comment, the last field read, ends here
+constexpr std::size_t kLocationWidth = 30;
+constexpr uint32_t kFixedMisc = 0x10 | 0x100 | 0x800 | 0x2000 | 0x4000 | 0x10000 | 0x20000;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "QUORVEL";
+  p.title = "VBBS 6.xx to Raradedede User File Converter";
+  p.main_level_wording = "Use VBBS Level";
+  p.count_file_name = kCountFile;
+  p.record_size = kRecordSize;
+  p.count_rule = conv::CountRule::by_length;
+  p.index_name = conv::IndexName::real_name;
+  return p;
+}();
+
+std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  return conv::trimmed(conv::fixed_text(rec, offset, width));
+}
+
+std::string upper(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  return conv::upper_cased(trimmed(rec, offset, width));
+}
+
+std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  return conv::capitalized(trimmed(rec, offset, width));
+}
+
+// "%02d/%02d/%02d" of month, day and year less 1900 (2001 gives three digits: 03/09/101).
+std::string birth_date(int16_t month, int16_t day, int16_t year) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", month, day, year - 1900);
+  return text;
+}
+
+// The trimmed YYMMDD text c1..c6 as MM/DD/YY (c3 c4 / c5 c6 / c1 c2); places past the end of a
+// shorter text are its terminator, so that the date text ends there too.
+int32_t last_on_time(const std::string& yymmdd) {
+  const auto c = [&yymmdd](std::size_t k) { return k < yymmdd.size() ? yymmdd[k] : '\0'; };
+  const std::string mmddyy = {c(2), c(3), '/', c(4), c(5), '/', c(0), c(1)};
+  return conv::date_to_time(mmddyy);
+}
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::SourceRecord rec;
+  const uint32_t start = static_cast<uint32_t>(index) * kRecordSize;
+  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+    user.alias = upper(rec, 0, 40);
+    user.handle = user.alias;
+    user.real_name = upper(rec, 40, 40);
+    user.address = capitalized(rec, 80, 40);
+    const std::string city = capitalized(rec, 120, 32);
+    const std::string state = upper(rec, 152, 3);
+    user.location = (city + ", " + state).substr(0, kLocationWidth);
+    user.zipcode = trimmed(rec, 155, 10);
+    user.phone = conv::format_phone(trimmed(rec, 165, 12));
+    user.note = conv::format_phone(trimmed(rec, 177, 12));
+    user.password = upper(rec, 189, 8);
+    user.birth_date = birth_date(conv::s16(rec, 337), conv::s16(rec, 339), conv::s16(rec, 341));
+    user.level = conv::s16(rec, 373);
+    user.last_on = last_on_time(trimmed(rec, 375, 6));
+    // Unsigned counts of 2^31 and more go into the signed fields as their two's complement.
+    user.logons = static_cast<int32_t>(conv::u32(rec, 385));
+    if (conv::u16(rec, 393) != 0) user.misc |= 0x2 | 0x4;
+    if (conv::u16(rec, 395) == 0) {
+      user.exemptions |= conv::letter_bit('D');
+    } else {
+      user.exemptions &= ~conv::letter_bit('D');
+    }
+    user.uploads = static_cast<int32_t>(conv::u32(rec, 822));
+    user.upload_bytes = conv::u32(rec, 826) * uint32_t{1024};
+    user.downloads = static_cast<int32_t>(conv::u32(rec, 830));
+    user.download_bytes = conv::u32(rec, 834) * uint32_t{1024};
+    user.extra_number2 = conv::u16(rec, 850);
+    user.comment = trimmed(rec, 856, 16);
+    user.sex = 0x00;
+  }
+  user.misc |= kFixedMisc;
+}
+
+}  // namespace
+
+const conv::ConverterDescriptor conv::converters::quorvel = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "VBBS 6.xx",
+    .source_files = {"USERFILE.DAT"},
+};
