@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -235,11 +237,181 @@ TEST(UserdumpOutput, TableShowsOneUserALineWithTheSysopMarked) {
   EXPECT_TRUE(contains(r.out, "system operator"));
 }
 
+// The columns of --csv and --json, written out from the record layout: index and sysop, every
+// slot in file order (a flag set followed by its letters, a time by its date), the NAME.DAT entry.
 const std::vector<std::string> kFieldNames = {
-    "index",     "sysop",     "alias",         "real_name",  "handle",     "level",
-    "xfer_level", "location", "last_on",       "last_on_time", "first_on", "first_on_time",
-    "logons",    "uploads",   "downloads",     "flags1",     "flags2",     "flags3",
-    "flags4",    "exemptions", "restrictions", "misc"};
+    "index", "sysop", "alias", "real_name", "handle", "note", "computer", "comment", "netmail",
+    "address", "location", "zipcode", "password", "phone", "birth_date", "modem",
+    "last_on", "last_on_date", "first_on", "first_on_date", "expire", "expire_date",
+    "password_mod", "password_mod_date", "logons", "counter0", "counter1", "counter2",
+    "counter3", "counter4", "counter5", "counter6", "counter7", "counter8", "counter9",
+    "upload_bytes", "uploads", "download_bytes", "downloads", "extra_number1", "extra_number2",
+    "level", "flags1", "flags1_letters", "xfer_level", "flags2", "flags2_letters",
+    "exemptions", "exemptions_letters", "restrictions", "restrictions_letters",
+    "rows", "sex", "misc", "aux_code1", "aux_code2", "aux_word1", "aux_word2", "aux_word3",
+    "aux_word4", "option_value", "letter_set1", "letter_set2", "letter_set3", "letter_set4",
+    "extra_number3", "flags3", "flags3_letters", "flags4", "flags4_letters", "aux_text1",
+    "aux_text2", "name_entry"};
+
+// ---- The dump a record should give, worked out from its stored values (the tests run in UTC).
+
+// The test texts are ASCII but for two code page 437 letters.
+std::string cp437_utf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      out += c;
+    } else if (b == 0x81) {
+      out += "\u00fc";
+    } else if (b == 0xE1) {
+      out += "\u00df";
+    } else {
+      ADD_FAILURE() << "no code page 437 letter for byte " << int{b} << " in the test's table";
+    }
+  }
+  return out;
+}
+
+std::string utc_date(int64_t t) {
+  const support::CivilDate d = support::civil_from_days(t >= 0 ? t / 86400 : (t - 86399) / 86400);
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return buffer;
+}
+
+std::string letters_of(uint32_t flags) {
+  std::string out;
+  for (int n = 0; n < 26; ++n) {
+    if (flags & (uint32_t{1} << n)) out += static_cast<char>('A' + n);
+  }
+  return out;
+}
+
+// One column of the dump: its JSON value and its CSV text.
+struct ExpectedField {
+  std::string name;
+  json value;
+  std::string csv;
+};
+
+std::vector<ExpectedField> expected_fields(const ExpectedUser& u, int index,
+                                           const std::optional<std::string>& name_entry,
+                                           bool passwords) {
+  std::vector<ExpectedField> out;
+  const auto text = [&](const std::string& name, const std::string& value, std::size_t width) {
+    const std::string utf8 = cp437_utf8(value.substr(0, width));
+    out.push_back({name, utf8, utf8});
+  };
+  const auto number = [&](const std::string& name, int64_t value) {
+    out.push_back({name, value, std::to_string(value)});
+  };
+  // dec(W) keeps the first W characters of the decimal text.
+  const auto dec = [&](const std::string& name, int64_t value, std::size_t width) {
+    number(name, std::stoll(std::to_string(value).substr(0, width)));
+  };
+  const auto time = [&](const std::string& name, int32_t value) {
+    number(name, static_cast<uint32_t>(value));
+    if (value == 0) {
+      out.push_back({name + "_date", nullptr, ""});
+    } else {
+      out.push_back({name + "_date", utc_date(value), utc_date(value)});
+    }
+  };
+  const auto flags = [&](const std::string& name, std::optional<uint32_t> value) {
+    if (!value) {
+      out.push_back({name, nullptr, ""});
+      out.push_back({name + "_letters", nullptr, ""});
+      return;
+    }
+    number(name, *value);
+    out.push_back({name + "_letters", letters_of(*value), letters_of(*value)});
+  };
+  number("index", index);
+  out.push_back({"sysop", index == 0, index == 0 ? "true" : "false"});
+  text("alias", u.alias, 25);
+  text("real_name", u.real_name, 25);
+  text("handle", u.handle ? *u.handle : u.alias, 8);
+  text("note", u.note, 30);
+  text("computer", u.computer, 30);
+  text("comment", u.comment, 60);
+  text("netmail", u.netmail, 60);
+  text("address", u.address, 30);
+  text("location", u.location, 30);
+  text("zipcode", u.zipcode, 10);
+  if (passwords) {
+    text("password", u.password, 8);
+  } else {
+    out.push_back({"password", !u.password.empty(), u.password.empty() ? "not set" : "set"});
+  }
+  text("phone", u.phone, 12);
+  text("birth_date", u.birth_date, 8);
+  text("modem", u.modem, 8);
+  time("last_on", u.last_on);
+  time("first_on", u.first_on);
+  time("expire", u.expire);
+  time("password_mod", u.password_mod ? *u.password_mod : u.last_on);
+  dec("logons", u.logons, 5);
+  for (int k = 0; k < 10; ++k) dec("counter" + std::to_string(k), u.counters[k], 5);
+  number("upload_bytes", u.upload_bytes);
+  dec("uploads", u.uploads, 5);
+  number("download_bytes", u.download_bytes);
+  dec("downloads", u.downloads, 5);
+  number("extra_number1", u.extra_number1);
+  dec("extra_number2", u.extra_number2, 10);
+  dec("level", u.level, 2);
+  flags("flags1", u.flags1);
+  dec("xfer_level", u.xfer_level, 2);
+  flags("flags2", u.flags2);
+  flags("exemptions", u.exemptions);
+  flags("restrictions", u.restrictions);
+  dec("rows", u.rows, 2);
+  text("sex", std::string(1, static_cast<char>(u.sex)), 1);
+  number("misc", u.misc);
+  number("aux_code1", u.aux_code1);
+  number("aux_code2", u.aux_code2);
+  number("aux_word1", u.aux_word1);
+  number("aux_word2", u.aux_word2);
+  number("aux_word3", u.aux_word3);
+  number("aux_word4", u.aux_word4);
+  number("option_value", u.option_value);
+  text("letter_set1", u.letter_set1, 40);
+  text("letter_set2", u.letter_set2, 40);
+  text("letter_set3", u.letter_set3, 40);
+  text("letter_set4", u.letter_set4, 40);
+  number("extra_number3", u.extra_number3);
+  flags("flags3", u.flags3);
+  flags("flags4", u.flags4);
+  text("aux_text1", u.aux_text1, 22);
+  text("aux_text2", u.aux_text2, 48);
+  if (name_entry) {
+    text("name_entry", *name_entry, 25);
+  } else {
+    out.push_back({"name_entry", nullptr, ""});
+  }
+  return out;
+}
+
+json expected_object(const std::vector<ExpectedField>& fields) {
+  json object = json::object();
+  for (const ExpectedField& f : fields) object[f.name] = f.value;
+  return object;
+}
+
+std::vector<std::string> expected_row(const std::vector<ExpectedField>& fields) {
+  std::vector<std::string> row;
+  for (const ExpectedField& f : fields) row.push_back(f.csv);
+  return row;
+}
+
+// A CSV record by its header's names.
+std::map<std::string, std::string> by_name(const std::vector<std::string>& header,
+                                           const std::vector<std::string>& row) {
+  EXPECT_EQ(row.size(), header.size());
+  std::map<std::string, std::string> fields;
+  for (std::size_t k = 0; k < header.size() && k < row.size(); ++k) fields[header[k]] = row[k];
+  return fields;
+}
 
 TEST(UserdumpOutput, CsvParsesBackToTheStoredFields) {
   support::ScratchDir scratch;
@@ -254,19 +426,39 @@ TEST(UserdumpOutput, CsvParsesBackToTheStoredFields) {
   const auto records = parse_csv(r.out);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0], kFieldNames);
-  const std::vector<std::vector<std::string>> expected = {
-      {"0", "true", "Sysop Sam", "Samuel Stone", "Sam", "99", "99", "Tampa, Fl", "1996-04-12",
-       "829267200", "1991-07-02", "678412800", "4312", "845", "122", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-       "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-       "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "", "36910"},
-      {"1", "false", "Say \"Hi\", Bob\\", "J\u00fcrgen M\u00fcller \u00df", "Tab\tMan", "20", "0",
-       "Line1\r\nLine2\x01", "1969-12-31", "-1", "", "0", "12345", "-7", "0", "ABZ", "", "Q", "",
-       "P", "KX", "280"},
-      {"2", "false", "Lee Chang", "Lee Chang", "Lee Chan", "89", "5", "", "2001-09-09",
-       "1000000000", "1992-12-01", "723168000", "0", "0", "3", "", "", "", "", "", "", "0"},
+  const std::string all = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::vector<std::map<std::string, std::string>> expected = {
+      {{"index", "0"}, {"sysop", "true"}, {"alias", "Sysop Sam"}, {"real_name", "Samuel Stone"},
+       {"handle", "Sam"}, {"level", "99"}, {"xfer_level", "99"}, {"location", "Tampa, Fl"},
+       {"last_on_date", "1996-04-12"}, {"last_on", "829267200"},
+       {"first_on_date", "1991-07-02"}, {"first_on", "678412800"}, {"logons", "4312"},
+       {"uploads", "845"}, {"downloads", "122"}, {"flags1", "67108863"}, {"flags1_letters", all},
+       {"flags2_letters", all}, {"flags3_letters", all}, {"flags4_letters", all},
+       {"exemptions_letters", all}, {"restrictions", "0"}, {"restrictions_letters", ""},
+       {"misc", "223504"}, {"password", "not set"}, {"name_entry", "Sysop Sam"}},
+      {{"index", "1"}, {"sysop", "false"}, {"alias", "Say \"Hi\", Bob\\"},
+       {"real_name", "J\u00fcrgen M\u00fcller \u00df"}, {"handle", "Tab\tMan"}, {"level", "20"},
+       {"xfer_level", "0"}, {"location", "Line1\r\nLine2\x01"}, {"last_on_date", "1969-12-31"},
+       {"last_on", "4294967295"}, {"password_mod", "4294967295"}, {"first_on_date", ""},
+       {"first_on", "0"}, {"logons", "12345"}, {"uploads", "-7"}, {"downloads", "0"},
+       {"flags1", "33554435"}, {"flags1_letters", "ABZ"}, {"flags2_letters", ""},
+       {"flags3_letters", "Q"}, {"flags4_letters", ""}, {"exemptions_letters", "P"},
+       {"restrictions_letters", "KX"}, {"misc", "640"}},
+      {{"index", "2"}, {"sysop", "false"}, {"alias", "Lee Chang"}, {"real_name", "Lee Chang"},
+       {"handle", "Lee Chan"}, {"level", "89"}, {"xfer_level", "5"}, {"location", ""},
+       {"last_on_date", "2001-09-09"}, {"last_on", "1000000000"}, {"first_on_date", "1992-12-01"},
+       {"first_on", "723168000"}, {"logons", "0"}, {"uploads", "0"}, {"downloads", "3"},
+       {"flags1_letters", ""}, {"misc", "0"}, {"sex", " "}, {"aux_word1", "1"},
+       {"letter_set1", "ABCDEFGINOPQRSTUXZ&*"}, {"name_entry", "Lee Chang"}},
   };
+  const std::vector<ExpectedUser> users = sample_users();
   for (std::size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(records[k + 1], expected[k]) << "record " << k;
+    SCOPED_TRACE("record " + std::to_string(k));
+    const auto fields = by_name(records[0], records[k + 1]);
+    for (const auto& [name, value] : expected[k]) EXPECT_EQ(fields.at(name), value) << name;
+    // Every column, worked out from the stored values.
+    const auto want = expected_fields(users[k], static_cast<int>(k), users[k].alias, false);
+    EXPECT_EQ(records[k + 1], expected_row(want));
   }
 }
 
@@ -288,37 +480,45 @@ TEST(UserdumpOutput, JsonIsAsciiAndParsesBackToTheStoredFields) {
   const json expected = json::parse(R"([
     {"index": 0, "sysop": true, "alias": "Sysop Sam", "real_name": "Samuel Stone",
      "handle": "Sam", "level": 99, "xfer_level": 99, "location": "Tampa, Fl",
-     "last_on": "1996-04-12", "last_on_time": 829267200,
-     "first_on": "1991-07-02", "first_on_time": 678412800,
+     "last_on_date": "1996-04-12", "last_on": 829267200,
+     "first_on_date": "1991-07-02", "first_on": 678412800,
      "logons": 4312, "uploads": 845, "downloads": 122,
-     "flags1": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "flags2": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-     "flags3": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "flags4": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-     "exemptions": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "restrictions": "", "misc": "36910"},
+     "flags1": 67108863, "flags1_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "flags2_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "flags3_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "flags4_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "exemptions_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "restrictions": 0,
+     "restrictions_letters": "", "misc": 223504, "password": false, "name_entry": "Sysop Sam"},
     {"index": 1, "sysop": false, "alias": "Say \"Hi\", Bob\\",
      "real_name": "J\u00fcrgen M\u00fcller \u00df", "handle": "Tab\tMan",
      "level": 20, "xfer_level": 0, "location": "Line1\r\nLine2\u0001",
-     "last_on": "1969-12-31", "last_on_time": -1, "first_on": null, "first_on_time": 0,
-     "logons": 12345, "uploads": -7, "downloads": 0,
-     "flags1": "ABZ", "flags2": "", "flags3": "Q", "flags4": "",
-     "exemptions": "P", "restrictions": "KX", "misc": "280"},
+     "last_on_date": "1969-12-31", "last_on": 4294967295, "first_on_date": null,
+     "first_on": 0, "logons": 12345, "uploads": -7, "downloads": 0,
+     "flags1": 33554435, "flags1_letters": "ABZ", "flags2_letters": "", "flags3_letters": "Q",
+     "flags4_letters": "", "exemptions_letters": "P", "restrictions_letters": "KX", "misc": 640},
     {"index": 2, "sysop": false, "alias": "Lee Chang", "real_name": "Lee Chang",
      "handle": "Lee Chan", "level": 89, "xfer_level": 5, "location": "",
-     "last_on": "2001-09-09", "last_on_time": 1000000000,
-     "first_on": "1992-12-01", "first_on_time": 723168000,
+     "last_on_date": "2001-09-09", "last_on": 1000000000,
+     "first_on_date": "1992-12-01", "first_on": 723168000,
      "logons": 0, "uploads": 0, "downloads": 3,
-     "flags1": "", "flags2": "", "flags3": "", "flags4": "",
-     "exemptions": "", "restrictions": "", "misc": "0"}
+     "flags1_letters": "", "flags2_letters": "", "flags3_letters": "", "flags4_letters": "",
+     "exemptions_letters": "", "restrictions_letters": "", "misc": 0, "sex": " "}
   ])");
+  const std::vector<ExpectedUser> users = sample_users();
   for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_EQ(doc[k], expected[k]) << "record " << k << "\n got: " << doc[k].dump()
-                                   << "\nwant: " << expected[k].dump();
+    SCOPED_TRACE("record " + std::to_string(k));
+    for (const auto& item : expected[k].items()) {
+      ASSERT_TRUE(doc[k].contains(item.key())) << item.key();
+      EXPECT_EQ(doc[k][item.key()], item.value()) << item.key();
+    }
+    const json want = expected_object(expected_fields(users[k], static_cast<int>(k),
+                                                      users[k].alias, false));
+    EXPECT_EQ(doc[k], want) << "\n got: " << doc[k].dump() << "\nwant: " << want.dump();
   }
   // The keys are the CSV header, in its order.
   std::vector<std::string> keys;
-  for (const auto& item : doc[0].items()) keys.push_back(item.key());
-  std::vector<std::string> sorted_names = kFieldNames;
-  std::sort(sorted_names.begin(), sorted_names.end());
-  EXPECT_EQ(keys, sorted_names);  // nlohmann::json keeps object keys sorted
+  const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out);
+  for (const auto& item : ordered[0].items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, kFieldNames);
 }
 
 // Every byte value in a text slot, 0x80 to 0xFF included, gives valid JSON and CSV.
@@ -397,10 +597,14 @@ TEST(UserdumpOutput, UnusedFlagSetsAreNullInJson) {
   ASSERT_EQ(doc.size(), 2u);
   for (const auto& u : doc) {
     EXPECT_TRUE(u["flags3"].is_null());
+    EXPECT_TRUE(u["flags3_letters"].is_null());
     EXPECT_TRUE(u["flags4"].is_null());
+    EXPECT_TRUE(u["flags4_letters"].is_null());
   }
-  EXPECT_EQ(doc[1]["flags1"], "C");
-  EXPECT_EQ(doc[1]["flags2"], "");
+  EXPECT_EQ(doc[1]["flags1"], 4);
+  EXPECT_EQ(doc[1]["flags1_letters"], "C");
+  EXPECT_EQ(doc[1]["flags2"], 0);
+  EXPECT_EQ(doc[1]["flags2_letters"], "");
 }
 
 // ---------------------------------------------------------------- on our own programs
@@ -447,28 +651,28 @@ TEST(UserdumpOnConverters, ShowsAndChecksWhatTalquinWrote) {
   EXPECT_EQ(doc[0]["level"], 99);
   EXPECT_EQ(doc[0]["xfer_level"], 99);
   EXPECT_EQ(doc[0]["location"], "Tampa");
-  EXPECT_EQ(doc[0]["last_on"], "1993-12-05");
-  EXPECT_EQ(doc[0]["first_on"], "1993-12-05");
+  EXPECT_EQ(doc[0]["last_on_date"], "1993-12-05");
+  EXPECT_EQ(doc[0]["first_on_date"], "1993-12-05");
   EXPECT_EQ(doc[0]["logons"], 40000);
   EXPECT_EQ(doc[0]["uploads"], 3);
   EXPECT_EQ(doc[0]["downloads"], 7);
-  EXPECT_EQ(doc[0]["flags1"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  EXPECT_EQ(doc[0]["exemptions"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  EXPECT_EQ(doc[0]["restrictions"], "");
-  EXPECT_EQ(doc[0]["misc"], "36910");
+  EXPECT_EQ(doc[0]["flags1_letters"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(doc[0]["exemptions_letters"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(doc[0]["restrictions_letters"], "");
+  EXPECT_EQ(doc[0]["misc"], 0x36910);
   // The second keeps its own level, capped at 89, and the configured flag sets.
   EXPECT_EQ(doc[1]["sysop"], false);
   EXPECT_EQ(doc[1]["alias"], "Mary Jones");
   EXPECT_EQ(doc[1]["level"], 89);
   EXPECT_EQ(doc[1]["xfer_level"], 0);
   EXPECT_EQ(doc[1]["location"], "Orlando");
-  EXPECT_EQ(doc[1]["last_on"], "1994-01-15");
+  EXPECT_EQ(doc[1]["last_on_date"], "1994-01-15");
   EXPECT_EQ(doc[1]["logons"], 12);
-  EXPECT_EQ(doc[1]["flags1"], "ABC");
-  EXPECT_EQ(doc[1]["flags2"], "");
-  EXPECT_EQ(doc[1]["exemptions"], "P");
-  EXPECT_EQ(doc[1]["restrictions"], "X");
-  EXPECT_EQ(doc[1]["misc"], "36990");
+  EXPECT_EQ(doc[1]["flags1_letters"], "ABC");
+  EXPECT_EQ(doc[1]["flags2_letters"], "");
+  EXPECT_EQ(doc[1]["exemptions_letters"], "P");
+  EXPECT_EQ(doc[1]["restrictions_letters"], "X");
+  EXPECT_EQ(doc[1]["misc"], 0x36990);
 
   const RunResult table = userdump(scratch.path(), {"DODA"});
   ASSERT_EQ(table.exit_status, 0) << support::describe(table);
@@ -799,7 +1003,7 @@ TEST(UserdumpCommandLine, HelpAndUsageErrors) {
     SCOPED_TRACE(help);
     const RunResult r = userdump(scratch.path(), {help});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_TRUE(contains(r.out, "Usage: USERDUMP [--csv | --json | --check] [DODA Path]")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Usage: USERDUMP [--csv | --json | --check] [--passwords] [DODA Path]")) << r.out;
     EXPECT_EQ(r.err, "");
   }
   const std::vector<std::pair<std::vector<std::string>, std::string>> errors = {
