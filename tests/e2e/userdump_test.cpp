@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convcore/user_record.h"
 #include "fixtures/pcboard.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -193,6 +194,17 @@ std::string write_output(const support::ScratchDir& scratch, const std::string& 
 void write_sample(const support::ScratchDir& scratch) {
   const std::vector<ExpectedUser> users = sample_users();
   write_output(scratch, support::user_dat_file(users), support::name_dat_file(aliases(users)));
+}
+
+// Overwrites bytes of one record of a USER.DAT file.
+void set_at(std::string& file, std::size_t record, std::size_t offset, std::string_view bytes) {
+  const std::size_t at = record * kRecord + offset;
+  if (at > file.size() || bytes.size() > file.size() - at) {
+    ADD_FAILURE() << "set_at: " << bytes.size() << " bytes at " << at
+                  << " pass the end of a file of " << file.size() << " bytes";
+    return;
+  }
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // ---------------------------------------------------------------- table, CSV, JSON
@@ -521,6 +533,400 @@ TEST(UserdumpOutput, JsonIsAsciiAndParsesBackToTheStoredFields) {
   EXPECT_EQ(keys, kFieldNames);
 }
 
+// ---------------------------------------------------------------- every slot, field by field
+
+// A user whose every slot holds a value of its own, none of them the standard one.
+ExpectedUser full_user() {
+  ExpectedUser u = support::standard_user();
+  u.alias = "Ann Arbor";
+  u.real_name = "Annabel Arbuthnot";
+  u.handle = "AnnieA";
+  u.note = "Note text";
+  u.computer = "386SX/16";
+  u.comment = "Comment, with comma";
+  u.netmail = "1:234/56";
+  u.address = "1 Main St";
+  u.location = "Ames, Ia";
+  u.zipcode = "50010";
+  u.password = "PW1x";
+  u.phone = "515-555-0100";
+  u.birth_date = "02/29/60";
+  u.modem = "14400";
+  u.last_on = support::utc_midnight32(1995, 3, 4) + 3600;
+  u.first_on = support::utc_midnight32(1990, 1, 2);
+  u.expire = support::utc_midnight32(1999, 12, 31);
+  u.password_mod = support::utc_midnight32(1994, 6, 7);
+  u.logons = 321;
+  u.counters = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  u.upload_bytes = 4000000000u;
+  u.uploads = 45;
+  u.download_bytes = 123456;
+  u.downloads = 67;
+  u.extra_number1 = 89;
+  u.extra_number2 = -5;
+  u.level = 42;
+  u.flags1 = support::letters("AZ");
+  u.xfer_level = 7;
+  u.flags2 = support::letters("B");
+  u.exemptions = support::letters("E");
+  u.restrictions = support::letters("R");
+  u.rows = 24;
+  u.sex = 'F';
+  u.misc = 0xabc;
+  u.aux_code1 = 3;
+  u.aux_code2 = 0x1f;
+  u.aux_word1 = 0x10;
+  u.aux_word2 = 0x200;
+  u.aux_word3 = 0xfff;
+  u.aux_word4 = 0;
+  u.option_value = 5;
+  u.letter_set1 = "XYZ";
+  u.letter_set2 = "Q";
+  u.letter_set3 = "";
+  u.letter_set4 = "-";
+  u.extra_number3 = 77;
+  u.flags3 = support::letters("C");
+  u.flags4 = support::letters("D");
+  u.aux_text1 = "aux one";
+  u.aux_text2 = "aux two";
+  return u;
+}
+
+// Record 1 is the full user; NAME.DAT names the records by their real names.
+void write_full_sample(const support::ScratchDir& scratch) {
+  std::vector<ExpectedUser> users = {support::standard_user(), full_user()};
+  users[0].alias = "Sysop";
+  users[0].real_name = "Sy Sop";
+  users[0].password = "TOPSECRT";
+  support::make_sysop(users[0]);
+  write_output(scratch, support::user_dat_file(users),
+               support::name_dat_file({users[0].real_name, users[1].real_name}));
+}
+
+// The dump of the full user, written out by hand from its slots.
+const char* const kFullUserJson = R"({
+  "index": 1, "sysop": false, "alias": "Ann Arbor", "real_name": "Annabel Arbuthnot",
+  "handle": "AnnieA", "note": "Note text", "computer": "386SX/16",
+  "comment": "Comment, with comma", "netmail": "1:234/56", "address": "1 Main St",
+  "location": "Ames, Ia", "zipcode": "50010", "password": true, "phone": "515-555-0100",
+  "birth_date": "02/29/60", "modem": "14400",
+  "last_on": 794278800, "last_on_date": "1995-03-04",
+  "first_on": 631238400, "first_on_date": "1990-01-02",
+  "expire": 946598400, "expire_date": "1999-12-31",
+  "password_mod": 770947200, "password_mod_date": "1994-06-07",
+  "logons": 321, "counter0": 11, "counter1": 12, "counter2": 13, "counter3": 14,
+  "counter4": 15, "counter5": 16, "counter6": 17, "counter7": 18, "counter8": 19,
+  "counter9": 20, "upload_bytes": 4000000000, "uploads": 45, "download_bytes": 123456,
+  "downloads": 67, "extra_number1": 89, "extra_number2": -5,
+  "level": 42, "flags1": 33554433, "flags1_letters": "AZ", "xfer_level": 7,
+  "flags2": 2, "flags2_letters": "B", "exemptions": 16, "exemptions_letters": "E",
+  "restrictions": 131072, "restrictions_letters": "R",
+  "rows": 24, "sex": "F", "misc": 2748, "aux_code1": 3, "aux_code2": 31, "aux_word1": 16,
+  "aux_word2": 512, "aux_word3": 4095, "aux_word4": 0, "option_value": 5,
+  "letter_set1": "XYZ", "letter_set2": "Q", "letter_set3": "", "letter_set4": "-",
+  "extra_number3": 77, "flags3": 4, "flags3_letters": "C", "flags4": 8, "flags4_letters": "D",
+  "aux_text1": "aux one", "aux_text2": "aux two", "name_entry": "Annabel Arbuthnot"
+})";
+
+TEST(UserdumpOutput, EverySlotOfARecordBuiltFieldByFieldIsInCsvAndJson) {
+  support::ScratchDir scratch;
+  write_full_sample(scratch);
+  const json want = json::parse(kFullUserJson);
+  ASSERT_EQ(want.size(), kFieldNames.size());  // the hand-written object names every column
+
+  const RunResult j = userdump(scratch.path(), {"--json", "DODA"});
+  ASSERT_EQ(j.exit_status, 0) << support::describe(j);
+  const json doc = json::parse(j.out);
+  ASSERT_EQ(doc.size(), 2u);
+  EXPECT_EQ(doc[1], want) << "\n got: " << doc[1].dump() << "\nwant: " << want.dump();
+  EXPECT_EQ(doc[1], expected_object(expected_fields(full_user(), 1, "Annabel Arbuthnot", false)));
+
+  const RunResult c = userdump(scratch.path(), {"--csv", "DODA"});
+  ASSERT_EQ(c.exit_status, 0) << support::describe(c);
+  const auto records = parse_csv(c.out);
+  ASSERT_EQ(records.size(), 3u);
+  ASSERT_EQ(records[0], kFieldNames);
+  const auto fields = by_name(records[0], records[2]);
+  for (const auto& item : want.items()) {
+    const json& value = item.value();
+    std::string text;
+    if (value.is_string()) {
+      text = value.get<std::string>();
+    } else if (value.is_boolean()) {
+      text = item.key() == "password" ? (value.get<bool>() ? "set" : "not set")
+                                      : (value.get<bool>() ? "true" : "false");
+    } else {
+      text = value.dump();
+    }
+    EXPECT_EQ(fields.at(item.key()), text) << item.key();
+  }
+  // The comma is quoted in the CSV text.
+  EXPECT_TRUE(contains(c.out, ",\"Comment, with comma\","));
+}
+
+// The columns are the layout table's slots, in its order, so a slot added to the table is
+// dumped: every slot the writer lays out is a column, line ends aside.
+TEST(UserdumpOutput, ColumnsAreTheSlotsOfTheWritersLayoutTable) {
+  support::ScratchDir scratch;
+  write_full_sample(scratch);
+  const RunResult c = userdump(scratch.path(), {"--csv", "DODA"});
+  ASSERT_EQ(c.exit_status, 0) << support::describe(c);
+  const std::vector<std::string> header = parse_csv(c.out).at(0);
+  std::vector<std::string> slot_columns;
+  for (const std::string& name : header) {
+    if (name == "index" || name == "sysop" || name == "name_entry") continue;
+    // A second view follows its slot: flags1, flags1_letters; last_on, last_on_date.
+    if (!slot_columns.empty() && (name == slot_columns.back() + "_letters" ||
+                                  name == slot_columns.back() + "_date")) {
+      continue;
+    }
+    slot_columns.push_back(name);
+  }
+  std::vector<std::string> layout_slots;
+  for (const conv::SlotLayout& slot : conv::kUserSlots) {
+    if (slot.kind != conv::SlotKind::line_end) layout_slots.push_back(slot.name);
+  }
+  EXPECT_EQ(slot_columns, layout_slots);
+}
+
+// ---------------------------------------------------------------- passwords
+
+TEST(UserdumpPasswords, LeftOutUnlessAskedFor) {
+  support::ScratchDir scratch;
+  std::vector<ExpectedUser> users = {support::standard_user(), support::standard_user(),
+                                     support::standard_user()};
+  users[0].alias = "Sysop";
+  users[0].password = "TOPSECRT";
+  support::make_sysop(users[0]);
+  users[1].alias = "Has One";
+  users[1].password = "hunter2";
+  users[2].alias = "Has None";
+  write_output(scratch, support::user_dat_file(users), support::name_dat_file(aliases(users)));
+
+  // Without --passwords no output shows a password; the column says whether one is set.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"DODA"},
+                                             {"--csv", "DODA"},
+                                             {"--json", "DODA"},
+                                             {"--check", "DODA"},
+                                             {"--user", "0", "DODA"},
+                                             {"--user", "1", "DODA"}}) {
+    SCOPED_TRACE(args[0]);
+    const RunResult r = userdump(scratch.path(), args);
+    EXPECT_EQ(r.exit_status, 0) << support::describe(r);
+    EXPECT_FALSE(contains(r.out + r.err, "TOPSECRT")) << r.out;
+    EXPECT_FALSE(contains(r.out + r.err, "hunter2")) << r.out;
+  }
+  const json doc = json::parse(userdump(scratch.path(), {"--json", "DODA"}).out);
+  EXPECT_EQ(doc[0]["password"], true);
+  EXPECT_EQ(doc[1]["password"], true);
+  EXPECT_EQ(doc[2]["password"], false);
+  const auto records = parse_csv(userdump(scratch.path(), {"--csv", "DODA"}).out);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(by_name(records[0], records[1]).at("password"), "set");
+  EXPECT_EQ(by_name(records[0], records[2]).at("password"), "set");
+  EXPECT_EQ(by_name(records[0], records[3]).at("password"), "not set");
+  EXPECT_EQ(line_starting(userdump(scratch.path(), {"--user", "2", "DODA"}).out, "password "),
+            "password              not set");
+
+  // With --passwords every output that has the column shows the stored text.
+  const json shown = json::parse(userdump(scratch.path(), {"--json", "--passwords", "DODA"}).out);
+  EXPECT_EQ(shown[0]["password"], "TOPSECRT");
+  EXPECT_EQ(shown[1]["password"], "hunter2");
+  EXPECT_EQ(shown[2]["password"], "");
+  const auto shown_csv = parse_csv(userdump(scratch.path(), {"--passwords", "--csv", "DODA"}).out);
+  ASSERT_EQ(shown_csv.size(), 4u);
+  EXPECT_EQ(by_name(shown_csv[0], shown_csv[2]).at("password"), "hunter2");
+  EXPECT_EQ(by_name(shown_csv[0], shown_csv[3]).at("password"), "");
+  EXPECT_EQ(line_starting(userdump(scratch.path(), {"--user", "1", "--passwords", "DODA"}).out,
+                          "password "),
+            "password              \"hunter2\"");
+  // Everything else is the same with and without the option.
+  json without = doc;
+  for (auto& u : without) u.erase("password");
+  json with = shown;
+  for (auto& u : with) u.erase("password");
+  EXPECT_EQ(with, without);
+
+  // A fault in the password slot does not show the byte.
+  std::string user_dat = support::user_dat_file(users);
+  set_at(user_dat, 2, 318 + 3, "Z");  // no password: ETX, then a stray Z
+  write_output(scratch, user_dat, support::name_dat_file(aliases(users)));
+  const RunResult check = userdump(scratch.path(), {"--check", "DODA"});
+  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_TRUE(contains(check.out, "USER.DAT record 2, password (offset 318, file byte 1986): byte "
+                                  "(not shown, a password) at position 3"))
+      << check.out;
+  EXPECT_FALSE(contains(check.out, "'Z'")) << check.out;
+}
+
+// ---------------------------------------------------------------- --user
+
+TEST(UserdumpUser, ShowsEverySlotOfOneRecordOneALine) {
+  support::ScratchDir scratch;
+  write_full_sample(scratch);
+  const RunResult r = userdump(scratch.path(), {"--user", "1", "DODA"});
+  ASSERT_EQ(r.exit_status, 0) << support::describe(r);
+  EXPECT_EQ(r.err, "");
+  const std::string want =
+      "index                 1\n"
+      "sysop                 no\n"
+      "alias                 \"Ann Arbor\"\n"
+      "real_name             \"Annabel Arbuthnot\"\n"
+      "handle                \"AnnieA\"\n"
+      "note                  \"Note text\"\n"
+      "computer              \"386SX/16\"\n"
+      "comment               \"Comment, with comma\"\n"
+      "netmail               \"1:234/56\"\n"
+      "address               \"1 Main St\"\n"
+      "location              \"Ames, Ia\"\n"
+      "zipcode               \"50010\"\n"
+      "password              set\n"
+      "phone                 \"515-555-0100\"\n"
+      "birth_date            \"02/29/60\"\n"
+      "modem                 \"14400\"\n"
+      "last_on               794278800 (hex 2f57bb90)\n"
+      "last_on_date          1995-03-04\n"
+      "first_on              631238400 (hex 259fef00)\n"
+      "first_on_date         1990-01-02\n"
+      "expire                946598400 (hex 386bf200)\n"
+      "expire_date           1999-12-31\n"
+      "password_mod          770947200 (hex 2df3b880)\n"
+      "password_mod_date     1994-06-07\n"
+      "logons                321\n"
+      "counter0              11\n"
+      "counter1              12\n"
+      "counter2              13\n"
+      "counter3              14\n"
+      "counter4              15\n"
+      "counter5              16\n"
+      "counter6              17\n"
+      "counter7              18\n"
+      "counter8              19\n"
+      "counter9              20\n"
+      "upload_bytes          4000000000\n"
+      "uploads               45\n"
+      "download_bytes        123456\n"
+      "downloads             67\n"
+      "extra_number1         89\n"
+      "extra_number2         -5\n"
+      "level                 42\n"
+      "flags1                33554433 (hex 2000001)\n"
+      "flags1_letters        AZ\n"
+      "xfer_level            7\n"
+      "flags2                2 (hex 2)\n"
+      "flags2_letters        B\n"
+      "exemptions            16 (hex 10)\n"
+      "exemptions_letters    E\n"
+      "restrictions          131072 (hex 20000)\n"
+      "restrictions_letters  R\n"
+      "rows                  24\n"
+      "sex                   \"F\"\n"
+      "misc                  2748 (hex abc)\n"
+      "aux_code1             3 (hex 3)\n"
+      "aux_code2             31 (hex 1f)\n"
+      "aux_word1             16 (hex 10)\n"
+      "aux_word2             512 (hex 200)\n"
+      "aux_word3             4095 (hex fff)\n"
+      "aux_word4             0 (hex 0)\n"
+      "option_value          5 (hex 5)\n"
+      "letter_set1           \"XYZ\"\n"
+      "letter_set2           \"Q\"\n"
+      "letter_set3           \"\"\n"
+      "letter_set4           \"-\"\n"
+      "extra_number3         77\n"
+      "flags3                4 (hex 4)\n"
+      "flags3_letters        C\n"
+      "flags4                8 (hex 8)\n"
+      "flags4_letters        D\n"
+      "aux_text1             \"aux one\"\n"
+      "aux_text2             \"aux two\"\n"
+      "name_entry            \"Annabel Arbuthnot\"\n";
+  EXPECT_EQ(r.out, want);
+  // One line per column of the CSV, in its order.
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(r.out)) names.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(names, kFieldNames);
+
+  // The system operator's record: the values of the first record; --user=N works too.
+  const RunResult sysop = userdump(scratch.path(), {"--user=0", "DODA"});
+  ASSERT_EQ(sysop.exit_status, 0) << support::describe(sysop);
+  for (const char* line : {"sysop                 yes", "level                 99",
+                           "flags1_letters        ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                           "restrictions          0 (hex 0)", "restrictions_letters  (none)",
+                           "last_on_date          (no date)", "name_entry            \"Sy Sop\""}) {
+    EXPECT_TRUE(contains(sysop.out, std::string(line) + "\n")) << line << " in:\n" << sysop.out;
+  }
+}
+
+// Texts are shown in quotes with control bytes as '?'; an unused or damaged number says so; a
+// record without a NAME.DAT entry says that.
+TEST(UserdumpUser, ShowsUnusualValuesPlainly) {
+  support::ExpectedConfig config;
+  config.main_xfer = true;
+  std::vector<ExpectedUser> users(2, support::standard_user(config));
+  users[0].alias = "Ann";
+  support::make_sysop(users[0]);
+  users[1].alias = "Esc\x1b[2JX";
+  users[1].location = "Line1\r\nLine2";
+  std::string user_dat = support::user_dat_file(users);
+  set_at(user_dat, 1, 388, "1x");  // logons "0" becomes "1x"
+  support::ScratchDir scratch;
+  write_output(scratch, user_dat, support::name_dat_file({"Ann"}));  // no entry for record 1
+  const RunResult r = userdump(scratch.path(), {"--user", "1", "DODA"});
+  EXPECT_EQ(r.exit_status, 1);  // the files are damaged: shown, and the faults on stderr
+  EXPECT_TRUE(contains(r.err, "USER.DAT record 1, logons")) << r.err;
+  for (const char* line : {"alias                 \"Esc?[2JX\"",
+                           "location              \"Line1??Line2\"",
+                           "logons                (not a number: \"1x\")",
+                           "flags3                (empty)", "flags3_letters        (empty)",
+                           "flags4                (empty)",
+                           "name_entry            (no NAME.DAT entry)"}) {
+    EXPECT_TRUE(contains(r.out, std::string(line) + "\n")) << line << " in:\n" << r.out;
+  }
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
+  EXPECT_EQ(lines_of(r.out).size(), kFieldNames.size());
+}
+
+TEST(UserdumpUser, RecordOutsideTheFileIsAClearError) {
+  support::ScratchDir scratch;
+  write_sample(scratch);  // 3 records
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"3", "record 3 is not in DODA/DATA/USER/USER.DAT: the file holds 3 records, numbered 0 to 2"},
+      {"-1", "record -1 is not in DODA/DATA/USER/USER.DAT: the file holds 3 records, numbered 0 "
+             "to 2"},
+      {"99999999999999999999", "the file holds 3 records, numbered 0 to 2"},
+  };
+  for (const auto& [number, message] : cases) {
+    SCOPED_TRACE(number);
+    const RunResult r = userdump(scratch.path(), {"--user", number, "DODA"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, message)) << r.err;
+  }
+
+  // A short record at the end is not a record that can be shown.
+  std::string user_dat = support::user_dat_file(sample_users());
+  user_dat.resize(2 * kRecord + 100);
+  support::ScratchDir short_file;
+  write_output(short_file, user_dat, support::name_dat_file(aliases(sample_users())));
+  const RunResult r = userdump(short_file.path(), {"--user", "2", "DODA"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, "the file holds 2 records, numbered 0 to 1 (and a short record of "
+                              "100 bytes, which cannot be shown)"))
+      << r.err;
+
+  support::ScratchDir empty;
+  write_output(empty, "", "");
+  const RunResult none = userdump(empty.path(), {"--user", "0", "DODA"});
+  EXPECT_EQ(none.exit_status, 1);
+  EXPECT_TRUE(contains(none.err, "record 0 is not in DODA/DATA/USER/USER.DAT: the file holds no "
+                                 "records"))
+      << none.err;
+}
+
 // Every byte value in a text slot, 0x80 to 0xFF included, gives valid JSON and CSV.
 TEST(UserdumpOutput, EveryByteValueGivesValidJsonAndCsv) {
   std::vector<ExpectedUser> users;
@@ -745,15 +1151,6 @@ struct FaultCase {
   std::size_t faults;                 // lines of the report before the count
 };
 
-void set_at(std::string& file, std::size_t record, std::size_t offset, std::string_view bytes) {
-  const std::size_t at = record * kRecord + offset;
-  if (at > file.size() || bytes.size() > file.size() - at) {
-    ADD_FAILURE() << "set_at: " << bytes.size() << " bytes at " << at
-                  << " pass the end of a file of " << file.size() << " bytes";
-    return;
-  }
-  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-}
 
 TEST(UserdumpCheck, EveryFaultIsNamedWithItsRecordAndSlot) {
   const std::vector<FaultCase> cases = {
@@ -1011,6 +1408,10 @@ TEST(UserdumpCommandLine, HelpAndUsageErrors) {
       {{"--csv", "--json"}, "cannot be combined"},
       {{"--check", "--csv", "DODA"}, "cannot be combined"},
       {{"ONE", "TWO"}, "more than one path"},
+      {{"--user"}, "--user needs a record number"},
+      {{"--user", "abc", "DODA"}, "--user takes a record number (0 is the first record), not \"abc\""},
+      {{"--user", "1", "--user", "2"}, "cannot be combined"},
+      {{"--user", "1", "--json"}, "cannot be combined"},
   };
   for (const auto& [args, message] : errors) {
     SCOPED_TRACE(message);
