@@ -11,3 +11,6 @@ target_compile_definitions(e2e_tests PRIVATE
   CONV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   CONV_CMAKE_COMMAND="${CMAKE_COMMAND}"
   CONV_BUILT_PROGRAMS="${conv_built_program_list}")
+
+# The test that the dump's columns are the writer's layout table reads that table (kUserSlots).
+target_link_libraries(e2e_tests PRIVATE convcore)

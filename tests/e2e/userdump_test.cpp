@@ -10,13 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convcore/user_record.h"
 #include "fixtures/pcboard.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -193,6 +196,17 @@ void write_sample(const support::ScratchDir& scratch) {
   write_output(scratch, support::user_dat_file(users), support::name_dat_file(aliases(users)));
 }
 
+// Overwrites bytes of one record of a USER.DAT file.
+void set_at(std::string& file, std::size_t record, std::size_t offset, std::string_view bytes) {
+  const std::size_t at = record * kRecord + offset;
+  if (at > file.size() || bytes.size() > file.size() - at) {
+    ADD_FAILURE() << "set_at: " << bytes.size() << " bytes at " << at
+                  << " pass the end of a file of " << file.size() << " bytes";
+    return;
+  }
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 // ---------------------------------------------------------------- table, CSV, JSON
 
 TEST(UserdumpOutput, TableShowsOneUserALineWithTheSysopMarked) {
@@ -235,11 +249,181 @@ TEST(UserdumpOutput, TableShowsOneUserALineWithTheSysopMarked) {
   EXPECT_TRUE(contains(r.out, "system operator"));
 }
 
+// The columns of --csv and --json, written out from the record layout: index and sysop, every
+// slot in file order (a flag set followed by its letters, a time by its date), the NAME.DAT entry.
 const std::vector<std::string> kFieldNames = {
-    "index",     "sysop",     "alias",         "real_name",  "handle",     "level",
-    "xfer_level", "location", "last_on",       "last_on_time", "first_on", "first_on_time",
-    "logons",    "uploads",   "downloads",     "flags1",     "flags2",     "flags3",
-    "flags4",    "exemptions", "restrictions", "misc"};
+    "index", "sysop", "alias", "real_name", "handle", "note", "computer", "comment", "netmail",
+    "address", "location", "zipcode", "password", "phone", "birth_date", "modem",
+    "last_on", "last_on_date", "first_on", "first_on_date", "expire", "expire_date",
+    "password_mod", "password_mod_date", "logons", "counter0", "counter1", "counter2",
+    "counter3", "counter4", "counter5", "counter6", "counter7", "counter8", "counter9",
+    "upload_bytes", "uploads", "download_bytes", "downloads", "extra_number1", "extra_number2",
+    "level", "flags1", "flags1_letters", "xfer_level", "flags2", "flags2_letters",
+    "exemptions", "exemptions_letters", "restrictions", "restrictions_letters",
+    "rows", "sex", "misc", "aux_code1", "aux_code2", "aux_word1", "aux_word2", "aux_word3",
+    "aux_word4", "option_value", "letter_set1", "letter_set2", "letter_set3", "letter_set4",
+    "extra_number3", "flags3", "flags3_letters", "flags4", "flags4_letters", "aux_text1",
+    "aux_text2", "name_entry"};
+
+// ---- The dump a record should give, worked out from its stored values (the tests run in UTC).
+
+// The test texts are ASCII but for two code page 437 letters.
+std::string cp437_utf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      out += c;
+    } else if (b == 0x81) {
+      out += "\u00fc";
+    } else if (b == 0xE1) {
+      out += "\u00df";
+    } else {
+      ADD_FAILURE() << "no code page 437 letter for byte " << int{b} << " in the test's table";
+    }
+  }
+  return out;
+}
+
+std::string utc_date(int64_t t) {
+  const support::CivilDate d = support::civil_from_days(t >= 0 ? t / 86400 : (t - 86399) / 86400);
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return buffer;
+}
+
+std::string letters_of(uint32_t flags) {
+  std::string out;
+  for (int n = 0; n < 26; ++n) {
+    if (flags & (uint32_t{1} << n)) out += static_cast<char>('A' + n);
+  }
+  return out;
+}
+
+// One column of the dump: its JSON value and its CSV text.
+struct ExpectedField {
+  std::string name;
+  json value;
+  std::string csv;
+};
+
+std::vector<ExpectedField> expected_fields(const ExpectedUser& u, int index,
+                                           const std::optional<std::string>& name_entry,
+                                           bool passwords) {
+  std::vector<ExpectedField> out;
+  const auto text = [&](const std::string& name, const std::string& value, std::size_t width) {
+    const std::string utf8 = cp437_utf8(value.substr(0, width));
+    out.push_back({name, utf8, utf8});
+  };
+  const auto number = [&](const std::string& name, int64_t value) {
+    out.push_back({name, value, std::to_string(value)});
+  };
+  // dec(W) keeps the first W characters of the decimal text.
+  const auto dec = [&](const std::string& name, int64_t value, std::size_t width) {
+    number(name, std::stoll(std::to_string(value).substr(0, width)));
+  };
+  const auto time = [&](const std::string& name, int32_t value) {
+    number(name, static_cast<uint32_t>(value));
+    if (value == 0) {
+      out.push_back({name + "_date", nullptr, ""});
+    } else {
+      out.push_back({name + "_date", utc_date(value), utc_date(value)});
+    }
+  };
+  const auto flags = [&](const std::string& name, std::optional<uint32_t> value) {
+    if (!value) {
+      out.push_back({name, nullptr, ""});
+      out.push_back({name + "_letters", nullptr, ""});
+      return;
+    }
+    number(name, *value);
+    out.push_back({name + "_letters", letters_of(*value), letters_of(*value)});
+  };
+  number("index", index);
+  out.push_back({"sysop", index == 0, index == 0 ? "true" : "false"});
+  text("alias", u.alias, 25);
+  text("real_name", u.real_name, 25);
+  text("handle", u.handle ? *u.handle : u.alias, 8);
+  text("note", u.note, 30);
+  text("computer", u.computer, 30);
+  text("comment", u.comment, 60);
+  text("netmail", u.netmail, 60);
+  text("address", u.address, 30);
+  text("location", u.location, 30);
+  text("zipcode", u.zipcode, 10);
+  if (passwords) {
+    text("password", u.password, 8);
+  } else {
+    out.push_back({"password", !u.password.empty(), u.password.empty() ? "not set" : "set"});
+  }
+  text("phone", u.phone, 12);
+  text("birth_date", u.birth_date, 8);
+  text("modem", u.modem, 8);
+  time("last_on", u.last_on);
+  time("first_on", u.first_on);
+  time("expire", u.expire);
+  time("password_mod", u.password_mod ? *u.password_mod : u.last_on);
+  dec("logons", u.logons, 5);
+  for (int k = 0; k < 10; ++k) dec("counter" + std::to_string(k), u.counters[k], 5);
+  number("upload_bytes", u.upload_bytes);
+  dec("uploads", u.uploads, 5);
+  number("download_bytes", u.download_bytes);
+  dec("downloads", u.downloads, 5);
+  number("extra_number1", u.extra_number1);
+  dec("extra_number2", u.extra_number2, 10);
+  dec("level", u.level, 2);
+  flags("flags1", u.flags1);
+  dec("xfer_level", u.xfer_level, 2);
+  flags("flags2", u.flags2);
+  flags("exemptions", u.exemptions);
+  flags("restrictions", u.restrictions);
+  dec("rows", u.rows, 2);
+  text("sex", std::string(1, static_cast<char>(u.sex)), 1);
+  number("misc", u.misc);
+  number("aux_code1", u.aux_code1);
+  number("aux_code2", u.aux_code2);
+  number("aux_word1", u.aux_word1);
+  number("aux_word2", u.aux_word2);
+  number("aux_word3", u.aux_word3);
+  number("aux_word4", u.aux_word4);
+  number("option_value", u.option_value);
+  text("letter_set1", u.letter_set1, 40);
+  text("letter_set2", u.letter_set2, 40);
+  text("letter_set3", u.letter_set3, 40);
+  text("letter_set4", u.letter_set4, 40);
+  number("extra_number3", u.extra_number3);
+  flags("flags3", u.flags3);
+  flags("flags4", u.flags4);
+  text("aux_text1", u.aux_text1, 22);
+  text("aux_text2", u.aux_text2, 48);
+  if (name_entry) {
+    text("name_entry", *name_entry, 25);
+  } else {
+    out.push_back({"name_entry", nullptr, ""});
+  }
+  return out;
+}
+
+json expected_object(const std::vector<ExpectedField>& fields) {
+  json object = json::object();
+  for (const ExpectedField& f : fields) object[f.name] = f.value;
+  return object;
+}
+
+std::vector<std::string> expected_row(const std::vector<ExpectedField>& fields) {
+  std::vector<std::string> row;
+  for (const ExpectedField& f : fields) row.push_back(f.csv);
+  return row;
+}
+
+// A CSV record by its header's names.
+std::map<std::string, std::string> by_name(const std::vector<std::string>& header,
+                                           const std::vector<std::string>& row) {
+  EXPECT_EQ(row.size(), header.size());
+  std::map<std::string, std::string> fields;
+  for (std::size_t k = 0; k < header.size() && k < row.size(); ++k) fields[header[k]] = row[k];
+  return fields;
+}
 
 TEST(UserdumpOutput, CsvParsesBackToTheStoredFields) {
   support::ScratchDir scratch;
@@ -254,19 +438,39 @@ TEST(UserdumpOutput, CsvParsesBackToTheStoredFields) {
   const auto records = parse_csv(r.out);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0], kFieldNames);
-  const std::vector<std::vector<std::string>> expected = {
-      {"0", "true", "Sysop Sam", "Samuel Stone", "Sam", "99", "99", "Tampa, Fl", "1996-04-12",
-       "829267200", "1991-07-02", "678412800", "4312", "845", "122", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-       "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-       "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "", "36910"},
-      {"1", "false", "Say \"Hi\", Bob\\", "J\u00fcrgen M\u00fcller \u00df", "Tab\tMan", "20", "0",
-       "Line1\r\nLine2\x01", "1969-12-31", "-1", "", "0", "12345", "-7", "0", "ABZ", "", "Q", "",
-       "P", "KX", "280"},
-      {"2", "false", "Lee Chang", "Lee Chang", "Lee Chan", "89", "5", "", "2001-09-09",
-       "1000000000", "1992-12-01", "723168000", "0", "0", "3", "", "", "", "", "", "", "0"},
+  const std::string all = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::vector<std::map<std::string, std::string>> expected = {
+      {{"index", "0"}, {"sysop", "true"}, {"alias", "Sysop Sam"}, {"real_name", "Samuel Stone"},
+       {"handle", "Sam"}, {"level", "99"}, {"xfer_level", "99"}, {"location", "Tampa, Fl"},
+       {"last_on_date", "1996-04-12"}, {"last_on", "829267200"},
+       {"first_on_date", "1991-07-02"}, {"first_on", "678412800"}, {"logons", "4312"},
+       {"uploads", "845"}, {"downloads", "122"}, {"flags1", "67108863"}, {"flags1_letters", all},
+       {"flags2_letters", all}, {"flags3_letters", all}, {"flags4_letters", all},
+       {"exemptions_letters", all}, {"restrictions", "0"}, {"restrictions_letters", ""},
+       {"misc", "223504"}, {"password", "not set"}, {"name_entry", "Sysop Sam"}},
+      {{"index", "1"}, {"sysop", "false"}, {"alias", "Say \"Hi\", Bob\\"},
+       {"real_name", "J\u00fcrgen M\u00fcller \u00df"}, {"handle", "Tab\tMan"}, {"level", "20"},
+       {"xfer_level", "0"}, {"location", "Line1\r\nLine2\x01"}, {"last_on_date", "1969-12-31"},
+       {"last_on", "4294967295"}, {"password_mod", "4294967295"}, {"first_on_date", ""},
+       {"first_on", "0"}, {"logons", "12345"}, {"uploads", "-7"}, {"downloads", "0"},
+       {"flags1", "33554435"}, {"flags1_letters", "ABZ"}, {"flags2_letters", ""},
+       {"flags3_letters", "Q"}, {"flags4_letters", ""}, {"exemptions_letters", "P"},
+       {"restrictions_letters", "KX"}, {"misc", "640"}},
+      {{"index", "2"}, {"sysop", "false"}, {"alias", "Lee Chang"}, {"real_name", "Lee Chang"},
+       {"handle", "Lee Chan"}, {"level", "89"}, {"xfer_level", "5"}, {"location", ""},
+       {"last_on_date", "2001-09-09"}, {"last_on", "1000000000"}, {"first_on_date", "1992-12-01"},
+       {"first_on", "723168000"}, {"logons", "0"}, {"uploads", "0"}, {"downloads", "3"},
+       {"flags1_letters", ""}, {"misc", "0"}, {"sex", " "}, {"aux_word1", "1"},
+       {"letter_set1", "ABCDEFGINOPQRSTUXZ&*"}, {"name_entry", "Lee Chang"}},
   };
+  const std::vector<ExpectedUser> users = sample_users();
   for (std::size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(records[k + 1], expected[k]) << "record " << k;
+    SCOPED_TRACE("record " + std::to_string(k));
+    const auto fields = by_name(records[0], records[k + 1]);
+    for (const auto& [name, value] : expected[k]) EXPECT_EQ(fields.at(name), value) << name;
+    // Every column, worked out from the stored values.
+    const auto want = expected_fields(users[k], static_cast<int>(k), users[k].alias, false);
+    EXPECT_EQ(records[k + 1], expected_row(want));
   }
 }
 
@@ -288,37 +492,439 @@ TEST(UserdumpOutput, JsonIsAsciiAndParsesBackToTheStoredFields) {
   const json expected = json::parse(R"([
     {"index": 0, "sysop": true, "alias": "Sysop Sam", "real_name": "Samuel Stone",
      "handle": "Sam", "level": 99, "xfer_level": 99, "location": "Tampa, Fl",
-     "last_on": "1996-04-12", "last_on_time": 829267200,
-     "first_on": "1991-07-02", "first_on_time": 678412800,
+     "last_on_date": "1996-04-12", "last_on": 829267200,
+     "first_on_date": "1991-07-02", "first_on": 678412800,
      "logons": 4312, "uploads": 845, "downloads": 122,
-     "flags1": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "flags2": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-     "flags3": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "flags4": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-     "exemptions": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "restrictions": "", "misc": "36910"},
+     "flags1": 67108863, "flags1_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "flags2_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "flags3_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "flags4_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "exemptions_letters": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "restrictions": 0,
+     "restrictions_letters": "", "misc": 223504, "password": false, "name_entry": "Sysop Sam"},
     {"index": 1, "sysop": false, "alias": "Say \"Hi\", Bob\\",
      "real_name": "J\u00fcrgen M\u00fcller \u00df", "handle": "Tab\tMan",
      "level": 20, "xfer_level": 0, "location": "Line1\r\nLine2\u0001",
-     "last_on": "1969-12-31", "last_on_time": -1, "first_on": null, "first_on_time": 0,
-     "logons": 12345, "uploads": -7, "downloads": 0,
-     "flags1": "ABZ", "flags2": "", "flags3": "Q", "flags4": "",
-     "exemptions": "P", "restrictions": "KX", "misc": "280"},
+     "last_on_date": "1969-12-31", "last_on": 4294967295, "first_on_date": null,
+     "first_on": 0, "logons": 12345, "uploads": -7, "downloads": 0,
+     "flags1": 33554435, "flags1_letters": "ABZ", "flags2_letters": "", "flags3_letters": "Q",
+     "flags4_letters": "", "exemptions_letters": "P", "restrictions_letters": "KX", "misc": 640},
     {"index": 2, "sysop": false, "alias": "Lee Chang", "real_name": "Lee Chang",
      "handle": "Lee Chan", "level": 89, "xfer_level": 5, "location": "",
-     "last_on": "2001-09-09", "last_on_time": 1000000000,
-     "first_on": "1992-12-01", "first_on_time": 723168000,
+     "last_on_date": "2001-09-09", "last_on": 1000000000,
+     "first_on_date": "1992-12-01", "first_on": 723168000,
      "logons": 0, "uploads": 0, "downloads": 3,
-     "flags1": "", "flags2": "", "flags3": "", "flags4": "",
-     "exemptions": "", "restrictions": "", "misc": "0"}
+     "flags1_letters": "", "flags2_letters": "", "flags3_letters": "", "flags4_letters": "",
+     "exemptions_letters": "", "restrictions_letters": "", "misc": 0, "sex": " "}
   ])");
+  const std::vector<ExpectedUser> users = sample_users();
   for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_EQ(doc[k], expected[k]) << "record " << k << "\n got: " << doc[k].dump()
-                                   << "\nwant: " << expected[k].dump();
+    SCOPED_TRACE("record " + std::to_string(k));
+    for (const auto& item : expected[k].items()) {
+      ASSERT_TRUE(doc[k].contains(item.key())) << item.key();
+      EXPECT_EQ(doc[k][item.key()], item.value()) << item.key();
+    }
+    const json want = expected_object(expected_fields(users[k], static_cast<int>(k),
+                                                      users[k].alias, false));
+    EXPECT_EQ(doc[k], want) << "\n got: " << doc[k].dump() << "\nwant: " << want.dump();
   }
   // The keys are the CSV header, in its order.
   std::vector<std::string> keys;
-  for (const auto& item : doc[0].items()) keys.push_back(item.key());
-  std::vector<std::string> sorted_names = kFieldNames;
-  std::sort(sorted_names.begin(), sorted_names.end());
-  EXPECT_EQ(keys, sorted_names);  // nlohmann::json keeps object keys sorted
+  const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out);
+  for (const auto& item : ordered[0].items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, kFieldNames);
+}
+
+// ---------------------------------------------------------------- every slot, field by field
+
+// A user whose every slot holds a value of its own, none of them the standard one.
+ExpectedUser full_user() {
+  ExpectedUser u = support::standard_user();
+  u.alias = "Ann Arbor";
+  u.real_name = "Annabel Arbuthnot";
+  u.handle = "AnnieA";
+  u.note = "Note text";
+  u.computer = "386SX/16";
+  u.comment = "Comment, with comma";
+  u.netmail = "1:234/56";
+  u.address = "1 Main St";
+  u.location = "Ames, Ia";
+  u.zipcode = "50010";
+  u.password = "PW1x";
+  u.phone = "515-555-0100";
+  u.birth_date = "02/29/60";
+  u.modem = "14400";
+  u.last_on = support::utc_midnight32(1995, 3, 4) + 3600;
+  u.first_on = support::utc_midnight32(1990, 1, 2);
+  u.expire = support::utc_midnight32(1999, 12, 31);
+  u.password_mod = support::utc_midnight32(1994, 6, 7);
+  u.logons = 321;
+  u.counters = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  u.upload_bytes = 4000000000u;
+  u.uploads = 45;
+  u.download_bytes = 123456;
+  u.downloads = 67;
+  u.extra_number1 = 89;
+  u.extra_number2 = -5;
+  u.level = 42;
+  u.flags1 = support::letters("AZ");
+  u.xfer_level = 7;
+  u.flags2 = support::letters("B");
+  u.exemptions = support::letters("E");
+  u.restrictions = support::letters("R");
+  u.rows = 24;
+  u.sex = 'F';
+  u.misc = 0xabc;
+  u.aux_code1 = 3;
+  u.aux_code2 = 0x1f;
+  u.aux_word1 = 0x10;
+  u.aux_word2 = 0x200;
+  u.aux_word3 = 0xfff;
+  u.aux_word4 = 0;
+  u.option_value = 5;
+  u.letter_set1 = "XYZ";
+  u.letter_set2 = "Q";
+  u.letter_set3 = "";
+  u.letter_set4 = "-";
+  u.extra_number3 = 77;
+  u.flags3 = support::letters("C");
+  u.flags4 = support::letters("D");
+  u.aux_text1 = "aux one";
+  u.aux_text2 = "aux two";
+  return u;
+}
+
+// Record 1 is the full user; NAME.DAT names the records by their real names.
+void write_full_sample(const support::ScratchDir& scratch) {
+  std::vector<ExpectedUser> users = {support::standard_user(), full_user()};
+  users[0].alias = "Sysop";
+  users[0].real_name = "Sy Sop";
+  users[0].password = "TOPSECRT";
+  support::make_sysop(users[0]);
+  write_output(scratch, support::user_dat_file(users),
+               support::name_dat_file({users[0].real_name, users[1].real_name}));
+}
+
+// The dump of the full user, written out by hand from its slots.
+const char* const kFullUserJson = R"({
+  "index": 1, "sysop": false, "alias": "Ann Arbor", "real_name": "Annabel Arbuthnot",
+  "handle": "AnnieA", "note": "Note text", "computer": "386SX/16",
+  "comment": "Comment, with comma", "netmail": "1:234/56", "address": "1 Main St",
+  "location": "Ames, Ia", "zipcode": "50010", "password": true, "phone": "515-555-0100",
+  "birth_date": "02/29/60", "modem": "14400",
+  "last_on": 794278800, "last_on_date": "1995-03-04",
+  "first_on": 631238400, "first_on_date": "1990-01-02",
+  "expire": 946598400, "expire_date": "1999-12-31",
+  "password_mod": 770947200, "password_mod_date": "1994-06-07",
+  "logons": 321, "counter0": 11, "counter1": 12, "counter2": 13, "counter3": 14,
+  "counter4": 15, "counter5": 16, "counter6": 17, "counter7": 18, "counter8": 19,
+  "counter9": 20, "upload_bytes": 4000000000, "uploads": 45, "download_bytes": 123456,
+  "downloads": 67, "extra_number1": 89, "extra_number2": -5,
+  "level": 42, "flags1": 33554433, "flags1_letters": "AZ", "xfer_level": 7,
+  "flags2": 2, "flags2_letters": "B", "exemptions": 16, "exemptions_letters": "E",
+  "restrictions": 131072, "restrictions_letters": "R",
+  "rows": 24, "sex": "F", "misc": 2748, "aux_code1": 3, "aux_code2": 31, "aux_word1": 16,
+  "aux_word2": 512, "aux_word3": 4095, "aux_word4": 0, "option_value": 5,
+  "letter_set1": "XYZ", "letter_set2": "Q", "letter_set3": "", "letter_set4": "-",
+  "extra_number3": 77, "flags3": 4, "flags3_letters": "C", "flags4": 8, "flags4_letters": "D",
+  "aux_text1": "aux one", "aux_text2": "aux two", "name_entry": "Annabel Arbuthnot"
+})";
+
+TEST(UserdumpOutput, EverySlotOfARecordBuiltFieldByFieldIsInCsvAndJson) {
+  support::ScratchDir scratch;
+  write_full_sample(scratch);
+  const json want = json::parse(kFullUserJson);
+  ASSERT_EQ(want.size(), kFieldNames.size());  // the hand-written object names every column
+
+  const RunResult j = userdump(scratch.path(), {"--json", "DODA"});
+  ASSERT_EQ(j.exit_status, 0) << support::describe(j);
+  const json doc = json::parse(j.out);
+  ASSERT_EQ(doc.size(), 2u);
+  EXPECT_EQ(doc[1], want) << "\n got: " << doc[1].dump() << "\nwant: " << want.dump();
+  EXPECT_EQ(doc[1], expected_object(expected_fields(full_user(), 1, "Annabel Arbuthnot", false)));
+
+  const RunResult c = userdump(scratch.path(), {"--csv", "DODA"});
+  ASSERT_EQ(c.exit_status, 0) << support::describe(c);
+  const auto records = parse_csv(c.out);
+  ASSERT_EQ(records.size(), 3u);
+  ASSERT_EQ(records[0], kFieldNames);
+  const auto fields = by_name(records[0], records[2]);
+  for (const auto& item : want.items()) {
+    const json& value = item.value();
+    std::string text;
+    if (value.is_string()) {
+      text = value.get<std::string>();
+    } else if (value.is_boolean()) {
+      text = item.key() == "password" ? (value.get<bool>() ? "set" : "not set")
+                                      : (value.get<bool>() ? "true" : "false");
+    } else {
+      text = value.dump();
+    }
+    EXPECT_EQ(fields.at(item.key()), text) << item.key();
+  }
+  // The comma is quoted in the CSV text.
+  EXPECT_TRUE(contains(c.out, ",\"Comment, with comma\","));
+}
+
+// The columns are the layout table's slots, in its order, so a slot added to the table is
+// dumped: every slot the writer lays out is a column, line ends aside.
+TEST(UserdumpOutput, ColumnsAreTheSlotsOfTheWritersLayoutTable) {
+  support::ScratchDir scratch;
+  write_full_sample(scratch);
+  const RunResult c = userdump(scratch.path(), {"--csv", "DODA"});
+  ASSERT_EQ(c.exit_status, 0) << support::describe(c);
+  const std::vector<std::string> header = parse_csv(c.out).at(0);
+  std::vector<std::string> slot_columns;
+  for (const std::string& name : header) {
+    if (name == "index" || name == "sysop" || name == "name_entry") continue;
+    // A second view follows its slot: flags1, flags1_letters; last_on, last_on_date.
+    if (!slot_columns.empty() && (name == slot_columns.back() + "_letters" ||
+                                  name == slot_columns.back() + "_date")) {
+      continue;
+    }
+    slot_columns.push_back(name);
+  }
+  std::vector<std::string> layout_slots;
+  for (const conv::SlotLayout& slot : conv::kUserSlots) {
+    if (slot.kind != conv::SlotKind::line_end) layout_slots.push_back(slot.name);
+  }
+  EXPECT_EQ(slot_columns, layout_slots);
+}
+
+// ---------------------------------------------------------------- passwords
+
+TEST(UserdumpPasswords, LeftOutUnlessAskedFor) {
+  support::ScratchDir scratch;
+  std::vector<ExpectedUser> users = {support::standard_user(), support::standard_user(),
+                                     support::standard_user()};
+  users[0].alias = "Sysop";
+  users[0].password = "TOPSECRT";
+  support::make_sysop(users[0]);
+  users[1].alias = "Has One";
+  users[1].password = "hunter2";
+  users[2].alias = "Has None";
+  write_output(scratch, support::user_dat_file(users), support::name_dat_file(aliases(users)));
+
+  // Without --passwords no output shows a password; the column says whether one is set.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"DODA"},
+                                             {"--csv", "DODA"},
+                                             {"--json", "DODA"},
+                                             {"--check", "DODA"},
+                                             {"--user", "0", "DODA"},
+                                             {"--user", "1", "DODA"}}) {
+    SCOPED_TRACE(args[0]);
+    const RunResult r = userdump(scratch.path(), args);
+    EXPECT_EQ(r.exit_status, 0) << support::describe(r);
+    EXPECT_FALSE(contains(r.out + r.err, "TOPSECRT")) << r.out;
+    EXPECT_FALSE(contains(r.out + r.err, "hunter2")) << r.out;
+  }
+  const json doc = json::parse(userdump(scratch.path(), {"--json", "DODA"}).out);
+  EXPECT_EQ(doc[0]["password"], true);
+  EXPECT_EQ(doc[1]["password"], true);
+  EXPECT_EQ(doc[2]["password"], false);
+  const auto records = parse_csv(userdump(scratch.path(), {"--csv", "DODA"}).out);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(by_name(records[0], records[1]).at("password"), "set");
+  EXPECT_EQ(by_name(records[0], records[2]).at("password"), "set");
+  EXPECT_EQ(by_name(records[0], records[3]).at("password"), "not set");
+  EXPECT_EQ(line_starting(userdump(scratch.path(), {"--user", "2", "DODA"}).out, "password "),
+            "password              not set");
+
+  // With --passwords every output that has the column shows the stored text.
+  const json shown = json::parse(userdump(scratch.path(), {"--json", "--passwords", "DODA"}).out);
+  EXPECT_EQ(shown[0]["password"], "TOPSECRT");
+  EXPECT_EQ(shown[1]["password"], "hunter2");
+  EXPECT_EQ(shown[2]["password"], "");
+  const auto shown_csv = parse_csv(userdump(scratch.path(), {"--passwords", "--csv", "DODA"}).out);
+  ASSERT_EQ(shown_csv.size(), 4u);
+  EXPECT_EQ(by_name(shown_csv[0], shown_csv[2]).at("password"), "hunter2");
+  EXPECT_EQ(by_name(shown_csv[0], shown_csv[3]).at("password"), "");
+  EXPECT_EQ(line_starting(userdump(scratch.path(), {"--user", "1", "--passwords", "DODA"}).out,
+                          "password "),
+            "password              \"hunter2\"");
+  // Everything else is the same with and without the option.
+  json without = doc;
+  for (auto& u : without) u.erase("password");
+  json with = shown;
+  for (auto& u : with) u.erase("password");
+  EXPECT_EQ(with, without);
+
+  // A fault in the password slot does not show the byte.
+  std::string user_dat = support::user_dat_file(users);
+  set_at(user_dat, 2, 318 + 3, "Z");  // no password: ETX, then a stray Z
+  write_output(scratch, user_dat, support::name_dat_file(aliases(users)));
+  const RunResult check = userdump(scratch.path(), {"--check", "DODA"});
+  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_TRUE(contains(check.out, "USER.DAT record 2, password (offset 318, file byte 1986): byte "
+                                  "(not shown, a password) at position 3"))
+      << check.out;
+  EXPECT_FALSE(contains(check.out, "'Z'")) << check.out;
+}
+
+// ---------------------------------------------------------------- --user
+
+TEST(UserdumpUser, ShowsEverySlotOfOneRecordOneALine) {
+  support::ScratchDir scratch;
+  write_full_sample(scratch);
+  const RunResult r = userdump(scratch.path(), {"--user", "1", "DODA"});
+  ASSERT_EQ(r.exit_status, 0) << support::describe(r);
+  EXPECT_EQ(r.err, "");
+  const std::string want =
+      "index                 1\n"
+      "sysop                 no\n"
+      "alias                 \"Ann Arbor\"\n"
+      "real_name             \"Annabel Arbuthnot\"\n"
+      "handle                \"AnnieA\"\n"
+      "note                  \"Note text\"\n"
+      "computer              \"386SX/16\"\n"
+      "comment               \"Comment, with comma\"\n"
+      "netmail               \"1:234/56\"\n"
+      "address               \"1 Main St\"\n"
+      "location              \"Ames, Ia\"\n"
+      "zipcode               \"50010\"\n"
+      "password              set\n"
+      "phone                 \"515-555-0100\"\n"
+      "birth_date            \"02/29/60\"\n"
+      "modem                 \"14400\"\n"
+      "last_on               794278800 (hex 2f57bb90)\n"
+      "last_on_date          1995-03-04\n"
+      "first_on              631238400 (hex 259fef00)\n"
+      "first_on_date         1990-01-02\n"
+      "expire                946598400 (hex 386bf200)\n"
+      "expire_date           1999-12-31\n"
+      "password_mod          770947200 (hex 2df3b880)\n"
+      "password_mod_date     1994-06-07\n"
+      "logons                321\n"
+      "counter0              11\n"
+      "counter1              12\n"
+      "counter2              13\n"
+      "counter3              14\n"
+      "counter4              15\n"
+      "counter5              16\n"
+      "counter6              17\n"
+      "counter7              18\n"
+      "counter8              19\n"
+      "counter9              20\n"
+      "upload_bytes          4000000000\n"
+      "uploads               45\n"
+      "download_bytes        123456\n"
+      "downloads             67\n"
+      "extra_number1         89\n"
+      "extra_number2         -5\n"
+      "level                 42\n"
+      "flags1                33554433 (hex 2000001)\n"
+      "flags1_letters        AZ\n"
+      "xfer_level            7\n"
+      "flags2                2 (hex 2)\n"
+      "flags2_letters        B\n"
+      "exemptions            16 (hex 10)\n"
+      "exemptions_letters    E\n"
+      "restrictions          131072 (hex 20000)\n"
+      "restrictions_letters  R\n"
+      "rows                  24\n"
+      "sex                   \"F\"\n"
+      "misc                  2748 (hex abc)\n"
+      "aux_code1             3 (hex 3)\n"
+      "aux_code2             31 (hex 1f)\n"
+      "aux_word1             16 (hex 10)\n"
+      "aux_word2             512 (hex 200)\n"
+      "aux_word3             4095 (hex fff)\n"
+      "aux_word4             0 (hex 0)\n"
+      "option_value          5 (hex 5)\n"
+      "letter_set1           \"XYZ\"\n"
+      "letter_set2           \"Q\"\n"
+      "letter_set3           \"\"\n"
+      "letter_set4           \"-\"\n"
+      "extra_number3         77\n"
+      "flags3                4 (hex 4)\n"
+      "flags3_letters        C\n"
+      "flags4                8 (hex 8)\n"
+      "flags4_letters        D\n"
+      "aux_text1             \"aux one\"\n"
+      "aux_text2             \"aux two\"\n"
+      "name_entry            \"Annabel Arbuthnot\"\n";
+  EXPECT_EQ(r.out, want);
+  // One line per column of the CSV, in its order.
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(r.out)) names.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(names, kFieldNames);
+
+  // The system operator's record: the values of the first record; --user=N works too.
+  const RunResult sysop = userdump(scratch.path(), {"--user=0", "DODA"});
+  ASSERT_EQ(sysop.exit_status, 0) << support::describe(sysop);
+  for (const char* line : {"sysop                 yes", "level                 99",
+                           "flags1_letters        ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                           "restrictions          0 (hex 0)", "restrictions_letters  (none)",
+                           "last_on_date          (no date)", "name_entry            \"Sy Sop\""}) {
+    EXPECT_TRUE(contains(sysop.out, std::string(line) + "\n")) << line << " in:\n" << sysop.out;
+  }
+}
+
+// Texts are shown in quotes with control bytes as '?'; an unused or damaged number says so; a
+// record without a NAME.DAT entry says that.
+TEST(UserdumpUser, ShowsUnusualValuesPlainly) {
+  support::ExpectedConfig config;
+  config.main_xfer = true;
+  std::vector<ExpectedUser> users(2, support::standard_user(config));
+  users[0].alias = "Ann";
+  support::make_sysop(users[0]);
+  users[1].alias = "Esc\x1b[2JX";
+  users[1].location = "Line1\r\nLine2";
+  std::string user_dat = support::user_dat_file(users);
+  set_at(user_dat, 1, 388, "1x");  // logons "0" becomes "1x"
+  support::ScratchDir scratch;
+  write_output(scratch, user_dat, support::name_dat_file({"Ann"}));  // no entry for record 1
+  const RunResult r = userdump(scratch.path(), {"--user", "1", "DODA"});
+  EXPECT_EQ(r.exit_status, 1);  // the files are damaged: shown, and the faults on stderr
+  EXPECT_TRUE(contains(r.err, "USER.DAT record 1, logons")) << r.err;
+  for (const char* line : {"alias                 \"Esc?[2JX\"",
+                           "location              \"Line1??Line2\"",
+                           "logons                (not a number: \"1x\")",
+                           "flags3                (empty)", "flags3_letters        (empty)",
+                           "flags4                (empty)",
+                           "name_entry            (no NAME.DAT entry)"}) {
+    EXPECT_TRUE(contains(r.out, std::string(line) + "\n")) << line << " in:\n" << r.out;
+  }
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
+  EXPECT_EQ(lines_of(r.out).size(), kFieldNames.size());
+}
+
+TEST(UserdumpUser, RecordOutsideTheFileIsAClearError) {
+  support::ScratchDir scratch;
+  write_sample(scratch);  // 3 records
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"3", "record 3 is not in DODA/DATA/USER/USER.DAT: the file holds 3 records, numbered 0 to 2"},
+      {"-1", "record -1 is not in DODA/DATA/USER/USER.DAT: the file holds 3 records, numbered 0 "
+             "to 2"},
+      {"99999999999999999999", "the file holds 3 records, numbered 0 to 2"},
+  };
+  for (const auto& [number, message] : cases) {
+    SCOPED_TRACE(number);
+    const RunResult r = userdump(scratch.path(), {"--user", number, "DODA"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, message)) << r.err;
+  }
+
+  // A short record at the end is not a record that can be shown.
+  std::string user_dat = support::user_dat_file(sample_users());
+  user_dat.resize(2 * kRecord + 100);
+  support::ScratchDir short_file;
+  write_output(short_file, user_dat, support::name_dat_file(aliases(sample_users())));
+  const RunResult r = userdump(short_file.path(), {"--user", "2", "DODA"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, "the file holds 2 records, numbered 0 to 1 (and a short record of "
+                              "100 bytes, which cannot be shown)"))
+      << r.err;
+
+  support::ScratchDir empty;
+  write_output(empty, "", "");
+  const RunResult none = userdump(empty.path(), {"--user", "0", "DODA"});
+  EXPECT_EQ(none.exit_status, 1);
+  EXPECT_TRUE(contains(none.err, "record 0 is not in DODA/DATA/USER/USER.DAT: the file holds no "
+                                 "records"))
+      << none.err;
 }
 
 // Every byte value in a text slot, 0x80 to 0xFF included, gives valid JSON and CSV.
@@ -397,10 +1003,14 @@ TEST(UserdumpOutput, UnusedFlagSetsAreNullInJson) {
   ASSERT_EQ(doc.size(), 2u);
   for (const auto& u : doc) {
     EXPECT_TRUE(u["flags3"].is_null());
+    EXPECT_TRUE(u["flags3_letters"].is_null());
     EXPECT_TRUE(u["flags4"].is_null());
+    EXPECT_TRUE(u["flags4_letters"].is_null());
   }
-  EXPECT_EQ(doc[1]["flags1"], "C");
-  EXPECT_EQ(doc[1]["flags2"], "");
+  EXPECT_EQ(doc[1]["flags1"], 4);
+  EXPECT_EQ(doc[1]["flags1_letters"], "C");
+  EXPECT_EQ(doc[1]["flags2"], 0);
+  EXPECT_EQ(doc[1]["flags2_letters"], "");
 }
 
 // ---------------------------------------------------------------- on our own programs
@@ -447,33 +1057,134 @@ TEST(UserdumpOnConverters, ShowsAndChecksWhatTalquinWrote) {
   EXPECT_EQ(doc[0]["level"], 99);
   EXPECT_EQ(doc[0]["xfer_level"], 99);
   EXPECT_EQ(doc[0]["location"], "Tampa");
-  EXPECT_EQ(doc[0]["last_on"], "1993-12-05");
-  EXPECT_EQ(doc[0]["first_on"], "1993-12-05");
+  EXPECT_EQ(doc[0]["last_on_date"], "1993-12-05");
+  EXPECT_EQ(doc[0]["first_on_date"], "1993-12-05");
   EXPECT_EQ(doc[0]["logons"], 40000);
   EXPECT_EQ(doc[0]["uploads"], 3);
   EXPECT_EQ(doc[0]["downloads"], 7);
-  EXPECT_EQ(doc[0]["flags1"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  EXPECT_EQ(doc[0]["exemptions"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  EXPECT_EQ(doc[0]["restrictions"], "");
-  EXPECT_EQ(doc[0]["misc"], "36910");
+  EXPECT_EQ(doc[0]["flags1_letters"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(doc[0]["exemptions_letters"], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(doc[0]["restrictions_letters"], "");
+  EXPECT_EQ(doc[0]["misc"], 0x36910);
   // The second keeps its own level, capped at 89, and the configured flag sets.
   EXPECT_EQ(doc[1]["sysop"], false);
   EXPECT_EQ(doc[1]["alias"], "Mary Jones");
   EXPECT_EQ(doc[1]["level"], 89);
   EXPECT_EQ(doc[1]["xfer_level"], 0);
   EXPECT_EQ(doc[1]["location"], "Orlando");
-  EXPECT_EQ(doc[1]["last_on"], "1994-01-15");
+  EXPECT_EQ(doc[1]["last_on_date"], "1994-01-15");
   EXPECT_EQ(doc[1]["logons"], 12);
-  EXPECT_EQ(doc[1]["flags1"], "ABC");
-  EXPECT_EQ(doc[1]["flags2"], "");
-  EXPECT_EQ(doc[1]["exemptions"], "P");
-  EXPECT_EQ(doc[1]["restrictions"], "X");
-  EXPECT_EQ(doc[1]["misc"], "36990");
+  EXPECT_EQ(doc[1]["flags1_letters"], "ABC");
+  EXPECT_EQ(doc[1]["flags2_letters"], "");
+  EXPECT_EQ(doc[1]["exemptions_letters"], "P");
+  EXPECT_EQ(doc[1]["restrictions_letters"], "X");
+  EXPECT_EQ(doc[1]["misc"], 0x36990);
 
   const RunResult table = userdump(scratch.path(), {"DODA"});
   ASSERT_EQ(table.exit_status, 0) << support::describe(table);
   EXPECT_TRUE(contains(line_starting(table.out, "0*"), "John Q Smith"));
   EXPECT_TRUE(contains(line_starting(table.out, "1 "), "Mary Jones"));
+}
+
+// A converted result: every slot of every record TALQUIN wrote is in the CSV and the JSON with
+// the value its bytes hold, read here from the file by the record layout.
+TEST(UserdumpOnConverters, EverySlotOfWhatTalquinWroteIsInTheDump) {
+  support::ScratchDir scratch;
+  fixtures::PcboardUser first;
+  first.name = "JOHN Q SMITH";
+  first.city = "TAMPA";
+  first.password = "SECRET";
+  first.business_phone = "8135550100";
+  first.home_phone = "8135550199";
+  first.last_on = "931205";
+  first.expiry = "991231";
+  first.user_comment = "LIKES CHESS";
+  first.sysop_comment = "KNOWN SINCE 1990";
+  first.download_bytes = 123456.0;
+  first.upload_bytes = 654321.0;
+  first.security_level = 20;
+  first.logons = 40000;
+  fixtures::PcboardUser second;
+  second.name = "MARY JONES";
+  second.city = "ORLANDO";
+  second.password = "PW";
+  second.last_on = "940115";
+  second.flag224 = 'Y';
+  fixtures::write_pcboard_users(scratch.file("USERS"), {first, second});
+  support::write_file(scratch.file("TALQUIN.CFG"), "0\r\n0\r\nABC\r\n\r\n\r\n\r\nP\r\nX\r\n3\r\n");
+  scratch.make_dir("DODA/DATA/USER");
+  support::RunOptions options;
+  options.env = {{"TZ", "UTC"}};
+  const RunResult conversion = support::run_program("TALQUIN", scratch.path(), {"DODA"}, "\r", options);
+  ASSERT_EQ(conversion.exit_status, 0) << support::describe(conversion);
+
+  const std::string user_dat = support::read_file(scratch.file("DODA/DATA/USER/USER.DAT"));
+  const std::string name_dat = support::read_file(scratch.file("DODA/DATA/USER/NAME.DAT"));
+  ASSERT_EQ(user_dat.size(), 2 * kRecord);
+  ASSERT_EQ(name_dat.size(), 2 * kEntry);
+  const RunResult j = userdump(scratch.path(), {"--json", "--passwords", "DODA"});
+  ASSERT_EQ(j.exit_status, 0) << support::describe(j);
+  const json doc = json::parse(j.out);
+  const RunResult c = userdump(scratch.path(), {"--csv", "--passwords", "DODA"});
+  ASSERT_EQ(c.exit_status, 0) << support::describe(c);
+  const auto csv = parse_csv(c.out);
+  ASSERT_EQ(doc.size(), 2u);
+  ASSERT_EQ(csv.size(), 3u);
+
+  const std::set<std::string> hex = {"last_on", "first_on", "expire", "password_mod", "flags1",
+                                     "flags2", "exemptions", "restrictions", "misc", "aux_code1",
+                                     "aux_code2", "aux_word1", "aux_word2", "aux_word3",
+                                     "aux_word4", "option_value", "flags3", "flags4"};
+  const std::set<std::string> udec = {"upload_bytes", "download_bytes", "extra_number1",
+                                      "extra_number3"};
+  const std::set<std::string> dec = {"logons", "counter0", "counter1", "counter2", "counter3",
+                                     "counter4", "counter5", "counter6", "counter7", "counter8",
+                                     "counter9", "uploads", "downloads", "extra_number2",
+                                     "level", "xfer_level", "rows"};
+  const auto strip = [](std::string text) {
+    while (!text.empty() && text.back() == support::kEtx) text.pop_back();
+    return text;
+  };
+  for (std::size_t r = 0; r < 2; ++r) {
+    SCOPED_TRACE("record " + std::to_string(r));
+    const auto fields = by_name(csv[0], csv[r + 1]);
+    std::size_t slots_seen = 0;
+    for (const support::UserDatSlot& slot : support::user_dat_slots()) {
+      if (std::string(slot.name) == "CR LF") continue;
+      std::string name = slot.name;  // "counters[3]" is the column counter3
+      if (name.rfind("counters[", 0) == 0) name = "counter" + name.substr(9, 1);
+      SCOPED_TRACE(name);
+      ++slots_seen;
+      const std::string stored = user_dat.substr(r * kRecord + slot.offset, slot.width);
+      ASSERT_TRUE(doc[r].contains(name));
+      if (name == "sex") {
+        EXPECT_EQ(doc[r][name], stored);
+        EXPECT_EQ(fields.at(name), stored);
+      } else if (hex.count(name) || udec.count(name)) {
+        const int64_t value = std::stoll(strip(stored), nullptr, hex.count(name) ? 16 : 10);
+        EXPECT_EQ(doc[r][name], value);
+        EXPECT_EQ(fields.at(name), std::to_string(value));
+      } else if (dec.count(name)) {
+        const int64_t value = std::stoll(strip(stored));
+        EXPECT_EQ(doc[r][name], value);
+        EXPECT_EQ(fields.at(name), std::to_string(value));
+      } else {
+        EXPECT_EQ(doc[r][name], strip(stored));
+        EXPECT_EQ(fields.at(name), strip(stored));
+      }
+    }
+    EXPECT_EQ(slots_seen, 60u);  // the record's 60 slots, the 14 line ends aside
+    const std::string entry = strip(name_dat.substr(r * kEntry, 25));
+    EXPECT_EQ(doc[r]["name_entry"], entry);
+    EXPECT_EQ(fields.at("name_entry"), entry);
+  }
+  // What the conversion put there, in the dump's own terms.
+  EXPECT_EQ(doc[0]["password"], "SECRET");
+  EXPECT_EQ(doc[1]["password"], "PW");
+  EXPECT_EQ(doc[0]["expire_date"], "1999-12-31");
+  EXPECT_EQ(doc[0]["option_value"], 3);
+  EXPECT_EQ(doc[1]["flags1_letters"], "ABC");
+  EXPECT_EQ(doc[0]["name_entry"], "John Q Smith");
 }
 
 // ---------------------------------------------------------------- --check
@@ -541,15 +1252,6 @@ struct FaultCase {
   std::size_t faults;                 // lines of the report before the count
 };
 
-void set_at(std::string& file, std::size_t record, std::size_t offset, std::string_view bytes) {
-  const std::size_t at = record * kRecord + offset;
-  if (at > file.size() || bytes.size() > file.size() - at) {
-    ADD_FAILURE() << "set_at: " << bytes.size() << " bytes at " << at
-                  << " pass the end of a file of " << file.size() << " bytes";
-    return;
-  }
-  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-}
 
 TEST(UserdumpCheck, EveryFaultIsNamedWithItsRecordAndSlot) {
   const std::vector<FaultCase> cases = {
@@ -799,7 +1501,7 @@ TEST(UserdumpCommandLine, HelpAndUsageErrors) {
     SCOPED_TRACE(help);
     const RunResult r = userdump(scratch.path(), {help});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_TRUE(contains(r.out, "Usage: USERDUMP [--csv | --json | --check] [DODA Path]")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Usage: USERDUMP [--csv | --json | --check] [--passwords] [DODA Path]")) << r.out;
     EXPECT_EQ(r.err, "");
   }
   const std::vector<std::pair<std::vector<std::string>, std::string>> errors = {
@@ -807,6 +1509,10 @@ TEST(UserdumpCommandLine, HelpAndUsageErrors) {
       {{"--csv", "--json"}, "cannot be combined"},
       {{"--check", "--csv", "DODA"}, "cannot be combined"},
       {{"ONE", "TWO"}, "more than one path"},
+      {{"--user"}, "--user needs a record number"},
+      {{"--user", "abc", "DODA"}, "--user takes a record number (0 is the first record), not \"abc\""},
+      {{"--user", "1", "--user", "2"}, "cannot be combined"},
+      {{"--user", "1", "--json"}, "cannot be combined"},
   };
   for (const auto& [args, message] : errors) {
     SCOPED_TRACE(message);

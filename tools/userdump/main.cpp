@@ -2,6 +2,7 @@
 // structure. It reads the files from the directory the converters write to.
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
+#include "record_view.h"
 #include "text_out.h"
 #include "user_files.h"
 
@@ -28,7 +30,8 @@ constexpr std::size_t kFaultsShownWithOutput = 10;
 constexpr const char* kHelp =
     "USERDUMP - show and check a Raradedede USER.DAT and NAME.DAT\n"
     "\n"
-    "Usage: USERDUMP [--csv | --json | --check] [DODA Path]\n"
+    "Usage: USERDUMP [--csv | --json | --check] [--passwords] [DODA Path]\n"
+    "       USERDUMP --user N [--passwords] [DODA Path]\n"
     "       USERDUMP --help\n"
     "\n"
     "Reads USER.DAT and NAME.DAT from [DODA Path]\\DATA\\USER\\, where the converters write\n"
@@ -36,11 +39,20 @@ constexpr const char* kHelp =
     "converters take it: backslashes (and slashes) separate directories, a leading drive\n"
     "letter such as C: is dropped, and names are matched without regard to letter case.\n"
     "\n"
-    "  (no option)  a table, one user a line; * marks record 0, the system operator\n"
-    "  --csv        the same fields as CSV (RFC 4180) with a header line\n"
-    "  --json       the same fields as a JSON array, one object per user\n"
+    "  (no option)  a table of the chief fields, one user a line; * marks record 0, the\n"
+    "               system operator\n"
+    "  --csv        every field of every record as CSV (RFC 4180) with a header line\n"
+    "  --json       every field of every record as a JSON array, one object per user\n"
+    "  --user N     every field of record N (0 is the first), one per line: name and value\n"
     "  --check      checks the structure of both files and lists every fault\n"
+    "  --passwords  shows the stored passwords; without it the password field says only\n"
+    "               whether one is set (set or not set; true or false in JSON)\n"
     "  --help, /?   this text\n"
+    "\n"
+    "The fields are index and sysop, then every slot of the 834-byte record in file order,\n"
+    "named as in the record layout: texts as texts, numbers as the numbers they hold\n"
+    "(hexadecimal slots too), flag sets also as letters (<name>_letters) and times also as\n"
+    "dates (<name>_date); last name_entry, the record's NAME.DAT entry.\n"
     "\n"
     "Texts are code page 437 (the DOS character set), shown as UTF-8; JSON writes every\n"
     "character beyond ASCII as a \\u escape. Dates are calendar dates in the local time\n"
@@ -48,17 +60,33 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when both files were read and are sound; 1 when a file is missing or\n"
     "damaged (the faults are listed on standard error, all of them with --check on\n"
-    "standard output), or when the command line is wrong.\n";
+    "standard output), when record N is not in the file, or when the command line is wrong.\n";
 
-enum class Mode { table, csv, json, check };
+enum class Mode { table, csv, json, check, user };
 
 struct Options {
   Mode mode = Mode::table;
   bool help = false;
+  bool passwords = false;  // show stored passwords in --csv, --json and --user
+  int64_t user = 0;        // the record of --user; may lie outside the file
   bool has_path = false;
   std::string path;  // as given
   std::string error;
 };
+
+// The record number of --user: decimal digits, a leading "-" allowed so that a negative
+// number is reported as outside the file. Numbers too large for any file are kept as large.
+bool parse_record_number(const std::string& text, int64_t& value) {
+  std::size_t pos = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  if (pos == text.size()) return false;
+  int64_t magnitude = 0;
+  for (; pos < text.size(); ++pos) {
+    if (text[pos] < '0' || text[pos] > '9') return false;
+    if (magnitude < 1000000000000) magnitude = magnitude * 10 + (text[pos] - '0');
+  }
+  value = text[0] == '-' ? -magnitude : magnitude;
+  return true;
+}
 
 Options parse_args(int argc, char** argv) {
   Options options;
@@ -74,6 +102,10 @@ Options parse_args(int argc, char** argv) {
       options_done = true;
       continue;
     }
+    if (!options_done && arg == "--passwords") {
+      options.passwords = true;
+      continue;
+    }
     if (!options_done && arg.size() > 1 && arg[0] == '-') {
       Mode mode;
       if (arg == "--csv") {
@@ -82,12 +114,29 @@ Options parse_args(int argc, char** argv) {
         mode = Mode::json;
       } else if (arg == "--check") {
         mode = Mode::check;
+      } else if (arg == "--user" || arg.rfind("--user=", 0) == 0) {
+        mode = Mode::user;
+        std::string number;
+        if (arg == "--user") {
+          if (k + 1 >= argc) {
+            options.error = "--user needs a record number";
+            return options;
+          }
+          number = argv[++k];
+        } else {
+          number = arg.substr(7);
+        }
+        if (!parse_record_number(number, options.user)) {
+          options.error = "--user takes a record number (0 is the first record), not \"" +
+                          number + "\"";
+          return options;
+        }
       } else {
         options.error = "unknown option " + arg;
         return options;
       }
-      if (mode_given && mode != options.mode) {
-        options.error = "--csv, --json and --check cannot be combined";
+      if (mode_given && (mode != options.mode || mode == Mode::user)) {
+        options.error = "--csv, --json, --user and --check cannot be combined";
         return options;
       }
       options.mode = mode;
@@ -129,26 +178,9 @@ std::string hex_text(int64_t value) {
   return buffer;
 }
 
-// The letters of a flag set, A to Z, without the blanks of the unset ones.
-std::string letters(int64_t flags) {
-  std::string out;
-  for (char c : conv::flags_to_letters(static_cast<conv::FlagSet>(flags))) {
-    if (c != ' ') out += c;
-  }
-  return out;
-}
+using userdump::date_text;
 
-// A stored time as a local calendar date; empty for 0, "no date".
-std::string date_text(int64_t seconds) {
-  if (seconds == 0) return {};
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return "?";
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday);
-  return buffer;
-}
+std::string letters(int64_t flags) { return userdump::flag_letters(flags); }
 
 std::vector<UserFields> read_all(const LoadedFile& user_dat) {
   std::vector<UserFields> users;
@@ -165,7 +197,7 @@ std::vector<UserFields> read_all(const LoadedFile& user_dat) {
 
 // ---------------------------------------------------------------- table
 
-struct Column {
+struct TableColumn {
   std::string header;
   bool right_aligned = false;
   std::vector<std::string> cells;  // UTF-8
@@ -214,7 +246,7 @@ std::string render_table(const std::vector<UserFields>& users, const LoadedFile&
   out += "\n";
   if (users.empty()) return out + "No users.\n";
 
-  std::vector<Column> columns = {
+  std::vector<TableColumn> columns = {
       {"#", true, {}},         {"", false, {}},          {"Alias", false, {}},
       {"Real name", false, {}}, {"Handle", false, {}},    {"Lvl", true, {}},
       {"Xfr", true, {}},       {"Location", false, {}},  {"Last on", false, {}},
@@ -252,7 +284,7 @@ std::string render_table(const std::vector<UserFields>& users, const LoadedFile&
     columns[c++].cells.push_back(u.misc ? hex_text(*u.misc) : std::string("?"));
   }
   std::vector<std::size_t> widths;
-  for (const Column& column : columns) {
+  for (const TableColumn& column : columns) {
     std::size_t width = userdump::display_width(column.header);
     for (const std::string& cell : column.cells) width = std::max(width, userdump::display_width(cell));
     widths.push_back(width);
@@ -274,116 +306,152 @@ std::string render_table(const std::vector<UserFields>& users, const LoadedFile&
   return out;
 }
 
-// ---------------------------------------------------------------- CSV and JSON
+// ---------------------------------------------------------------- CSV, JSON and --user
 
-constexpr const char* kFieldNames[] = {
-    "index",      "sysop",         "alias",   "real_name",     "handle", "level",
-    "xfer_level", "location",      "last_on", "last_on_time",  "first_on", "first_on_time",
-    "logons",     "uploads",       "downloads", "flags1",      "flags2", "flags3",
-    "flags4",     "exemptions",    "restrictions", "misc",
-};
+using Column = userdump::Column;
+using userdump::RecordView;
+using userdump::Value;
 
-std::string render_csv(const std::vector<UserFields>& users) {
+// Every whole record with its NAME.DAT entry, when NAME.DAT has one.
+std::vector<RecordView> record_views(const LoadedFile& user_dat, const LoadedFile& name_dat) {
+  std::vector<RecordView> records;
+  const std::size_t count = userdump::whole_records(user_dat);
+  const std::size_t entries = name_dat.loaded ? userdump::whole_entries(name_dat) : 0;
+  records.reserve(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    RecordView view;
+    view.index = static_cast<int32_t>(r);
+    view.image = std::span<const uint8_t>(user_dat.bytes.data() + r * conv::kUserRecordSize,
+                                          conv::kUserRecordSize);
+    if (r < entries) {
+      std::string name(name_dat.bytes.begin() + static_cast<std::ptrdiff_t>(r * conv::kNameEntrySize),
+                       name_dat.bytes.begin() +
+                           static_cast<std::ptrdiff_t>(r * conv::kNameEntrySize + conv::kNameWidth));
+      while (!name.empty() && static_cast<uint8_t>(name.back()) == conv::kFill) name.pop_back();
+      view.name_entry = std::move(name);
+    }
+    records.push_back(view);
+  }
+  return records;
+}
+
+constexpr const char* kPasswordSet = "set";
+constexpr const char* kPasswordNotSet = "not set";
+
+std::string render_csv(const std::vector<RecordView>& records, bool passwords) {
+  const std::vector<Column>& columns = userdump::dump_columns();
   userdump::CsvWriter csv;
-  for (const char* name : kFieldNames) csv.field(name);
+  for (const Column& column : columns) csv.field(column.name);
   csv.end_record();
-  const auto number = [&](const SlotNumber& v) { csv.field(v ? std::to_string(*v) : ""); };
-  const auto flags = [&](const SlotNumber& v) { csv.field(v ? letters(*v) : ""); };
-  const auto date = [&](const SlotNumber& t) { csv.field(t ? date_text(*t) : ""); };
-  for (const UserFields& u : users) {
-    csv.field(std::to_string(u.index));
-    csv.field(u.sysop ? "true" : "false");
-    csv.field(userdump::cp437_to_utf8(u.alias));
-    csv.field(userdump::cp437_to_utf8(u.real_name));
-    csv.field(userdump::cp437_to_utf8(u.handle));
-    number(u.level);
-    number(u.xfer_level);
-    csv.field(userdump::cp437_to_utf8(u.location));
-    date(u.last_on);
-    number(u.last_on);
-    date(u.first_on);
-    number(u.first_on);
-    number(u.logons);
-    number(u.uploads);
-    number(u.downloads);
-    flags(u.flags1);
-    flags(u.flags2);
-    flags(u.flags3);
-    flags(u.flags4);
-    flags(u.exemptions);
-    flags(u.restrictions);
-    csv.field(u.misc ? hex_text(*u.misc) : "");
+  for (const RecordView& record : records) {
+    for (const Column& column : columns) {
+      const Value value = userdump::column_value(column, record, passwords);
+      switch (value.type) {
+        case Value::Type::none:
+          csv.field("");
+          break;
+        case Value::Type::text:
+          csv.field(userdump::cp437_to_utf8(value.text));
+          break;
+        case Value::Type::number:
+          csv.field(std::to_string(value.number));
+          break;
+        case Value::Type::boolean:
+          csv.field(value.yes ? "true" : "false");
+          break;
+        case Value::Type::presence:
+          csv.field(value.yes ? kPasswordSet : kPasswordNotSet);
+          break;
+      }
+    }
     csv.end_record();
   }
   return csv.text();
 }
 
-std::string render_json(const std::vector<UserFields>& users) {
+std::string render_json(const std::vector<RecordView>& records, bool passwords) {
+  const std::vector<Column>& columns = userdump::dump_columns();
   userdump::JsonWriter json;
-  const auto number = [&](const char* key, const SlotNumber& v) {
-    json.key(key);
-    if (v) {
-      json.number_value(*v);
-    } else {
-      json.null_value();
-    }
-  };
-  const auto flags = [&](const char* key, const SlotNumber& v) {
-    json.key(key);
-    if (v) {
-      json.string_value(letters(*v));
-    } else {
-      json.null_value();
-    }
-  };
-  const auto date = [&](const char* key, const SlotNumber& t) {
-    json.key(key);
-    const std::string text = t ? date_text(*t) : std::string();
-    if (text.empty()) {
-      json.null_value();
-    } else {
-      json.string_value(text);
-    }
-  };
-  const auto text = [&](const char* key, const std::string& bytes) {
-    json.key(key);
-    json.string_value(bytes);
-  };
   json.begin_array();
-  for (const UserFields& u : users) {
+  for (const RecordView& record : records) {
     json.begin_object();
-    number("index", u.index);
-    json.key("sysop");
-    json.bool_value(u.sysop);
-    text("alias", u.alias);
-    text("real_name", u.real_name);
-    text("handle", u.handle);
-    number("level", u.level);
-    number("xfer_level", u.xfer_level);
-    text("location", u.location);
-    date("last_on", u.last_on);
-    number("last_on_time", u.last_on);
-    date("first_on", u.first_on);
-    number("first_on_time", u.first_on);
-    number("logons", u.logons);
-    number("uploads", u.uploads);
-    number("downloads", u.downloads);
-    flags("flags1", u.flags1);
-    flags("flags2", u.flags2);
-    flags("flags3", u.flags3);
-    flags("flags4", u.flags4);
-    flags("exemptions", u.exemptions);
-    flags("restrictions", u.restrictions);
-    json.key("misc");
-    if (u.misc) {
-      json.string_value(hex_text(*u.misc));
-    } else {
-      json.null_value();
+    for (const Column& column : columns) {
+      json.key(column.name);
+      const Value value = userdump::column_value(column, record, passwords);
+      switch (value.type) {
+        case Value::Type::none:
+          json.null_value();
+          break;
+        case Value::Type::text:
+          json.string_value(value.text);
+          break;
+        case Value::Type::number:
+          json.number_value(value.number);
+          break;
+        case Value::Type::boolean:
+        case Value::Type::presence:
+          json.bool_value(value.yes);
+          break;
+      }
     }
     json.end_object();
   }
   json.end_array();
   return json.text();
+}
+
+// A stored text for the terminal: in quotes, control bytes as '?'.
+std::string quoted_display(const std::string& cp437) {
+  return "\"" + userdump::cp437_to_display(cp437) + "\"";
+}
+
+// The value of one field of --user, for reading on a terminal.
+std::string user_line_value(const Column& column, const RecordView& record, bool passwords) {
+  const Value value = userdump::column_value(column, record, passwords);
+  const conv::SlotKind kind = conv::slot_layout(column.slot).kind;
+  const bool number_slot = column.kind == userdump::ColumnKind::slot &&
+                           (kind == conv::SlotKind::dec || kind == conv::SlotKind::udec ||
+                            kind == conv::SlotKind::hex);
+  switch (value.type) {
+    case Value::Type::none:
+      if (number_slot) {
+        // An empty slot (flags3 and flags4 of the main-and-transfer layout) or a damaged one.
+        const std::string stored = conv::slot_text(record.image, column.slot);
+        return stored.empty() ? "(empty)" : "(not a number: " + quoted_display(stored) + ")";
+      }
+      if (column.kind == userdump::ColumnKind::name_entry) return "(no NAME.DAT entry)";
+      return column.kind == userdump::ColumnKind::date ? "(no date)" : "(empty)";
+    case Value::Type::text:
+      if (column.kind == userdump::ColumnKind::letters && value.text.empty()) return "(none)";
+      return column.kind == userdump::ColumnKind::letters || column.kind == userdump::ColumnKind::date
+                 ? value.text
+                 : quoted_display(value.text);
+    case Value::Type::number: {
+      std::string text = std::to_string(value.number);
+      if (number_slot && kind == conv::SlotKind::hex) {
+        text += " (hex " + conv::slot_text(record.image, column.slot) + ")";
+      }
+      return text;
+    }
+    case Value::Type::boolean:
+      return value.yes ? "yes" : "no";
+    case Value::Type::presence:
+      return value.yes ? kPasswordSet : kPasswordNotSet;
+  }
+  return {};
+}
+
+// Every field of one record, one a line: the name, padded to a column, and the value.
+std::string render_user(const RecordView& record, bool passwords) {
+  const std::vector<Column>& columns = userdump::dump_columns();
+  std::size_t width = 0;
+  for (const Column& column : columns) width = std::max(width, column.name.size());
+  std::string out;
+  for (const Column& column : columns) {
+    out += column.name + std::string(width + 2 - column.name.size(), ' ') +
+           user_line_value(column, record, passwords) + "\n";
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- output
@@ -395,6 +463,14 @@ bool write_stdout(const std::string& text) {
 
 void error_line(const std::string& text) {
   std::fprintf(stderr, "USERDUMP: %s\n", text.c_str());
+}
+
+// The records a file holds, for the message of a --user number outside it.
+std::string record_range(std::size_t records) {
+  if (records == 0) return "the file holds no records";
+  if (records == 1) return "the file holds 1 record, number 0";
+  return "the file holds " + std::to_string(records) + " records, numbered 0 to " +
+         std::to_string(records - 1);
 }
 
 int run(const Options& options) {
@@ -437,18 +513,31 @@ int run(const Options& options) {
     return kExitFault;
   }
 
-  const std::vector<UserFields> users = read_all(user_dat);
   std::string out;
   switch (options.mode) {
     case Mode::table:
-      out = render_table(users, user_dat, name_dat);
+      out = render_table(read_all(user_dat), user_dat, name_dat);
       break;
     case Mode::csv:
-      out = render_csv(users);
+      out = render_csv(record_views(user_dat, name_dat), options.passwords);
       break;
     case Mode::json:
-      out = render_json(users);
+      out = render_json(record_views(user_dat, name_dat), options.passwords);
       break;
+    case Mode::user: {
+      const std::vector<RecordView> records = record_views(user_dat, name_dat);
+      if (options.user < 0 || static_cast<uint64_t>(options.user) >= records.size()) {
+        const std::size_t rest = user_dat.bytes.size() % conv::kUserRecordSize;
+        error_line("record " + std::to_string(options.user) + " is not in " + user_dat.host_path +
+                   ": " + record_range(records.size()) +
+                   (rest != 0 ? " (and a short record of " + std::to_string(rest) +
+                                    " bytes, which cannot be shown)"
+                              : ""));
+        return kExitFault;
+      }
+      out = render_user(records[static_cast<std::size_t>(options.user)], options.passwords);
+      break;
+    }
     case Mode::check:
       break;
   }

@@ -178,8 +178,11 @@ void check_record(std::span<const uint8_t> image, std::size_t record, std::vecto
         const SlotContent content = slot_content(image, layout);
         if (content.byte_after_fill) {
           const std::size_t at = *content.byte_after_fill;
-          out.push_back({where + "byte " + byte_text(image[layout.offset + at]) + " at position " +
-                         to_text(at) + " after the ETX fill, which starts at position " +
+          // A password byte is not shown: the report may be mailed around like a dump.
+          const std::string shown = slot == Slot::password ? std::string("(not shown, a password)")
+                                                           : byte_text(image[layout.offset + at]);
+          out.push_back({where + "byte " + shown + " at position " + to_text(at) +
+                         " after the ETX fill, which starts at position " +
                          to_text(content.text.size())});
         }
         if (!is_number_kind(layout.kind)) break;
