@@ -9,6 +9,7 @@
 
 #include "fixtures/pcboard.h"
 #include "fixtures/telegard.h"
+#include "fixtures/tribbs.h"
 #include "fixtures/wildcat.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr Sample kSamples[] = {
     {"KELDRIM", "WildCat 2.xx", fixtures::write_wildcat2_sample},
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
+    {"VASKOLD", "TriBBS 5.xx", fixtures::write_tribbs5_sample},
+    {"YARLOCK", "TriBBS 3.xx", fixtures::write_tribbs3_sample},
 };
 
 bool make_directory(const std::string& path) {
