@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixtures/pcboard.h"
+#include "fixtures/spitfire.h"
 #include "fixtures/telegard.h"
 #include "fixtures/tribbs.h"
 #include "fixtures/wildcat.h"
@@ -28,6 +29,7 @@ constexpr Sample kSamples[] = {
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
     {"VASKOLD", "TriBBS 5.xx", fixtures::write_tribbs5_sample},
     {"YARLOCK", "TriBBS 3.xx", fixtures::write_tribbs3_sample},
+    {"WENDRIX", "SpitFire 2.xx/3.xx", fixtures::write_spitfire_sample},
 };
 
 bool make_directory(const std::string& path) {
