@@ -24,11 +24,6 @@ constexpr OptionWord kOptionWords[] = {
     {149, 0x01},
 };
 
-// Texts are NUL-terminated within their width and kept untrimmed.
-std::string text(const SourceRecord& rec, std::size_t offset, std::size_t width) {
-  return fixed_text(rec, offset, width);
-}
-
 }  // namespace
 
 void read_tribbs_user(int32_t index, UserRecord& user, TribbsAlias alias) {
@@ -36,13 +31,14 @@ void read_tribbs_user(int32_t index, UserRecord& user, TribbsAlias alias) {
   const uint64_t start = static_cast<uint32_t>(index) * uint32_t{kTribbsRecordSize};
   const std::size_t fields_end = alias == TribbsAlias::own_field ? kAliasFieldsEnd : kFieldsEnd;
   if (load_record(rec, kSourceFile, start, fields_end)) {
-    user.real_name = capitalized(text(rec, 0, 31));
-    user.password = upper_cased(text(rec, 31, 16));
-    user.location = capitalized(text(rec, 47, 31));
-    user.phone = format_phone(text(rec, 78, 13));
-    user.birth_date = text(rec, 91, 9);
-    user.first_on = date_to_time(text(rec, 100, 9));
-    user.last_on = date_to_time(text(rec, 109, 9));
+    // Texts end at their first NUL or their width and are not trimmed.
+    user.real_name = capitalized(fixed_text(rec, 0, 31));
+    user.password = upper_cased(fixed_text(rec, 31, 16));
+    user.location = capitalized(fixed_text(rec, 47, 31));
+    user.phone = format_phone(fixed_text(rec, 78, 13));
+    user.birth_date = fixed_text(rec, 91, 9);
+    user.first_on = date_to_time(fixed_text(rec, 100, 9));
+    user.last_on = date_to_time(fixed_text(rec, 109, 9));
     user.level = s16(rec, 133);
     user.logons = u16(rec, 135);
     for (const OptionWord& word : kOptionWords) {
@@ -53,8 +49,8 @@ void read_tribbs_user(int32_t index, UserRecord& user, TribbsAlias alias) {
     user.downloads = static_cast<int32_t>(u32(rec, 169));
     user.upload_bytes = u32(rec, 173) * uint32_t{1024};
     user.download_bytes = u32(rec, 177) * uint32_t{1024};
-    user.expire = date_to_time(text(rec, 191, 9));
-    user.alias = alias == TribbsAlias::own_field ? capitalized(text(rec, 200, 31)) : user.real_name;
+    user.expire = date_to_time(fixed_text(rec, 191, 9));
+    user.alias = alias == TribbsAlias::own_field ? capitalized(fixed_text(rec, 200, 31)) : user.real_name;
   }
   user.misc |= kFixedMisc;
   user.sex = 0x00;
