@@ -166,7 +166,8 @@ std::optional<RunConfig> load_run_config(const ConverterProfile& profile) {
 }
 
 std::string defaults_screen_text(const ConverterProfile& profile, const RunConfig& config) {
-  std::string text = std::string("\r\n") + profile.title + "\r\n\r\n";
+  std::string text = std::string("\r\n") + profile.title +
+                     (profile.defaults_title_single_break ? "\r\n" : "\r\n\r\n");
   text += "Defaults from " + config_file_name(profile) + " file: \r\n\r\n";
   text += "    Users to Import     : ";
   if (config.active_limit == 0) {

@@ -46,7 +46,7 @@ std::string usage_screen(const ConsoleProgram& program) {
 }
 
 std::string defaults_screen(const ConsoleProgram& program, const ShownConfig& config) {
-  std::string s = "\r\n" + program.title + "\r\n\r\n";
+  std::string s = "\r\n" + program.title + (program.defaults_title_single_break ? "\r\n" : "\r\n\r\n");
   s += "Defaults from " + cfg_name(program) + " file: \r\n\r\n";
   s += "    Users to Import     : ";
   s += config.days == 0 ? std::string("ALL\r\n")

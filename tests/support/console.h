@@ -20,6 +20,8 @@ struct ConsoleProgram {
   ConfigLayout layout = ConfigLayout::standard;
   std::string summary_format = "\r\n\r\n%4.4ld users not imported because of inactivity";
   bool sysop_reminder = false;
+  // The defaults screen follows the title with one line break instead of two.
+  bool defaults_title_single_break = false;
 };
 
 // The values the defaults screen shows (after the range checks).

@@ -535,6 +535,16 @@ TEST(DefaultsScreen, StandardSchemaAllEmpty) {
   EXPECT_EQ(conv::defaults_screen_text(screen_profile(ConfigSchema::standard), RunConfig{}), want);
 }
 
+TEST(DefaultsScreen, TitleWithASingleLineBreak) {
+  conv::ConverterProfile profile = screen_profile(ConfigSchema::short_form);
+  profile.defaults_title_single_break = true;
+  const std::string want = "\r\nUltraBBS 2.xx to Raradedede User File Converter\r\n"
+                           "Defaults from MORVATH.CFG file: \r\n\r\n"
+                           "    Users to Import     : ALL\r\n"
+                           "    Default Main Level  : 0\r\n" + std::string(kPrompt);
+  EXPECT_EQ(conv::defaults_screen_text(profile, RunConfig{}), want);
+}
+
 TEST(DefaultsScreen, StandardSchemaWithValues) {
   const RunConfig config = make_config(30 * 86400, 89, 0, bit('A') | bit('C'), conv::kAllFlags,
                                        bit('A') | bit('B') | bit('Z'), 0, bit('M'), bit('Z'), 3);

@@ -14,6 +14,8 @@
 #include "fixtures/searchlight.h"
 #include "fixtures/telegard.h"
 #include "fixtures/vbbs.h"
+#include "fixtures/spitfire.h"
+#include "fixtures/tribbs.h"
 #include "fixtures/wildcat.h"
 #include "fixtures/wwiv.h"
 
@@ -37,6 +39,9 @@ constexpr Sample kSamples[] = {
     {"TIRMOND", "GAP", fixtures::write_gap_sample},
     {"LOSTARN", "SearchLight 2.xx", fixtures::write_searchlight_sample},
     {"QUORVEL", "VBBS 6.xx", fixtures::write_vbbs_sample},
+    {"VASKOLD", "TriBBS 5.xx", fixtures::write_tribbs5_sample},
+    {"YARLOCK", "TriBBS 3.xx", fixtures::write_tribbs3_sample},
+    {"WENDRIX", "SpitFire 2.xx/3.xx", fixtures::write_spitfire_sample},
 };
 
 bool make_directory(const std::string& path) {

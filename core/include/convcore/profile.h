@@ -21,6 +21,9 @@ struct ConverterProfile {
   const char* program_name = nullptr;  // at most 8 upper-case characters
   const char* title = nullptr;
   const char* usage_title = nullptr;  // nullptr: the usage screen shows `title`
+  // The defaults screen follows the title with a single line break, no empty line (the usage
+  // and progress screens keep theirs).
+  bool defaults_title_single_break = false;
   ConfigSchema config_schema = ConfigSchema::standard;
   LevelRule level_rule = LevelRule::standard;
   const char* main_level_wording = nullptr;

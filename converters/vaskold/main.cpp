@@ -1,0 +1,4 @@
+// VASKOLD: runs the converter its descriptor describes.
+#include "convcore/converters.h"
+
+int main(int argc, char** argv) { return conv::run_converter(conv::converters::vaskold, argc, argv); }

@@ -1,0 +1,32 @@
+// VASKOLD: TriBBS 5.xx user file "USERS.DAT" (256-byte records, every one a user) to USER.DAT
+// and NAME.DAT. The record is TriBBS's common one, with the alias of its own at offset 200;
+// NAME.DAT gets the user name.
+#include "convcore/converters.h"
+#include "convcore/tribbs_user.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "VASKOLD";
+  p.title = "TriBBS 5.xx to Raradedede User File Converter";
+  p.main_level_wording = "Use TriBBS Level";
+  p.count_file_name = "USERS.DAT";
+  p.record_size = conv::kTribbsRecordSize;
+  p.index_name = conv::IndexName::real_name;
+  return p;
+}();
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::read_tribbs_user(index, user, conv::TribbsAlias::own_field);
+}
+
+}  // namespace
+
+const conv::ConverterDescriptor conv::converters::vaskold = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "TriBBS 5.xx",
+    .source_files = {"USERS.DAT"},
+};

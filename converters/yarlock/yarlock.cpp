@@ -1,0 +1,31 @@
+// YARLOCK: TriBBS 3.xx user file "USERS.DAT" (256-byte records, every one a user) to USER.DAT
+// and NAME.DAT. The record is TriBBS's common one; 3.xx keeps no alias, so the user name serves
+// as alias and real name.
+#include "convcore/converters.h"
+#include "convcore/tribbs_user.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "YARLOCK";
+  p.title = "TriBBS 3.xx to Raradedede User File Converter";
+  p.main_level_wording = "Use TriBBS Level";
+  p.count_file_name = "USERS.DAT";
+  p.record_size = conv::kTribbsRecordSize;
+  return p;
+}();
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::read_tribbs_user(index, user, conv::TribbsAlias::user_name);
+}
+
+}  // namespace
+
+const conv::ConverterDescriptor conv::converters::yarlock = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "TriBBS 3.xx",
+    .source_files = {"USERS.DAT"},
+};
