@@ -9,6 +9,7 @@
 
 #include "fixtures/pcboard.h"
 #include "fixtures/telegard.h"
+#include "fixtures/ultrabbs.h"
 #include "fixtures/wildcat.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr Sample kSamples[] = {
     {"KELDRIM", "WildCat 2.xx", fixtures::write_wildcat2_sample},
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
+    {"MORVATH", "UltraBBS 2.xx", fixtures::write_ultra_sample},
 };
 
 bool make_directory(const std::string& path) {
