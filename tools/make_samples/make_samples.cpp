@@ -9,6 +9,7 @@
 
 #include "fixtures/pcboard.h"
 #include "fixtures/telegard.h"
+#include "fixtures/turboard.h"
 #include "fixtures/ultrabbs.h"
 #include "fixtures/wildcat.h"
 
@@ -27,6 +28,7 @@ constexpr Sample kSamples[] = {
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
     {"MORVATH", "UltraBBS 2.xx", fixtures::write_ultra_sample},
+    {"HASPELT", "TurBoard 1.xx", fixtures::write_turboard_sample},
 };
 
 bool make_directory(const std::string& path) {
