@@ -43,8 +43,9 @@ const support::ConsoleProgram& console() {
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<TurboardUser>& users,
                             const Cfg& cfg, const std::string& source_name = "USERS.DAT",
-                            std::size_t tail = 0) {
-  return support::convert("HASPELT", dir, source_name, fixtures::turboard_users_dat(users, tail), cfg);
+                            std::size_t tail = 0,
+                            const support::RunOptions& options = support::utc_options()) {
+  return support::convert("HASPELT", dir, source_name, fixtures::turboard_users_dat(users, tail), cfg, options);
 }
 
 // The start of the UTC day of a second count from 1970 (the programs run on UTC); 0 for the
@@ -311,6 +312,25 @@ TEST(Haspelt, StoredTimesBecomeTheStartsOfTheirDays) {
     batch.add(user, e, name, cases[k].what);
   }
   expect_batch_run(dir, batch, cfg);
+}
+
+TEST(Haspelt, DaysAreWholeDaysFrom1970ThenLocalMidnights) {
+  support::ScratchDir dir;
+  Cfg cfg;
+  // New York: 1993-07-04 02:00 UTC is the evening of 3 July there, but its day count from 1970
+  // gives 07/04/93, whose local midnight (UTC-4 in July) is taken; the expiry on 15 January at
+  // 03:00 UTC likewise gives 01/15/94 and its midnight in standard time (UTC-5).
+  TurboardUser user = named("New York");
+  user.last_logon = turboard_time(support::utc_midnight(1993, 7, 4) + 2 * 3600);
+  user.expiry = static_cast<int32_t>(support::utc_midnight(1994, 1, 15) + 3 * 3600);
+  const support::Conversion out = convert(dir, {user}, cfg, "USERS.DAT", 0,
+                                          support::utc_options({{"TZ", "America/New_York"}}));
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  ExpectedUser e = named_expected(cfg, "New York");
+  e.last_on = static_cast<int32_t>(support::utc_midnight(1993, 7, 4) + 4 * 3600);
+  e.expire = static_cast<int32_t>(support::utc_midnight(1994, 1, 15) + 5 * 3600);
+  support::make_sysop(e);
+  support::expect_output(out.files, {e}, {"New York"});
 }
 
 TEST(Haspelt, InactivityComparesTheExactLastLogon) {

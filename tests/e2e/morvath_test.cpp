@@ -43,8 +43,9 @@ const support::ConsoleProgram& console() {
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<UltraUser>& users,
                             const Cfg& cfg, const std::string& source_name = "USERS.DAT",
-                            std::size_t tail = 0) {
-  return support::convert("MORVATH", dir, source_name, fixtures::ultra_users_dat(users, tail), cfg);
+                            std::size_t tail = 0,
+                            const support::RunOptions& options = support::utc_options()) {
+  return support::convert("MORVATH", dir, source_name, fixtures::ultra_users_dat(users, tail), cfg, options);
 }
 
 // A user with only a name (stored in upper case already) and level 0.
@@ -437,6 +438,23 @@ TEST(Morvath, CountersAndDates) {
   e3.last_on = support::utc_midnight32(2000, 1, 1);
   e3.expire = support::utc_midnight32(1905, 1, 1);
   support::expect_output(out.files, {e0, e1, e2, e3}, {"SYSOP", "COUNTERS", "DATES", "LATE"});
+}
+
+TEST(Morvath, DatesAreLocalMidnights) {
+  support::ScratchDir dir;
+  Cfg cfg;
+  // New York: daylight-saving time (UTC-4) in June, standard time (UTC-5) in January.
+  UltraUser user = named("NEW YORK");
+  user.last_on = "06/15/93";
+  user.expiry = "01/15/94";
+  const support::Conversion out = convert(dir, {user}, cfg, "USERS.DAT", 0,
+                                          support::utc_options({{"TZ", "America/New_York"}}));
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  ExpectedUser e = named_expected(cfg, "NEW YORK");
+  e.last_on = static_cast<int32_t>(support::utc_midnight(1993, 6, 15) + 4 * 3600);
+  e.expire = static_cast<int32_t>(support::utc_midnight(1994, 1, 15) + 5 * 3600);
+  support::make_sysop(e);
+  support::expect_output(out.files, {e}, {"NEW YORK"});
 }
 
 TEST(Morvath, InactiveAndUndatedUsersAreLeftOut) {
