@@ -19,6 +19,7 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
+#include "e2e/users_dat_cases.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ using fixtures::UltraUser;
 using support::ExpectedUser;
 using support::letters;
 using Cfg = support::ConfigLines;
+using namespace users_dat_cases;
 
 // Bits every user gets: 0x2, 0x4, 0x10, 0x100, 0x800, 0x2000, 0x4000, 0x10000 and 0x20000.
 constexpr uint32_t kFixedMisc = 0x36916;
@@ -524,75 +526,27 @@ TEST(Morvath, SecurityLevelAndTheLevelRule) {
   }
 }
 
-struct CountCase {
-  const char* what;
-  std::vector<UltraUser> users;
-  std::size_t tail;
-  int64_t count;
+struct MorvathProgram {
+  using User = fixtures::UltraUser;
+  static constexpr const char* kName = "MORVATH";
+  static constexpr std::size_t kRecordSize = 1170;
+  static const support::ConsoleProgram& program_console() { return console(); }
+  static std::vector<uint8_t> users_dat(const std::vector<User>& users, std::size_t tail) {
+    return fixtures::ultra_users_dat(users, tail);
+  }
+  // The user name is written in upper case.
+  static User make_user(const std::string& name) { return named(name); }
+  static ExpectedUser make_expected(const Cfg& cfg, const std::string& name) {
+    return named_expected(cfg, stored_name(name));
+  }
+  static std::string stored_name(std::string name) {
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+  }
 };
 
-TEST(Morvath, CountsWholeRecordsOfTheFile) {
-  const std::vector<CountCase> cases = {
-      {"an empty file", {}, 0, 0},
-      {"shorter than one record", {}, 1169, 0},
-      {"one record", {named("FIRST")}, 0, 1},
-      {"a partial record at the end", {named("FIRST"), named("SECOND")}, 100, 2},
-      {"one byte short of a third record", {named("FIRST"), named("SECOND")}, 1169, 2},
-  };
-  for (const CountCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    support::ScratchDir dir;
-    Cfg cfg;
-    // Output of an earlier run, which every run removes first.
-    support::write_file(dir.file("USER.DAT"), std::string(834 * 3, 'U'));
-    support::write_file(dir.file("NAME.DAT"), std::string(27 * 3, 'N'));
-    const support::Conversion out = convert(dir, c.users, cfg, "USERS.DAT", c.tail);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(
-        support::bytes_equal(support::full_run(console(), cfg.shown(), c.count, 0, false), out.run.out));
-    if (c.users.empty()) {
-      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
-      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
-      continue;
-    }
-    std::vector<ExpectedUser> expected;
-    std::vector<std::string> names;
-    for (const UltraUser& user : c.users) {
-      expected.push_back(named_expected(cfg, user.name));
-      names.push_back(user.name);
-    }
-    support::make_sysop(expected[0]);
-    support::expect_output(out.files, expected, names);
-  }
-}
-
-TEST(Morvath, MissingConfigurationEndsTheRunBeforeAnything) {
-  support::ScratchDir dir;
-  support::expect_missing_config_run(console(), dir, "USERS.DAT",
-                                     fixtures::ultra_users_dat({named("SOMEONE")}));
-}
-
-TEST(Morvath, MissingUserFileEndsTheRunAfterTheDefaults) {
-  support::ScratchDir dir;
-  Cfg cfg;
-  cfg.days = "45";
-  cfg.main_level = "95";
-  cfg.flag_set2 = "z";
-  support::expect_missing_source_run(console(), dir, cfg, cfg.shown(89), "USERS.DAT");
-}
-
-TEST(Morvath, WritesUnderTheGivenPath) {
-  support::ScratchDir dir;
-  dir.make_dir("doda/data/user");
-  Cfg cfg;
-  support::write_file(dir.file("USERS.DAT"), fixtures::ultra_users_dat({named("ONLY ONE")}));
-  support::write_config(dir, "MORVATH", cfg);
-  const support::RunResult run = support::run_with_enter("MORVATH", dir, {"DODA\\"});
-  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), 1, 0, true), run.out));
-  ExpectedUser e = named_expected(cfg, "ONLY ONE");
-  support::make_sysop(e);
-  support::expect_output(support::read_output(dir.file("doda/data/user")), {e}, {"ONLY ONE"});
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Morvath, UsersDatCases, MorvathProgram);
 
 }  // namespace
