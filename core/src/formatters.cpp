@@ -49,21 +49,6 @@ int32_t date_text_to_time(std::string_view text) {
   return local_midnight_to_time(civil_day_number(year, month, day));
 }
 
-// The calendar date of a count of days since 1 January 1970 in the proleptic Gregorian
-// calendar, for handing a local date to the host's time-zone rules.
-void gregorian_from_days(int64_t days, int64_t& year, int& month, int& day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t day_of_era = days - era * 146097;
-  const int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t mp = (5 * day_of_year + 2) / 153;
-  day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 std::string phone_from_digits(const std::string& digits) {
   if (digits.size() == 10) {
     return digits.substr(0, 3) + "-" + digits.substr(3, 3) + "-" + digits.substr(6, 4);
@@ -130,11 +115,26 @@ int64_t civil_day_number(int32_t year, int32_t month, int32_t day) {
   return days + day - 1;
 }
 
+CalendarDate calendar_date(int64_t days) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t day_of_era = days - era * 146097;
+  const int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t mp = (5 * day_of_year + 2) / 153;
+  CalendarDate date;
+  date.day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
+  date.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  date.year = year_of_era + era * 400 + (date.month <= 2 ? 1 : 0);
+  return date;
+}
+
 int32_t local_midnight_to_time(int64_t days) {
-  int64_t year = 0;
-  int month = 0;
-  int day = 0;
-  gregorian_from_days(days, year, month, day);
+  const CalendarDate date = calendar_date(days);
+  const int64_t year = date.year;
+  const int month = date.month;
+  const int day = date.day;
   if (year < 1800 || year > 2200) return 0;
   std::tm local{};
   local.tm_year = static_cast<int>(year - 1900);

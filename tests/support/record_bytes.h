@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -40,6 +41,14 @@ inline void put_u16(std::vector<uint8_t>& rec, std::size_t offset, uint16_t valu
 inline void put_u32(std::vector<uint8_t>& rec, std::size_t offset, uint32_t value) {
   for (std::size_t k = 0; k < 4; ++k) {
     put_u8(rec, offset + k, static_cast<uint8_t>((value >> (8 * k)) & 0xffu));
+  }
+}
+
+// An IEEE 754 double, little-endian, as its 8 bytes.
+inline void put_f64(std::vector<uint8_t>& rec, std::size_t offset, double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  for (std::size_t k = 0; k < 8; ++k) {
+    put_u8(rec, offset + k, static_cast<uint8_t>((bits >> (8 * k)) & 0xffu));
   }
 }
 

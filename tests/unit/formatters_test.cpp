@@ -225,6 +225,29 @@ TEST(CivilDayNumber, DaysFromNineteenSeventy) {
   EXPECT_EQ(conv::civil_day_number(1970, 13, 1), conv::civil_day_number(1971, 1, 1));
 }
 
+TEST(CalendarDate, DayCountsToGregorianDates) {
+  struct Case {
+    int64_t days;
+    int64_t year;
+    int month;
+    int day;
+  };
+  const Case cases[] = {
+      {0, 1970, 1, 1},        {1, 1970, 1, 2},        {-1, 1969, 12, 31},    {8566, 1993, 6, 15},
+      {8585, 1993, 7, 4},     {3652, 1980, 1, 1},     {10956, 1999, 12, 31}, {10957, 2000, 1, 1},
+      {11016, 2000, 2, 29},   {11017, 2000, 3, 1},    {24855, 2038, 1, 19},  {-24856, 1901, 12, 13},
+      {-25508, 1900, 3, 1},   {-25509, 1900, 2, 28},  {47540, 2100, 2, 28},  {47541, 2100, 3, 1},
+      {-719468, 0, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.days);
+    const conv::CalendarDate date = conv::calendar_date(c.days);
+    EXPECT_EQ(date.year, c.year);
+    EXPECT_EQ(date.month, c.month);
+    EXPECT_EQ(date.day, c.day);
+  }
+}
+
 // ---------------------------------------------------------------- telephone numbers
 
 TEST(FormatPhone, ScansTwelveBytes) {

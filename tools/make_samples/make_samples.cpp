@@ -16,6 +16,8 @@
 #include "fixtures/vbbs.h"
 #include "fixtures/spitfire.h"
 #include "fixtures/tribbs.h"
+#include "fixtures/turboard.h"
+#include "fixtures/ultrabbs.h"
 #include "fixtures/wildcat.h"
 #include "fixtures/wwiv.h"
 
@@ -42,6 +44,8 @@ constexpr Sample kSamples[] = {
     {"VASKOLD", "TriBBS 5.xx", fixtures::write_tribbs5_sample},
     {"YARLOCK", "TriBBS 3.xx", fixtures::write_tribbs3_sample},
     {"WENDRIX", "SpitFire 2.xx/3.xx", fixtures::write_spitfire_sample},
+    {"MORVATH", "UltraBBS 2.xx", fixtures::write_ultra_sample},
+    {"HASPELT", "TurBoard 1.xx", fixtures::write_turboard_sample},
 };
 
 bool make_directory(const std::string& path) {

@@ -7,6 +7,16 @@
 
 namespace conv {
 
+// A calendar date of the proleptic Gregorian calendar.
+struct CalendarDate {
+  int64_t year = 1970;
+  int month = 1;
+  int day = 1;
+};
+
+// The date `days` days after 1 January 1970 (before it when negative).
+CalendarDate calendar_date(int64_t days);
+
 // Seconds since 1970 UTC of local midnight starting the day `days` after 1 January 1970;
 // 0 when the time does not fit a signed 32-bit number.
 int32_t local_midnight_to_time(int64_t days);

@@ -1,0 +1,101 @@
+// HASPELT: TurBoard 1.xx user file "USERS.DAT" (430-byte records, no header) to USER.DAT and
+// NAME.DAT. TurBoard keeps the last logon as seconds since 1980; the inactivity rule compares
+// that exact time, while `last_on` holds the start of its day.
+#include <cstdio>
+
+#include "convcore/converters.h"
+#include "convcore/formatters.h"
+#include "convcore/option_bits.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+constexpr const char* kCountFile = "USERS.DAT";
+constexpr const char* kSourceFile = "users.dat";
+constexpr uint32_t kRecordSize = 430;
+constexpr std::size_t kFieldsEnd = 314;  // the expiry time, the last field read, ends here
+constexpr uint32_t kSeconds1970To1980 = 315532800;
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr uint32_t kFixedMisc = 0x2 | 0x4 | 0x100 | 0x800 | 0x2000 | 0x4000 | 0x10000 | 0x20000;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "HASPELT";
+  p.title = "TurBoard 1.xx to Raradedede User File Converter";
+  p.main_level_wording = "Use TurBoard Level";
+  p.count_file_name = kCountFile;
+  p.record_size = kRecordSize;
+  p.count_rule = conv::CountRule::by_length;
+  p.index_name = conv::IndexName::real_name;
+  return p;
+}();
+
+constexpr conv::OptionBit kOptionBytes[] = {
+    conv::misc_bit(301, 0x10),
+    conv::misc_bit(305, 0x200),
+    conv::misc_bit(307, 0x80),
+};
+
+// The last-logon time of the user read last, counted from 1970, for the inactivity rule;
+// 0 when the source could not be read.
+int32_t g_last_logon = 0;
+
+// The calendar date of a second count from 1970 as MM/DD/YY (the year less 1900, three digits
+// from 2000 on); 0 and 65535 stand for no date.
+std::string time_to_date_text(int32_t t) {
+  if (t == 0 || t == 65535) return "00/00/00";
+  // Whole days, rounded down for times before 1970.
+  const int32_t days = t / kSecondsPerDay - (t % kSecondsPerDay < 0 ? 1 : 0);
+  const conv::CalendarDate date = conv::calendar_date(days);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", date.month, date.day,
+                static_cast<int>(date.year - 1900));
+  return text;
+}
+
+int32_t time_to_day_start(int32_t t) { return conv::date_to_time(time_to_date_text(t)); }
+
+std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
+  return conv::capitalized(conv::pascal_text(rec, offset, capacity));
+}
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  g_last_logon = 0;
+  conv::SourceRecord rec;
+  const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
+  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+    user.real_name = capitalized(rec, 0, 36);
+    user.password = conv::upper_cased(conv::pascal_text(rec, 37, 10));
+    user.level = conv::u8(rec, 48);
+    user.alias = capitalized(rec, 70, 36);
+    user.address = capitalized(rec, 107, 30);
+    user.location = capitalized(rec, 138, 30);
+    user.phone = conv::format_phone(conv::pascal_text(rec, 169, 14));
+    user.comment = conv::format_phone(conv::pascal_text(rec, 236, 14));
+    g_last_logon = static_cast<int32_t>(conv::u32(rec, 263) + kSeconds1970To1980);
+    user.last_on = time_to_day_start(g_last_logon);
+    user.rows = conv::s8(rec, 272);
+    user.logons = conv::u16(rec, 281);
+    user.downloads = conv::u16(rec, 283);
+    user.download_bytes = conv::u32(rec, 285);
+    user.uploads = conv::u16(rec, 289);
+    user.upload_bytes = conv::u32(rec, 291);
+    conv::apply_option_bits(rec, 0, kOptionBytes, user);
+    // The expiry time is used as stored, with no shift from 1980.
+    user.expire = time_to_day_start(conv::s32(rec, 310));
+  }
+  user.misc |= kFixedMisc;
+  user.sex = 0x00;
+}
+
+int32_t filter_time(const conv::UserRecord&) { return g_last_logon; }
+
+}  // namespace
+
+const conv::ConverterDescriptor conv::converters::haspelt = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user, .filter_time = filter_time},
+    .package = "TurBoard 1.xx",
+    .source_files = {"USERS.DAT"},
+};
