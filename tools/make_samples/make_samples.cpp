@@ -9,6 +9,7 @@
 
 #include "fixtures/pcboard.h"
 #include "fixtures/telegard.h"
+#include "fixtures/users_bbs.h"
 #include "fixtures/wildcat.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr Sample kSamples[] = {
     {"KELDRIM", "WildCat 2.xx", fixtures::write_wildcat2_sample},
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
+    {"PELKARN", "QuickBBS 2.76", fixtures::write_quickbbs_sample},
 };
 
 bool make_directory(const std::string& path) {
