@@ -24,15 +24,6 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-// The attribute byte at 119.
-constexpr conv::OptionBit kAttributeBits[] = {
-    conv::misc_bit(0, 0x01, conv::OptionTest::any_bits, 0x01),
-    conv::misc_bit(0, 0x200, conv::OptionTest::any_bits, 0x04),
-    conv::misc_bit(0, 0x02 | 0x04, conv::OptionTest::any_bits, 0x08),
-    {0, conv::OptionTest::any_bits, 0x10, conv::OptionTarget::restrictions, conv::letter_bit('K'),
-     conv::OptionEffect::set_clear},
-};
-
 void read_user(int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   if (conv::load_users_bbs(rec, kSourceFile, index)) {
@@ -41,7 +32,7 @@ void read_user(int32_t index, conv::UserRecord& user) {
     conv::put_users_bbs_common(f, user);
     user.comment = f.phone1;
     user.last_on = conv::date_to_time(f.last_logon);
-    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, kAttributeBits, user);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, conv::kQuickAttributeBits, user);
     user.sex = (f.attributes & kFemale) != 0 ? 'F' : 'M';
     user.birth_date = conv::day_number_to_text(conv::s32(rec, 154));
   }

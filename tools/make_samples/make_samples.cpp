@@ -27,6 +27,7 @@ constexpr Sample kSamples[] = {
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
     {"PELKARN", "QuickBBS 2.76", fixtures::write_quickbbs_sample},
+    {"ZEBRANT", "Remote Access 1.xx", fixtures::write_remote_access1_sample},
 };
 
 bool make_directory(const std::string& path) {

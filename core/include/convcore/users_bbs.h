@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 
 namespace conv {
@@ -32,6 +33,15 @@ struct UsersBbsFields {
   int32_t downloads = 0;   // 138, unsigned 16-bit
   uint32_t upload_bytes = 0;    // 140, unsigned 16-bit kilobytes x 1024
   uint32_t download_bytes = 0;  // 142, the same
+};
+
+// The attribute bits that QuickBBS 2.76 and Remote Access 1.xx give alike, applied at the
+// attribute byte: 0x01, 0x04 and 0x08 add `misc` bits, 0x10 sets or clears restriction K.
+inline constexpr OptionBit kQuickAttributeBits[] = {
+    misc_bit(0, 0x01, OptionTest::any_bits, 0x01),
+    misc_bit(0, 0x200, OptionTest::any_bits, 0x04),
+    misc_bit(0, 0x02 | 0x04, OptionTest::any_bits, 0x08),
+    {0, OptionTest::any_bits, 0x10, OptionTarget::restrictions, letter_bit('K'), OptionEffect::set_clear},
 };
 
 // Loads the first `length` bytes of record `index` (at index x 158) of the file.
