@@ -26,6 +26,7 @@ constexpr Sample kSamples[] = {
     {"KELDRIM", "WildCat 2.xx", fixtures::write_wildcat2_sample},
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
+    {"MERVOLT", "SuperBBS 1.xx", fixtures::write_superbbs_sample},
     {"PELKARN", "QuickBBS 2.76", fixtures::write_quickbbs_sample},
     {"ZEBRANT", "Remote Access 1.xx", fixtures::write_remote_access1_sample},
 };
