@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convcore/option_bits.h"
 #include "convcore/run_config.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
@@ -100,6 +101,32 @@ TEST(UsersBbsFields, CommonFieldsGoToTheirSlots) {
   EXPECT_EQ(user.comment, "");
   EXPECT_EQ(user.last_on, 0);
   EXPECT_EQ(user.misc, 0u);
+}
+
+TEST(UsersBbsAttributes, QuickBbsAndRemoteAccessBits) {
+  struct Case {
+    uint8_t attributes;
+    uint32_t misc;
+    uint32_t restrictions;  // from the default letters K and X
+  };
+  const uint32_t k = conv::letter_bit('K');
+  const uint32_t x = conv::letter_bit('X');
+  const Case cases[] = {
+      {0x00, 0, x},           {0x01, 0x01, x},     {0x02, 0, x},     {0x04, 0x200, x},
+      {0x08, 0x06, x},        {0x10, 0, k | x},    {0xe0, 0, x},     {0xff, 0x207, k | x},
+  };
+  for (const Case& c : cases) {
+    fixtures::UsersBbsUser source;
+    source.attributes = c.attributes;
+    conv::UserRecord user;
+    user.restrictions = k | x;
+    user.exemptions = k;
+    conv::apply_option_bits(record_of(fixtures::encode_users_bbs(source)), conv::kUsersBbsAttributes,
+                            conv::kQuickAttributeBits, user);
+    EXPECT_EQ(user.misc, c.misc) << int{c.attributes};
+    EXPECT_EQ(user.restrictions, c.restrictions) << int{c.attributes};
+    EXPECT_EQ(user.exemptions, k) << int{c.attributes};
+  }
 }
 
 TEST(UsersBbsLoad, ReadsRecordIndexAtIndexTimes158) {
