@@ -130,7 +130,7 @@ TEST(Zebrant, ConvertsTheSampleBoard) {
   x2.handle = "loud mouth";
   x2.expire = "00/00/00";
 
-  // The first user's first telephone number is the only one with ten digits.
+  // A first telephone number of ten digits, which still never reaches the output.
   std::vector<UsersBbsUser> users = sample_users();
   users[2].phone1 = "5551234567";
 
