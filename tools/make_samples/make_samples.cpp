@@ -18,6 +18,7 @@
 #include "fixtures/tribbs.h"
 #include "fixtures/turboard.h"
 #include "fixtures/ultrabbs.h"
+#include "fixtures/users_bbs.h"
 #include "fixtures/wildcat.h"
 #include "fixtures/wwiv.h"
 
@@ -46,6 +47,9 @@ constexpr Sample kSamples[] = {
     {"WENDRIX", "SpitFire 2.xx/3.xx", fixtures::write_spitfire_sample},
     {"MORVATH", "UltraBBS 2.xx", fixtures::write_ultra_sample},
     {"HASPELT", "TurBoard 1.xx", fixtures::write_turboard_sample},
+    {"MERVOLT", "SuperBBS 1.xx", fixtures::write_superbbs_sample},
+    {"PELKARN", "QuickBBS 2.76", fixtures::write_quickbbs_sample},
+    {"ZEBRANT", "Remote Access 1.xx", fixtures::write_remote_access1_sample},
 };
 
 bool make_directory(const std::string& path) {

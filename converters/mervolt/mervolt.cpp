@@ -1,0 +1,93 @@
+// MERVOLT: SuperBBS 1.xx user files "USERS.BBS" (158-byte records) and "SUSERS.BBS" (684-byte
+// records, record i belongs to user i) to USER.DAT and NAME.DAT.
+#include "convcore/converters.h"
+#include "convcore/formatters.h"
+#include "convcore/option_bits.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+#include "convcore/users_bbs.h"
+
+namespace {
+
+constexpr const char* kCountFile = "USERS.BBS";
+constexpr const char* kSourceFile = "users.bbs";
+constexpr const char* kExtraFile = "susers.bbs";
+constexpr uint32_t kExtraRecordSize = 684;
+constexpr std::size_t kExtraFieldsEnd = 268;  // the expiry date, the last field read, ends here
+constexpr std::size_t kOptions = 45;           // SUSERS.BBS 16-bit option bits; all used ones are in its low byte
+constexpr uint8_t kFemale = 0x08;              // option bit: the user is a woman
+constexpr uint32_t kFixedMisc = 0x800 | 0x2000 | 0x4000 | 0x20000;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "MERVOLT";
+  p.title = "SuperBBS 1.xx to Raradedede User File Converter";
+  p.main_level_wording = "Use SuperBBS Level";
+  p.count_file_name = kCountFile;
+  p.record_size = conv::kUsersBbsRecordSize;
+  p.index_name = conv::IndexName::real_name;
+  return p;
+}();
+
+// The USERS.BBS attribute byte at 119.
+constexpr conv::OptionBit kAttributeBits[] = {
+    conv::misc_bit(0, 0x01, conv::OptionTest::any_bits, 0x01),
+    conv::misc_bit(0, 0x200, conv::OptionTest::any_bits, 0x02),
+    conv::misc_bit(0, 0x10, conv::OptionTest::any_bits, 0x04),
+    conv::misc_bit(0, 0x02 | 0x04, conv::OptionTest::any_bits, 0x08),
+    {0, conv::OptionTest::any_bits, 0x10, conv::OptionTarget::exemptions, conv::letter_bit('P'),
+     conv::OptionEffect::set_clear},
+};
+
+// The SUSERS.BBS option bits at 45.
+constexpr conv::OptionBit kOptionBits[] = {
+    conv::misc_bit(0, 0x10000, conv::OptionTest::any_bits, 0x01),
+    conv::misc_bit(0, 0x100, conv::OptionTest::any_bits, 0x02),
+    {0, conv::OptionTest::any_bits, 0x04, conv::OptionTarget::exemptions, conv::letter_bit('D'),
+     conv::OptionEffect::set_clear},
+};
+
+// MM-DD-YY or MM.DD.YY to MM/DD/YY: the third and the sixth character become '/', where the
+// text has them.
+std::string slashed_date(std::string text) {
+  for (const std::size_t place : {std::size_t{2}, std::size_t{5}}) {
+    if (place < text.size()) text[place] = '/';
+  }
+  return text;
+}
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::SourceRecord rec;
+  if (conv::load_users_bbs(rec, kSourceFile, index, conv::kUsersBbsCountersEnd)) {
+    const conv::UsersBbsFields f = conv::users_bbs_fields(rec);
+    user.real_name = f.name;
+    conv::put_users_bbs_common(f, user);
+    user.note = f.phone1;
+    user.last_on = conv::date_to_time_or_blank(f.last_logon);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, kAttributeBits, user);
+  }
+  // A missing SUSERS.BBS leaves its fields at their reset values; a shorter one reads as zero
+  // bytes.
+  conv::SourceRecord extra;
+  const uint64_t start = static_cast<uint32_t>(index) * kExtraRecordSize;  // 32-bit product
+  if (conv::load_record(extra, kExtraFile, start, kExtraFieldsEnd)) {
+    user.birth_date = slashed_date(conv::pascal_text(extra, 36, 8));
+    conv::apply_option_bits(extra, kOptions, kOptionBits, user);
+    user.sex = (conv::u8(extra, kOptions) & kFemale) != 0 ? 'F' : 'M';
+    user.first_on = conv::date_to_time_or_blank(conv::pascal_text(extra, 57, 8));
+    user.comment = conv::pascal_text(extra, 91, 79);
+    user.alias = conv::capitalized(conv::pascal_text(extra, 185, 35));
+    user.handle = user.alias;
+    user.expire = conv::date_to_time_or_blank(conv::pascal_text(extra, 259, 8));
+  }
+  user.misc |= kFixedMisc;
+}
+
+}  // namespace
+
+const conv::ConverterDescriptor conv::converters::mervolt = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "SuperBBS 1.xx",
+    .source_files = {"USERS.BBS", "SUSERS.BBS"},
+};

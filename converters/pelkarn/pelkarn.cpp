@@ -1,0 +1,49 @@
+// PELKARN: QuickBBS 2.76 user file "USERS.BBS" (158-byte records, every record a user) to
+// USER.DAT and NAME.DAT.
+#include "convcore/converters.h"
+#include "convcore/formatters.h"
+#include "convcore/option_bits.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+#include "convcore/users_bbs.h"
+
+namespace {
+
+constexpr const char* kCountFile = "USERS.BBS";
+constexpr const char* kSourceFile = "users.bbs";
+constexpr uint8_t kFemale = 0x80;  // attribute bit: the user is a woman
+constexpr uint32_t kFixedMisc = 0x10 | 0x100 | 0x800 | 0x2000 | 0x4000 | 0x10000 | 0x20000;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "PELKARN";
+  p.title = "QuickBBS 2.76 to Raradedede User File Converter";
+  p.main_level_wording = "Use QuickBBS Level";
+  p.count_file_name = kCountFile;
+  p.record_size = conv::kUsersBbsRecordSize;
+  return p;
+}();
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::SourceRecord rec;
+  if (conv::load_users_bbs(rec, kSourceFile, index)) {
+    const conv::UsersBbsFields f = conv::users_bbs_fields(rec);
+    conv::set_names(user, f.name);
+    conv::put_users_bbs_common(f, user);
+    user.comment = f.phone1;
+    user.last_on = conv::date_to_time(f.last_logon);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, conv::kQuickAttributeBits, user);
+    user.sex = (f.attributes & kFemale) != 0 ? 'F' : 'M';
+    user.birth_date = conv::day_number_to_text(conv::s32(rec, 154));
+  }
+  user.misc |= kFixedMisc;
+}
+
+}  // namespace
+
+const conv::ConverterDescriptor conv::converters::pelkarn = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "QuickBBS 2.76",
+    .source_files = {"USERS.BBS"},
+};

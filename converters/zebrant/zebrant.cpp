@@ -1,0 +1,67 @@
+// ZEBRANT: Remote Access 1.xx user files "USERS.BBS" (158-byte records) and "USERSXI.BBS"
+// (253-byte records, record i belongs to user i) to USER.DAT and NAME.DAT, under the
+// main-and-transfer configuration layout.
+#include "convcore/converters.h"
+#include "convcore/formatters.h"
+#include "convcore/option_bits.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+#include "convcore/users_bbs.h"
+
+namespace {
+
+constexpr const char* kCountFile = "USERS.BBS";
+constexpr const char* kSourceFile = "USERS.BBS";
+constexpr const char* kExtraFile = "USERSXI.BBS";
+constexpr uint32_t kExtraRecordSize = 253;
+constexpr std::size_t kExtraFieldsEnd = 135;  // the expiry date, the last field read, ends here
+constexpr uint32_t kFixedMisc = 0x100 | 0x800 | 0x2000 | 0x4000 | 0x10000;
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "ZEBRANT";
+  p.title = "Remote Access 1.xx to Raradedede User Converter";
+  p.config_schema = conv::ConfigSchema::main_xfer;
+  p.main_level_wording = "Use Remote Access Level";
+  p.xfer_level_wording = "Same as Main Level";
+  p.count_file_name = kCountFile;
+  p.record_size = conv::kUsersBbsRecordSize;
+  return p;
+}();
+
+// Remote Access adds one attribute bit to those it shares with QuickBBS.
+constexpr conv::OptionBit kAttributeBits[] = {
+    conv::misc_bit(0, 0x400, conv::OptionTest::any_bits, 0x80),
+};
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::SourceRecord rec;
+  if (conv::load_users_bbs(rec, kSourceFile, index, conv::kUsersBbsCountersEnd)) {
+    const conv::UsersBbsFields f = conv::users_bbs_fields(rec);
+    user.alias = f.name;
+    user.real_name = f.name;
+    conv::put_users_bbs_common(f, user);  // the first telephone number (78) is not used
+    user.last_on = conv::date_to_time(f.last_logon);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, conv::kQuickAttributeBits, user);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, kAttributeBits, user);
+  }
+  // A missing or shorter USERSXI.BBS reads as zero bytes: an empty handle, comment and birth
+  // date, no expiry.
+  conv::SourceRecord extra;
+  const uint64_t start = static_cast<uint32_t>(index) * kExtraRecordSize;  // 32-bit product
+  conv::load_record(extra, kExtraFile, start, kExtraFieldsEnd);
+  user.handle = conv::capitalized(conv::pascal_text(extra, 0, 35));
+  user.comment = conv::pascal_text(extra, 36, 80);
+  user.birth_date = conv::pascal_text(extra, 117, 8);
+  user.expire = conv::date_to_time(conv::pascal_text(extra, 126, 8));
+  user.misc |= kFixedMisc;
+}
+
+}  // namespace
+
+const conv::ConverterDescriptor conv::converters::zebrant = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "Remote Access 1.xx",
+    .source_files = {"USERS.BBS", "USERSXI.BBS"},
+};

@@ -1,0 +1,217 @@
+// PELKARN end to end: QuickBBS 2.76 USERS.BBS files made by the fixture builder. The tests of the
+// shared USERS.BBS record are those of users_bbs_cases.h; here are what QuickBBS keeps besides:
+// the first telephone number as the comment, the sex in attribute bit 0x80, the birth date as a
+// day count at 154, and the standard date variant.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e/users_bbs_cases.h"
+#include "fixtures/users_bbs.h"
+#include "support/dates.h"
+
+namespace {
+
+using namespace users_bbs_cases;
+
+constexpr uint32_t kFixedMisc = 0x10 | 0x100 | 0x800 | 0x2000 | 0x4000 | 0x10000 | 0x20000;
+
+struct PelkarnProgram {
+  static constexpr const char* kName = "PELKARN";
+
+  static const support::ConsoleProgram& console() {
+    static const support::ConsoleProgram program = [] {
+      support::ConsoleProgram p;
+      p.program_name = kName;
+      p.title = "QuickBBS 2.76 to Raradedede User File Converter";
+      p.main_level_wording = "Use QuickBBS Level";
+      return p;
+    }();
+    return program;
+  }
+
+  static Cfg config() { return Cfg{}; }
+
+  // QuickBBS keeps everything in USERS.BBS.
+  static void write_companions(const support::ScratchDir&, const std::vector<UsersBbsUser>&) {}
+
+  static ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
+    ExpectedUser user = support::standard_user(cfg.expected());
+    user.alias = name;
+    user.real_name = name;
+    user.handle = name;
+    user.birth_date = "00/00/00";  // day count 0
+    user.sex = 'M';                // attribute bit 0x80 clear
+    user.misc = kFixedMisc;
+    user.restrictions &= ~letters("K");  // attribute bit 0x10 clear
+    return user;
+  }
+
+  static void set_level(ExpectedUser& user, const Cfg&, int64_t level) { user.level = level; }
+  static void put_phone1(ExpectedUser& user, const std::string& text) { user.comment = text; }
+
+  static std::vector<AttributeCase> attribute_cases() {
+    return {
+        {"attribute byte 0", 0x00, 0, "DPT", "X", 'M'},
+        {"bit 0x01", 0x01, 0x01, "DPT", "X", 'M'},
+        {"bit 0x02 (no effect)", 0x02, 0, "DPT", "X", 'M'},
+        {"bit 0x04", 0x04, 0x200, "DPT", "X", 'M'},
+        {"bit 0x08", 0x08, 0x02 | 0x04, "DPT", "X", 'M'},
+        {"bit 0x10", 0x10, 0, "DPT", "KX", 'M'},
+        {"bit 0x20 (no effect)", 0x20, 0, "DPT", "X", 'M'},
+        {"bit 0x40 (no effect)", 0x40, 0, "DPT", "X", 'M'},
+        {"bit 0x80", 0x80, 0, "DPT", "X", 'F'},
+        {"every bit", 0xff, 0x01 | 0x200 | 0x02 | 0x04, "DPT", "KX", 'F'},
+    };
+  }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Pelkarn, UsersBbsCases, PelkarnProgram);
+
+using T = UsersBbsCases<PelkarnProgram>;
+
+// Days since 1 January 1600 of a date, as QuickBBS stores a birth date.
+uint32_t quick_day_number(int year, int month, int day) {
+  return static_cast<uint32_t>(support::days_from_civil(year, month, day) -
+                               support::days_from_civil(1600, 1, 1));
+}
+
+TEST(Pelkarn, ConvertsTheSampleBoard) {
+  support::ScratchDir dir;
+  Cfg cfg;
+  cfg.flag_set1 = "abc";
+  cfg.flag_set2 = "A";
+  cfg.flag_set4 = "Z";
+  cfg.exemptions = "T";
+  cfg.restrictions = "KX";
+  cfg.option = "3";
+
+  const std::vector<UsersBbsUser> users = {fixtures::users_bbs_sample_sysop(), fixtures::users_bbs_sample_caller(),
+                                           fixtures::users_bbs_sample_restricted()};
+  // The lower-case spelling on disk: the count opens USERS.BBS, the reader users.bbs.
+  const support::Conversion out =
+      support::convert(PelkarnProgram::kName, dir, "users.bbs", fixtures::users_bbs_file(users), cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(PelkarnProgram::console(), cfg.shown(), 3, 0, false),
+                                   out.run.out));
+
+  ExpectedUser e0 = support::standard_user(cfg.expected());
+  e0.alias = "Mary Ellen Walsh";
+  e0.real_name = e0.alias;
+  e0.handle = e0.alias;
+  e0.comment = "905-555-0142";
+  e0.location = "Port Perry, On";
+  e0.password = "LIGHTHOUSE";
+  e0.phone = "905-555-0100";
+  e0.birth_date = "02/03/62";
+  e0.last_on = support::utc_midnight32(1995, 6, 14);
+  e0.logons = 1804;
+  e0.uploads = 312;
+  e0.upload_bytes = 48213u * 1024u;
+  e0.downloads = 45;
+  e0.download_bytes = 2210u * 1024u;
+  e0.sex = 'F';
+  e0.misc = kFixedMisc;
+  support::make_sysop(e0);
+
+  ExpectedUser e1 = support::standard_user(cfg.expected());
+  e1.alias = "David Kowalski";
+  e1.real_name = e1.alias;
+  e1.handle = e1.alias;
+  e1.comment = "000-555-0199";
+  e1.location = "Oshawa, On";
+  e1.password = "OWL4EVER";
+  e1.phone = "416-555-0123";
+  e1.birth_date = "06/15/93";
+  e1.last_on = support::utc_midnight32(1995, 6, 2);
+  e1.logons = 211;
+  e1.uploads = 12;
+  e1.upload_bytes = 950u * 1024u;
+  e1.downloads = 230;
+  e1.download_bytes = 18422u * 1024u;
+  e1.level = 30;
+  e1.restrictions = letters("X");
+  e1.sex = 'M';
+  e1.misc = kFixedMisc | 0x01;
+
+  ExpectedUser e2 = support::standard_user(cfg.expected());
+  e2.alias = "Pat Smith";
+  e2.real_name = e2.alias;
+  e2.handle = e2.alias;
+  e2.comment = "";  // eight digits
+  e2.location = "Whitby, On";
+  e2.password = "X";
+  e2.birth_date = "00/00/00";
+  e2.last_on = support::utc_midnight32(1995, 5, 30);
+  e2.logons = 2;
+  e2.level = 5;
+  e2.restrictions = letters("KX");
+  e2.sex = 'M';
+  e2.misc = kFixedMisc;
+
+  support::expect_output(out.files, {e0, e1, e2}, {"Mary Ellen Walsh", "David Kowalski", "Pat Smith"});
+}
+
+TEST(Pelkarn, BirthDatesFromDayCountsSince1600) {
+  struct Case {
+    uint32_t days;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {0, "00/00/00"},
+      {143706, "06/15/93"},
+      {143234, "02/29/92"},
+      {quick_day_number(1900, 3, 1), "03/01/00"},
+      {quick_day_number(1975, 12, 24), "12/24/75"},
+      {quick_day_number(1999, 12, 31), "12/31/99"},
+      // From 2000 on the year has three digits; the 8-character slot keeps 01/01/10.
+      {146097, "01/01/10"},
+  };
+  support::ScratchDir dir;
+  const Cfg cfg;
+  support::UserBatch<UsersBbsUser> batch = T::batch_after_sysop(cfg);
+  for (const Case& c : cases) {
+    const std::string name = "Born " + std::to_string(c.days);
+    UsersBbsUser user = T::named(name);
+    user.birth_days = c.days;
+    ExpectedUser e = PelkarnProgram::named_expected(cfg, name);
+    e.birth_date = c.text;
+    batch.add(user, e, name, name);
+  }
+  const support::Conversion out = T::convert(dir, batch.users, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  support::expect_batch(out.files, batch);
+}
+
+TEST(Pelkarn, LastLogonDatesOfTheStandardVariant) {
+  struct Case {
+    const char* text;
+    int32_t time;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},
+      {"00/00/00", 0},
+      {"06/15/93", support::utc_midnight32(1993, 6, 15)},
+      {"02/29/92", support::utc_midnight32(1992, 2, 29)},
+      {"01/02/70", 86400},
+  };
+  support::ScratchDir dir;
+  const Cfg cfg;
+  support::UserBatch<UsersBbsUser> batch = T::batch_after_sysop(cfg);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const std::string name = "Dates " + std::to_string(k);
+    UsersBbsUser user = T::named(name);
+    user.last_logon = cases[k].text;
+    ExpectedUser e = PelkarnProgram::named_expected(cfg, name);
+    e.last_on = cases[k].time;
+    batch.add(user, e, name, std::string("last-logon text \"") + cases[k].text + "\"");
+  }
+  const support::Conversion out = T::convert(dir, batch.users, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  support::expect_batch(out.files, batch);
+}
+
+}  // namespace
