@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixtures/pcboard.h"
+#include "fixtures/remote_access2.h"
 #include "fixtures/telegard.h"
 #include "fixtures/wildcat.h"
 
@@ -25,6 +26,7 @@ constexpr Sample kSamples[] = {
     {"KELDRIM", "WildCat 2.xx", fixtures::write_wildcat2_sample},
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
+    {"SOLVANK", "Remote Access 2.xx", fixtures::write_remote_access2_sample},
 };
 
 bool make_directory(const std::string& path) {
