@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/maximus.h"
 #include "fixtures/pcboard.h"
 #include "fixtures/remote_access2.h"
 #include "fixtures/telegard.h"
@@ -27,6 +28,7 @@ constexpr Sample kSamples[] = {
     {"DUNMARO", "Telegard 2.7", fixtures::write_telegard27_sample},
     {"GILVORN", "Telegard 2.5", fixtures::write_telegard25_sample},
     {"SOLVANK", "Remote Access 2.xx", fixtures::write_remote_access2_sample},
+    {"NALDOVE", "Maximus 2.xx", fixtures::write_maximus_sample},
 };
 
 bool make_directory(const std::string& path) {
