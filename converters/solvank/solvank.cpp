@@ -60,10 +60,12 @@ uint8_t sex_of(uint8_t code) {
 }
 
 // The first two characters of the name in upper case, then the last four digits of the
-// formatted telephone number (its characters 8 to 11) when there is one.
+// formatted telephone number (its characters 8 to 11) when there is one. A name shorter than
+// two characters ends the password: one character gives a one-character password, an empty
+// name an empty one, whatever the telephone number.
 std::string new_password(const std::string& name, const std::string& phone) {
   std::string password = conv::upper_cased(name.substr(0, 2));
-  if (phone.size() >= 12) password += phone.substr(8, 4);
+  if (password.size() == 2 && phone.size() >= 12) password += phone.substr(8, 4);
   return password;
 }
 

@@ -282,8 +282,9 @@ TEST(Solvank, TelephoneNumberAndTheNewPassword) {
       {"a length byte of 0 leaves only the room's later digits", "ab", "5551234", "", 0, "", "AB"},
       {"the name capitalised first", "o'NEIL", "555-1234", "", -1, "000-555-1234", "O'1234"},
       {"a one-character name", "q", "", "", -1, "", "Q"},
+      {"a one-character name with a telephone number", "q", "555-1234", "", -1, "000-555-1234", "Q"},
       {"an empty name", "", "", "", -1, "", ""},
-      {"an empty name with a telephone number", "", "5551234", "", -1, "000-555-1234", "1234"},
+      {"an empty name with a telephone number", "", "5551234", "", -1, "000-555-1234", ""},
   };
   support::ScratchDir dir;
   Cfg cfg = solvank_config();
