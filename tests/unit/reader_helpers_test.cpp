@@ -110,6 +110,32 @@ TEST(OptionBits, TestsAndEffects) {
   EXPECT_EQ(user.exemptions, conv::letter_bit('B') | conv::letter_bit('P'));
 }
 
+TEST(OptionBits, SingleBitsOfAnAttributeByte) {
+  constexpr conv::OptionBit table[] = {
+      conv::misc_from_bit(0, 0x08, 0x06),
+      conv::misc_from_bit(0, 0x01, 0x100),
+      conv::letter_follows_bit(0, 0x10, conv::OptionTarget::restrictions, 'K'),
+      conv::letter_follows_bit(1, 0x40, conv::OptionTarget::exemptions, 'G'),
+      conv::letter_follows_bit(1, 0x40, conv::OptionTarget::restrictions, 'G'),
+  };
+  conv::UserRecord user;
+  user.restrictions = conv::letter_bit('K') | conv::letter_bit('A');
+  user.exemptions = conv::letter_bit('B');
+  // Byte 0 (0xef) holds 0x08 and 0x01 but not 0x10; byte 1 holds 0x40.
+  conv::apply_option_bits(record_of(std::string("\xef\x40", 2)), 0, table, user);
+  EXPECT_EQ(user.misc, 0x106u);
+  EXPECT_EQ(user.restrictions, conv::letter_bit('A') | conv::letter_bit('G'));  // K cleared
+  EXPECT_EQ(user.exemptions, conv::letter_bit('B') | conv::letter_bit('G'));
+
+  conv::UserRecord other;
+  other.exemptions = conv::letter_bit('G');
+  other.restrictions = conv::letter_bit('G');
+  conv::apply_option_bits(record_of(std::string("\x10\xbf", 2)), 0, table, other);
+  EXPECT_EQ(other.misc, 0u);
+  EXPECT_EQ(other.restrictions, conv::letter_bit('K'));  // G cleared, K set
+  EXPECT_EQ(other.exemptions, 0u);
+}
+
 TEST(SysopPassword, FromTheSetting) {
   EXPECT_EQ(conv::sysop_password_from_setting("secret"), "SECRET");
   EXPECT_EQ(conv::sysop_password_from_setting("longer than eight"), "LONGER T");

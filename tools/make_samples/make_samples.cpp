@@ -12,6 +12,8 @@
 #include "fixtures/rbbs.h"
 #include "fixtures/roboboard.h"
 #include "fixtures/searchlight.h"
+#include "fixtures/maximus.h"
+#include "fixtures/remote_access2.h"
 #include "fixtures/telegard.h"
 #include "fixtures/vbbs.h"
 #include "fixtures/spitfire.h"
@@ -50,6 +52,8 @@ constexpr Sample kSamples[] = {
     {"MERVOLT", "SuperBBS 1.xx", fixtures::write_superbbs_sample},
     {"PELKARN", "QuickBBS 2.76", fixtures::write_quickbbs_sample},
     {"ZEBRANT", "Remote Access 1.xx", fixtures::write_remote_access1_sample},
+    {"SOLVANK", "Remote Access 2.xx", fixtures::write_remote_access2_sample},
+    {"NALDOVE", "Maximus 2.xx", fixtures::write_maximus_sample},
 };
 
 bool make_directory(const std::string& path) {

@@ -53,6 +53,16 @@ constexpr OptionBit letter_follows(uint16_t offset, OptionTarget target, char le
   return OptionBit{offset, OptionTest::nonzero, 0, target, letter_bit(letter), OptionEffect::set_clear};
 }
 
+// Attribute bytes whose single bits carry the options: a `misc` bit added when the byte at
+// `offset` has any bit of `mask`, and a letter that follows such a bit (set when it is 1,
+// cleared when it is 0).
+constexpr OptionBit misc_from_bit(uint16_t offset, uint8_t mask, uint32_t bit) {
+  return misc_bit(offset, bit, OptionTest::any_bits, mask);
+}
+constexpr OptionBit letter_follows_bit(uint16_t offset, uint8_t mask, OptionTarget target, char letter) {
+  return OptionBit{offset, OptionTest::any_bits, mask, target, letter_bit(letter), OptionEffect::set_clear};
+}
+
 bool option_test_holds(uint8_t byte, OptionTest test, uint8_t operand);
 
 // Applies every entry of `table` to `user`, reading each option byte at base + offset.

@@ -1,0 +1,105 @@
+// SOLVANK: Remote Access 2.xx user file "USERS.BBS" (1016-byte records) to USER.DAT and
+// NAME.DAT, under the main-and-transfer configuration layout. Source passwords are not taken:
+// every user gets a new one made from the name and the telephone number.
+#include <algorithm>
+
+#include "convcore/converters.h"
+#include "convcore/formatters.h"
+#include "convcore/option_bits.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "USERS.BBS";
+constexpr uint32_t kRecordSize = 1016;
+constexpr std::size_t kFieldsEnd = 962;  // the sex code, the last field read, ends here
+constexpr std::size_t kPhoneScan = 12;   // format_phone scans the first 12 bytes of the room
+constexpr uint32_t kFixedMisc = 0x100 | 0x800 | 0x2000 | 0x4000 | 0x10000;
+constexpr uint16_t kLevelCap = 89;  // a higher source level is stored as 89
+
+const conv::ConverterProfile kProfile = [] {
+  conv::ConverterProfile p;
+  p.program_name = "SOLVANK";
+  p.title = "Remote Access 2.xx to Raradedede User Converter";
+  p.config_schema = conv::ConfigSchema::main_xfer;
+  p.main_level_wording = "Use Remote Access Level";
+  p.xfer_level_wording = "Same as Main Level";
+  p.count_file_name = kSourceFile;
+  p.record_size = kRecordSize;
+  p.count_rule = conv::CountRule::by_length;
+  return p;
+}();
+
+// The two attribute bytes at 434 and 435.
+using conv::OptionTarget;
+constexpr conv::OptionBit kAttributeBits[] = {
+    conv::misc_from_bit(434, 0x01, 0x01),
+    conv::misc_from_bit(434, 0x04, 0x200),
+    conv::misc_from_bit(434, 0x08, 0x02 | 0x04),
+    conv::letter_follows_bit(434, 0x10, OptionTarget::restrictions, 'K'),
+    conv::misc_from_bit(434, 0x80, 0x400),
+    conv::letter_follows_bit(435, 0x10, OptionTarget::exemptions, 'C'),
+    conv::letter_follows_bit(435, 0x40, OptionTarget::exemptions, 'G'),
+    conv::letter_follows_bit(435, 0x40, OptionTarget::restrictions, 'G'),
+};
+
+std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
+  return conv::capitalized(conv::pascal_text(rec, offset, capacity));
+}
+
+uint8_t sex_of(uint8_t code) {
+  switch (code) {
+    case 1:
+      return 'M';
+    case 2:
+      return 'F';
+    default:
+      return ' ';
+  }
+}
+
+// The first two characters of the name in upper case, then the last four digits of the
+// formatted telephone number (its characters 8 to 11) when there is one. A name shorter than
+// two characters ends the password: one character gives a one-character password, an empty
+// name an empty one, whatever the telephone number.
+std::string new_password(const std::string& name, const std::string& phone) {
+  std::string password = conv::upper_cased(name.substr(0, 2));
+  if (password.size() == 2 && phone.size() >= 12) password += phone.substr(8, 4);
+  return password;
+}
+
+void read_user(int32_t index, conv::UserRecord& user) {
+  conv::SourceRecord rec;
+  const uint64_t start = uint64_t{static_cast<uint32_t>(index) * kRecordSize};
+  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+    conv::set_names(user, capitalized(rec, 0, 35));
+    user.location = capitalized(rec, 36, 25);
+    user.handle = capitalized(rec, 266, 35);
+    user.comment = conv::pascal_text(rec, 302, 80);
+    user.phone = conv::format_phone(conv::stored_room(rec, 403, kPhoneScan));
+    user.last_on = conv::date_to_time(conv::pascal_text(rec, 425, 8));
+    conv::apply_option_bits(rec, 0, kAttributeBits, user);
+    user.level = static_cast<int16_t>(std::min<uint16_t>(conv::u16(rec, 450), kLevelCap));
+    user.logons = conv::s32(rec, 456);
+    user.uploads = conv::s32(rec, 460);
+    user.downloads = conv::s32(rec, 464);
+    user.upload_bytes = conv::u32(rec, 468) * uint32_t{1024};
+    user.download_bytes = conv::u32(rec, 472) * uint32_t{1024};
+    user.first_on = conv::date_to_time(conv::pascal_text(rec, 887, 8));
+    user.birth_date = conv::pascal_text(rec, 896, 8);
+    user.expire = conv::date_to_time(conv::pascal_text(rec, 905, 8));
+    user.sex = sex_of(conv::u8(rec, 961));
+  }
+  user.password = new_password(user.alias, user.phone);
+  user.misc |= kFixedMisc;
+}
+
+}  // namespace
+
+const conv::ConverterDescriptor conv::converters::solvank = {
+    .profile = kProfile,
+    .ops = {.read_user = read_user},
+    .package = "Remote Access 2.xx",
+    .source_files = {"USERS.BBS"},
+};

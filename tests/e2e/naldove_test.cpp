@@ -1,0 +1,500 @@
+// NALDOVE end to end: Maximus 2.xx USER.BBS files made by the fixture builder, converted in a
+// scratch directory with Enter piped in; USER.DAT, NAME.DAT and the console compared byte for
+// byte. The tests of the main-and-transfer layout come from main_xfer_cases.h; here are the
+// record size read from the file, the month-name dates, the bit table, the telephone number
+// taken whole and the reminder.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/main_xfer_cases.h"
+#include "fixtures/maximus.h"
+#include "support/dates.h"
+#include "support/record_bytes.h"
+
+namespace {
+
+using fixtures::MaximusUser;
+using main_xfer_cases::Cfg;
+using main_xfer_cases::LevelUser;
+using main_xfer_cases::StoredLevels;
+using support::ExpectedUser;
+using support::letters;
+
+constexpr const char* kProgram = "NALDOVE";
+constexpr const char* kUserBbs = "USER.BBS";
+constexpr uint32_t kFixedMisc = 0x16900;
+
+const support::ConsoleProgram& naldove_console() {
+  static const support::ConsoleProgram program = [] {
+    support::ConsoleProgram p;
+    p.program_name = kProgram;
+    p.title = "Maximus 2.xx to Raradedede User File Converter";
+    p.layout = support::ConfigLayout::main_xfer;
+    p.sysop_reminder = true;
+    return p;
+  }();
+  return program;
+}
+
+MaximusUser named(const std::string& name) {
+  MaximusUser user;
+  user.user_name = name;
+  return user;
+}
+
+// A user with only a name: no password, date, counters or bits, so exemption P (which bit 0x02
+// of the word at 164 sets and clears) is cleared; levels aside.
+ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
+  ExpectedUser user = support::standard_user(cfg.expected());
+  user.alias = name;
+  user.real_name = name;
+  user.handle = name;
+  user.exemptions &= ~letters("P");
+  user.misc = kFixedMisc;
+  return user;
+}
+
+// The level slots of every record but the first: the configured levels as they are.
+StoredLevels configured_levels(int64_t main_default, int64_t xfer_default) {
+  return {main_default, xfer_default};
+}
+
+struct NaldoveProgram {
+  static constexpr const char* kSourceName = kUserBbs;
+  static constexpr const char* kCountFileName = "user.bbs";
+
+  static const support::ConsoleProgram& console() { return naldove_console(); }
+
+  // Maximus keeps no level that the program reads.
+  static std::vector<uint8_t> source(const std::vector<LevelUser>& users) {
+    std::vector<MaximusUser> records;
+    for (const LevelUser& u : users) records.push_back(named(u.name));
+    return fixtures::maximus_user_bbs(records);
+  }
+
+  static ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
+    return ::named_expected(cfg, name);
+  }
+
+  static StoredLevels levels(uint16_t /*own*/, int64_t main_default, int64_t xfer_default) {
+    return configured_levels(main_default, xfer_default);
+  }
+};
+
+}  // namespace
+
+namespace main_xfer_cases {
+INSTANTIATE_TYPED_TEST_SUITE_P(Naldove, MainXferCases, NaldoveProgram);
+}  // namespace main_xfer_cases
+
+namespace {
+
+Cfg naldove_config() { return main_xfer_cases::main_xfer_config(); }
+
+support::Conversion convert(const support::ScratchDir& dir, const std::vector<uint8_t>& user_bbs,
+                            const Cfg& cfg) {
+  return support::convert(kProgram, dir, kUserBbs, user_bbs, cfg);
+}
+
+support::Conversion convert(const support::ScratchDir& dir, const std::vector<MaximusUser>& users,
+                            const Cfg& cfg) {
+  return convert(dir, fixtures::maximus_user_bbs(users), cfg);
+}
+
+// A batch whose first user becomes the system operator's record.
+support::UserBatch<MaximusUser> batch_after_sysop(const Cfg& cfg) {
+  ExpectedUser sysop = named_expected(cfg, "Sysop");
+  support::make_sysop(sysop);
+  support::UserBatch<MaximusUser> batch;
+  batch.add(named("Sysop"), sysop, "Sysop");
+  return batch;
+}
+
+TEST(Naldove, ConvertsTheSampleBoard) {
+  support::ScratchDir dir;
+  Cfg cfg = naldove_config();
+  cfg.main_level = "20";
+  cfg.xfer_level = "0";
+  cfg.flag_set1 = "AB";
+  cfg.flag_set2 = "C";
+  cfg.exemptions = "PT";
+  cfg.option = "2";
+
+  const support::Conversion out = convert(
+      dir,
+      {fixtures::maximus_sample_sysop(), fixtures::maximus_sample_caller(), fixtures::maximus_sample_newcomer()},
+      cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  // The defaults screen shows the transfer level 0 as a number; the reminder ends the run.
+  EXPECT_TRUE(support::bytes_equal(support::full_run(naldove_console(), cfg.shown(), 3, 0, false), out.run.out));
+  EXPECT_NE(out.run.out.find("    Default Xfer Level  : 0\r\n"), std::string::npos);
+  EXPECT_TRUE(out.run.out.ends_with(
+      "subdirectory.\r\n\r\nREMEMBER: Edit your Sysop account password in the Raradedede user editor!"));
+
+  ExpectedUser e0 = support::standard_user(cfg.expected());
+  e0.alias = "Gregor Halle";
+  e0.real_name = "Gregor Halle";
+  e0.handle = "Gregor Halle";
+  e0.location = "Bergen, Norway";
+  e0.password = "FJORD";  // the first record keeps its source password
+  e0.phone = "475-555-0123";
+  e0.last_on = support::utc_midnight32(1995, 6, 14);
+  e0.logons = 3120;
+  e0.upload_bytes = 120334u * 1024u;
+  e0.download_bytes = 9021u * 1024u;
+  e0.rows = 25;
+  e0.misc = kFixedMisc | 0x200 | 0x01;
+  support::make_sysop(e0);
+
+  ExpectedUser e1 = support::standard_user(cfg.expected());
+  e1.alias = "Lise Moen";
+  e1.real_name = "Lise Moen";
+  e1.handle = "Lise Moen";
+  e1.location = "Stavanger";
+  e1.password = "NORTHERN7";
+  e1.phone = "312-555-0148";
+  e1.last_on = support::utc_midnight32(1995, 6, 2);
+  e1.logons = 40000;
+  e1.upload_bytes = 77u * 1024u;
+  e1.download_bytes = 41000u * 1024u;
+  e1.level = 20;
+  e1.xfer_level = 0;  // not replaced by the main level
+  e1.exemptions = letters("T");
+  e1.rows = 50;
+  e1.misc = kFixedMisc | 0x80 | 0x10;
+
+  ExpectedUser e2 = support::standard_user(cfg.expected());
+  e2.alias = "New User";
+  e2.real_name = "New User";
+  e2.handle = "New User";
+  e2.location = "Oslo";
+  e2.password = "X";
+  e2.phone = "000-555-0199";
+  e2.last_on = 0;  // 01 Jan 80 is no date
+  e2.logons = 1;
+  e2.level = 20;
+  e2.xfer_level = 0;
+  e2.exemptions = letters("T");
+  e2.rows = 24;
+  e2.misc = kFixedMisc | 0x02 | 0x04;
+
+  support::expect_output(out.files, {e0, e1, e2}, {"Gregor Halle", "Lise Moen", "New User"});
+}
+
+TEST(Naldove, TheSampleWriterMakesAConvertibleBoard) {
+  support::ScratchDir dir;
+  fixtures::write_maximus_sample(dir.path());
+  const support::RunResult run = support::run_with_enter(kProgram, dir);
+  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
+  const support::OutputFiles files = support::read_output(dir.path());
+  ASSERT_TRUE(files.user_dat.has_value());
+  EXPECT_EQ(files.user_dat->size(), 3 * support::kUserDatRecordSize);
+  EXPECT_EQ(files.name_dat, support::name_dat_file({"Gregor Halle", "Lise Moen", "New User"}));
+}
+
+struct SizeCase {
+  const char* what;
+  std::vector<uint8_t> user_bbs;
+  int64_t count;
+  std::vector<std::string> converted;
+};
+
+std::vector<uint8_t> with_byte(std::vector<uint8_t> file, std::size_t offset, uint8_t value) {
+  file.at(offset) = value;
+  return file;
+}
+
+std::vector<uint8_t> records(const std::vector<std::string>& names, uint8_t size_byte, std::size_t tail = 0) {
+  std::vector<MaximusUser> users;
+  for (const std::string& name : names) users.push_back(named(name));
+  return fixtures::maximus_user_bbs(users, size_byte, tail);
+}
+
+TEST(Naldove, RecordSizeComesFromByte161OfTheFile) {
+  const std::vector<SizeCase> cases = {
+      {"size byte 12: 240-byte records and a partial one", records({"First", "Second"}, 12, 239), 2,
+       {"First", "Second"}},
+      {"size byte 12: the size byte of record 1 is not read",
+       with_byte(records({"First", "Second"}, 12), 240 + 161, 0), 2, {"First", "Second"}},
+      {"size byte 11: 220-byte records", records({"First", "Second", "Third"}, 11), 3,
+       {"First", "Second", "Third"}},
+      {"size byte 255: 5100-byte records", records({"First", "Second"}, 255, 5099), 2, {"First", "Second"}},
+      {"size byte 255: a file shorter than one record", with_byte(records({"First"}, 12, 5099 - 240), 161, 255),
+       0, {}},
+      {"size byte 10: 200-byte records read their fields whole",
+       with_byte(records({"First"}, 12), 161, 10), 1, {"First"}},
+      {"size byte 0: no records and no division", with_byte(records({"First", "Second"}, 12), 161, 0), 0, {}},
+      {"a file too short to hold byte 161", std::vector<uint8_t>(161, 12), 0, {}},
+      {"an empty file", {}, 0, {}},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::ScratchDir dir;
+    Cfg cfg = naldove_config();
+    // Output of an earlier run, which every run removes first.
+    support::write_file(dir.file("USER.DAT"), std::string(834 * 3, 'U'));
+    support::write_file(dir.file("NAME.DAT"), std::string(27 * 3, 'N'));
+    const support::Conversion out = convert(dir, c.user_bbs, cfg);
+    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+    EXPECT_TRUE(support::bytes_equal(support::full_run(naldove_console(), cfg.shown(), c.count, 0, false),
+                                     out.run.out));
+    if (c.converted.empty()) {
+      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
+      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
+      continue;
+    }
+    std::vector<ExpectedUser> expected;
+    for (const std::string& name : c.converted) expected.push_back(named_expected(cfg, name));
+    support::make_sysop(expected[0]);
+    support::expect_output(out.files, expected, c.converted);
+  }
+}
+
+struct DateCase {
+  std::string last_call;  // as stored, at most 19 characters
+  int64_t expected;       // last_on
+};
+
+int64_t day(int year, int month, int d) { return support::utc_midnight(year, month, d); }
+
+TEST(Naldove, LastCallDatesWithMonthNames) {
+  std::vector<DateCase> cases = {
+      {"12 Mar 93 14:23:01", day(1993, 3, 12)},
+      {"29 Feb 96 10:00:00", day(1996, 2, 29)},
+      {"31 Dec 99 23:59:59", day(1999, 12, 31)},
+      {"12 MAR 93 14:23:01", day(1993, 1, 12)},  // no month: 00/12/93, day 12 of month 0
+      {"12 mar 93 14:23:01", day(1993, 1, 12)},
+      {"01 Jan 80 00:00:00", 0},                 // 01/01/80
+      {"00 Xyz 80 00:00:00", 0},                 // 00/00/80
+      {"00 Jan 80 00:00:00", day(1979, 12, 31)},  // 01/00/80 is a date
+      {" 5 Jun 95 09:00:00", day(1995, 6, 5)},   // 06/ 5/95
+      {"5 Jun 95 09:00:00", day(1905, 1, 5)},    // every part one place early: 00/5 /5
+      {"12 Mar 9", day(1909, 3, 12)},            // 03/12/ 9
+      {"12 Mar", 0},                             // 03/12/  : 1900, before the 32-bit times
+      {"", 0},                                   // 00/  /
+      {"01 Aug 94 12:00:00Z", day(1994, 8, 1)},  // the whole width, no 0 byte
+  };
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int m = 0; m < 12; ++m) cases.push_back({std::string("15 ") + months[m] + " 94 00:00:00", day(1994, m + 1, 15)});
+
+  support::ScratchDir dir;
+  Cfg cfg = naldove_config();
+  support::UserBatch<MaximusUser> batch = batch_after_sysop(cfg);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const std::string name = "Date " + std::to_string(k);
+    MaximusUser user = named(name);
+    user.last_call = cases[k].last_call;
+    ExpectedUser e = named_expected(cfg, name);
+    e.last_on = static_cast<int32_t>(cases[k].expected);
+    batch.add(user, e, name, "last call '" + cases[k].last_call + "'");
+  }
+  const support::Conversion out = convert(dir, batch.users, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  support::expect_batch(out.files, batch);
+}
+
+TEST(Naldove, UndatedLastCallsAreLeftOutUnderALimit) {
+  support::avoid_midnight();
+  // The limit reaches back to this time of day on 10 June 1995.
+  const support::CivilDate today = support::today_utc();
+  const int64_t days = support::days_from_civil(today.year, today.month, today.day) -
+                       support::days_from_civil(1995, 6, 10);
+  support::ScratchDir dir;
+  Cfg cfg = naldove_config();
+  cfg.days = std::to_string(days);
+
+  const std::vector<std::pair<std::string, std::string>> users = {
+      {"Sysop", "14 Jun 95 12:00:00"}, {"Eighty", "01 Jan 80 00:00:00"}, {"Blank", "00 Xyz 80"},
+      {"Just In", "11 Jun 95 00:00:01"}, {"Too Old", "10 Jun 95 23:59:59"},
+  };
+  std::vector<MaximusUser> source;
+  for (const auto& [name, last_call] : users) {
+    MaximusUser user = named(name);
+    user.last_call = last_call;
+    source.push_back(user);
+  }
+  const support::Conversion out = convert(dir, source, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(naldove_console(), cfg.shown(), 5, 3, false), out.run.out));
+
+  ExpectedUser e0 = named_expected(cfg, "Sysop");
+  e0.last_on = support::utc_midnight32(1995, 6, 14);
+  support::make_sysop(e0);
+  ExpectedUser e1 = named_expected(cfg, "Just In");
+  e1.last_on = support::utc_midnight32(1995, 6, 11);
+  support::expect_output(out.files, {e0, e1}, {"Sysop", "Just In"});
+}
+
+struct BitCase {
+  const char* what;
+  support::BytePatches bytes;  // record offsets, as in the bit table
+  uint32_t misc_added;
+  bool p_set;  // exemption P
+};
+
+TEST(Naldove, BitBytesAndWordsFollowTheBitTable) {
+  const std::vector<BitCase> cases = {
+      {"no bits", {}, 0, false},
+      {"130 bit 0x04", {{130, 0x04}}, 0x80, false},
+      {"130 other bits", {{130, 0xfb}}, 0, false},
+      {"133 bit 0x02", {{133, 0x02}}, 0x02 | 0x04, false},
+      {"133 other bits", {{133, 0xfd}}, 0, false},
+      {"138 bit 0x10", {{138, 0x10}}, 0x10, false},
+      {"138 bit 0x20", {{138, 0x20}}, 0x02 | 0x04, false},
+      {"138 bit 0x80", {{138, 0x80}}, 0x200, false},
+      {"138 other bits", {{138, 0x4f}}, 0, false},
+      {"high byte of the word at 138", {{139, 0xff}}, 0, false},
+      {"164 bit 0x01", {{164, 0x01}}, 0x01, false},
+      {"164 bit 0x02", {{164, 0x02}}, 0, true},
+      {"164 other bits", {{164, 0xfc}}, 0, false},
+      {"high byte of the word at 164", {{165, 0xff}}, 0, false},
+      {"bytes next to the table (131, 132, 134, 140)", {{131, 0xff}, {132, 0xff}, {134, 0xff}, {140, 0xff}}, 0,
+       false},
+      {"every bit", {{130, 0xff}, {133, 0xff}, {138, 0xff}, {139, 0xff}, {164, 0xff}, {165, 0xff}},
+       0x80 | 0x02 | 0x04 | 0x10 | 0x200 | 0x01, true},
+  };
+  // Defaults without P show the setting, defaults with it the clearing.
+  for (const char* exemptions : {"T", "PT"}) {
+    SCOPED_TRACE(std::string("default exemptions ") + exemptions);
+    support::ScratchDir dir;
+    Cfg cfg = naldove_config();
+    cfg.exemptions = exemptions;
+    cfg.restrictions = "P";
+    support::UserBatch<MaximusUser> batch = batch_after_sysop(cfg);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const std::string name = "Case " + std::to_string(k);
+      MaximusUser user = named(name);
+      user.patches = cases[k].bytes;
+      ExpectedUser e = named_expected(cfg, name);
+      e.misc |= cases[k].misc_added;
+      if (cases[k].p_set) e.exemptions |= letters("P");
+      batch.add(user, e, name, cases[k].what);
+    }
+    const support::Conversion out = convert(dir, batch.users, cfg);
+    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+    support::expect_batch(out.files, batch);
+  }
+}
+
+struct PhoneCase {
+  const char* what;
+  std::string text;  // at most 15 characters; 15 fill the field with no 0 byte
+  support::BytePatches bytes;
+  std::string expected;
+};
+
+TEST(Naldove, TelephoneDigitsOfTheWholeText) {
+  const std::vector<PhoneCase> cases = {
+      {"parentheses and a blank", "(312) 555-1234", {}, "312-555-1234"},
+      {"eleven digits", "+1(312)5551234", {}, ""},
+      {"ten digits, three of them after byte 12", "(312)  555 1234", {}, "312-555-1234"},
+      {"the whole width: the bytes after the field do not count", "(312)  555 1234",
+       support::byte_run(108, 111, '9'), "312-555-1234"},
+      {"seven digits", "555-1234", {}, "000-555-1234"},
+      {"digits after the 0 byte do not count", "555-1234", {{102, '1'}, {103, '2'}, {104, '3'}}, "000-555-1234"},
+      {"nine digits", "12-345-6789", {}, ""},
+      {"empty", "", {}, ""},
+  };
+  support::ScratchDir dir;
+  Cfg cfg = naldove_config();
+  support::UserBatch<MaximusUser> batch = batch_after_sysop(cfg);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const std::string name = "Phone " + std::to_string(k);
+    MaximusUser user = named(name);
+    user.phone = cases[k].text;
+    user.patches = cases[k].bytes;
+    ExpectedUser e = named_expected(cfg, name);
+    e.phone = cases[k].expected;
+    batch.add(user, e, name, cases[k].what);
+  }
+  const support::Conversion out = convert(dir, batch.users, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  support::expect_batch(out.files, batch);
+}
+
+TEST(Naldove, TextsCountersAndRowsAtTheirEdges) {
+  support::ScratchDir dir;
+  Cfg cfg = naldove_config();
+  cfg.main_level = "90";
+  cfg.xfer_level = "90";
+
+  const std::string name36 = "abcdefghij klmnopqrst uvwxyzabcdefgh";
+  MaximusUser sysop = named("Sysop");
+
+  MaximusUser texts = named(name36);  // the whole width, no 0 byte
+  texts.city = "  two  SPACES";
+  texts.password = "MiXeD9 pass word";  // 16 characters, no 0 byte
+  texts.logons = 65535;
+  texts.rows = -1;
+
+  MaximusUser counters = named("Counters");
+  counters.logons = 40000;
+  counters.upload_kb = 4194304;  // 2^22 KB: 2^32 bytes wrap to 0
+  counters.download_kb = 4194305;
+  counters.rows = 127;
+
+  MaximusUser wrap = named("Wrap");
+  wrap.upload_kb = 0xffffffffu;
+  wrap.download_kb = 1;
+  wrap.rows = -128;
+
+  const support::Conversion out = convert(dir, {sysop, texts, counters, wrap}, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(naldove_console(), cfg.shown(), 4, 0, false), out.run.out));
+
+  ExpectedUser e0 = named_expected(cfg, "Sysop");
+  support::make_sysop(e0);
+
+  const std::string capitalised = "Abcdefghij Klmnopqrst Uvwxyzabcdefgh";
+  ExpectedUser e1 = named_expected(cfg, capitalised);
+  e1.location = "  Two  Spaces";
+  e1.password = "MIXED9 PASS WORD";
+  e1.logons = 65535;
+  e1.rows = -1;
+
+  ExpectedUser e2 = named_expected(cfg, "Counters");
+  e2.logons = 40000;
+  e2.upload_bytes = 0;
+  e2.download_bytes = 1024;
+  e2.rows = 127;
+
+  ExpectedUser e3 = named_expected(cfg, "Wrap");
+  e3.upload_bytes = 0xfffffc00u;
+  e3.download_bytes = 1024;
+  e3.rows = -128;  // the slot keeps "-1"
+
+  // Default levels 90 are stored as 90, not 89; uploads and downloads stay 0.
+  for (ExpectedUser* e : {&e1, &e2, &e3}) {
+    e->level = 90;
+    e->xfer_level = 90;
+  }
+  support::expect_output(out.files, {e0, e1, e2, e3}, {"Sysop", capitalised, "Counters", "Wrap"});
+  ASSERT_TRUE(out.files.user_dat.has_value());
+  EXPECT_EQ(out.files.user_dat->substr(834 + 497, 2), "90");
+  EXPECT_EQ(out.files.user_dat->substr(2 * 834 + 388, 5), "40000");
+  EXPECT_EQ(out.files.user_dat->substr(2 * 834 + 455, 5), "0\x03\x03\x03\x03");
+}
+
+TEST(Naldove, WritesUnderTheGivenPathAndRemindsOfTheSysopPassword) {
+  support::ScratchDir dir;
+  dir.make_dir("doda/data/user");
+  Cfg cfg = naldove_config();
+  support::write_file(dir.file(kUserBbs), fixtures::maximus_user_bbs({named("Only One")}));
+  support::write_config(dir, kProgram, cfg);
+  const support::RunResult run = support::run_with_enter(kProgram, dir, {"DODA"});
+  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(naldove_console(), cfg.shown(), 1, 0, true), run.out));
+  EXPECT_TRUE(run.out.ends_with(
+      "\r\n\r\nProgram Complete!\r\n\r\nREMEMBER: Edit your Sysop account password in the Raradedede user editor!"));
+  ExpectedUser e = named_expected(cfg, "Only One");
+  support::make_sysop(e);
+  support::expect_output(support::read_output(dir.file("doda/data/user")), {e}, {"Only One"});
+}
+
+}  // namespace
