@@ -4,9 +4,22 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fixtures/gap.h"
+#include "fixtures/maximus.h"
 #include "fixtures/pcboard.h"
+#include "fixtures/rbbs.h"
+#include "fixtures/remote_access2.h"
+#include "fixtures/roboboard.h"
+#include "fixtures/searchlight.h"
+#include "fixtures/spitfire.h"
 #include "fixtures/telegard.h"
+#include "fixtures/tribbs.h"
+#include "fixtures/turboard.h"
+#include "fixtures/ultrabbs.h"
+#include "fixtures/users_bbs.h"
+#include "fixtures/vbbs.h"
 #include "fixtures/wildcat.h"
+#include "fixtures/wwiv.h"
 #include "support/record_bytes.h"
 
 namespace bench {
@@ -23,8 +36,9 @@ void write_config(const std::string& dir, const std::string& program, const std:
   std::fclose(file);
 }
 
-// No inactivity limit, the source levels, no flags.
-constexpr const char* kStandardConfig = "0\r\n0\r\n\r\n\r\n\r\n\r\n\r\n\r\n0\r\n";
+// No inactivity limit, the source levels, no flags; read under any of the three layouts, the
+// lines a layout does not have are empty or 0 as well.
+constexpr const char* kConfig = "0\r\n0\r\n\r\n\r\n\r\n\r\n\r\n\r\n0\r\n";
 
 // Cycles through the sample users, renamed one by one.
 template <typename User, typename Rename>
@@ -77,18 +91,110 @@ void keldrim(const std::string& dir, int users) {
                                        [](auto& u, const std::string& name) { u.name = name; })));
 }
 
+// Sources whose users need nothing but a name: `User` default-constructed, `name` set.
+template <typename User>
+std::vector<User> named(int users, std::string User::*name) {
+  return many<User>({User{}}, users, [name](User& u, const std::string& text) { u.*name = text; });
+}
+
+template <typename User>
+std::vector<User> same_names(int users) {
+  return many<User>({User{}}, users,
+                    [](User& u, const std::string& text) { u.user_name = u.real_name = text; });
+}
+
+void foxmere(const std::string& dir, int users) {
+  support::write_bytes_file(dir + "/USER.LST", fixtures::wwiv_user_lst(same_names<fixtures::WwivUser>(users)));
+}
+
+void caldern(const std::string& dir, int users) {
+  support::write_bytes_file(dir + "/MAINU.DEF",
+                            fixtures::rbbs_mainu_def(named(users, &fixtures::RbbsUser::user_name)));
+}
+
+void jorvane(const std::string& dir, int users) {
+  const std::vector<fixtures::RoboUser> all = same_names<fixtures::RoboUser>(users);
+  support::write_bytes_file(dir + "/ROBOUSR1.DAT", fixtures::robousr1_file(all));
+  support::write_bytes_file(dir + "/ROBOUSR2.DAT", fixtures::robousr2_file(all));
+}
+
+void tirmond(const std::string& dir, int users) {
+  support::write_bytes_file(dir + "/USERS.DAT",
+                            fixtures::gap_users_file(named(users, &fixtures::GapUser::first_name)));
+}
+
+void lostarn(const std::string& dir, int users) {
+  support::write_bytes_file(
+      dir + "/USER.SL2",
+      fixtures::searchlight_user_file(named(users, &fixtures::SearchlightUser::user_name)));
+}
+
+void quorvel(const std::string& dir, int users) {
+  support::write_bytes_file(dir + "/USERFILE.DAT",
+                            fixtures::vbbs_user_file(named(users, &fixtures::VbbsUser::alias)));
+}
+
+void tribbs(const std::string& dir, int users) {
+  support::write_bytes_file(dir + "/USERS.DAT",
+                            fixtures::tribbs_users_file(named(users, &fixtures::TribbsUser::user_name)));
+}
+
+void wendrix(const std::string& dir, int users) {
+  support::write_bytes_file(
+      dir + "/SFUSERS.DAT",
+      fixtures::spitfire_users_file(named(users, &fixtures::SpitfireUser::user_name)));
+}
+
+void morvath(const std::string& dir, int users) {
+  support::write_bytes_file(dir + "/USERS.DAT",
+                            fixtures::ultra_users_dat(named(users, &fixtures::UltraUser::name)));
+}
+
+void haspelt(const std::string& dir, int users) {
+  support::write_bytes_file(dir + "/USERS.DAT",
+                            fixtures::turboard_users_dat(same_names<fixtures::TurboardUser>(users)));
+}
+
+void users_bbs(const std::string& dir, int users) {
+  support::write_bytes_file(dir + "/USERS.BBS",
+                            fixtures::users_bbs_file(named(users, &fixtures::UsersBbsUser::name)));
+}
+
+void mervolt(const std::string& dir, int users) {
+  users_bbs(dir, users);
+  support::write_bytes_file(dir + "/SUSERS.BBS", fixtures::susers_file(
+                                                     std::vector<fixtures::SusersUser>(users)));
+}
+
+void zebrant(const std::string& dir, int users) {
+  users_bbs(dir, users);
+  support::write_bytes_file(dir + "/USERSXI.BBS", fixtures::users_xi_file(
+                                                      std::vector<fixtures::UsersXiUser>(users)));
+}
+
+void solvank(const std::string& dir, int users) {
+  support::write_bytes_file(
+      dir + "/USERS.BBS",
+      fixtures::remote_access2_users_bbs(named(users, &fixtures::RemoteAccess2User::user_name)));
+}
+
+void naldove(const std::string& dir, int users) {
+  support::write_bytes_file(dir + "/USER.BBS",
+                            fixtures::maximus_user_bbs(named(users, &fixtures::MaximusUser::user_name)));
+}
+
 struct Builder {
   const char* program;
   void (*write)(const std::string& dir, int users);
-  const char* config;
 };
 
 const Builder kBuilders[] = {
-    {"TALQUIN", talquin, kStandardConfig},
-    {"DUNMARO", dunmaro, kStandardConfig},
-    {"GILVORN", gilvorn, kStandardConfig},
-    {"BRESKEL", breskel, kStandardConfig},
-    {"KELDRIM", keldrim, kStandardConfig},
+    {"TALQUIN", talquin}, {"DUNMARO", dunmaro}, {"GILVORN", gilvorn}, {"BRESKEL", breskel},
+    {"KELDRIM", keldrim}, {"FOXMERE", foxmere}, {"CALDERN", caldern}, {"JORVANE", jorvane},
+    {"TIRMOND", tirmond}, {"LOSTARN", lostarn}, {"QUORVEL", quorvel}, {"VASKOLD", tribbs},
+    {"YARLOCK", tribbs},  {"WENDRIX", wendrix}, {"MORVATH", morvath}, {"HASPELT", haspelt},
+    {"PELKARN", users_bbs}, {"MERVOLT", mervolt}, {"ZEBRANT", zebrant}, {"SOLVANK", solvank},
+    {"NALDOVE", naldove},
 };
 
 }  // namespace
@@ -97,7 +203,7 @@ bool write_source(const std::string& program, const std::string& dir, int users)
   for (const Builder& builder : kBuilders) {
     if (program != builder.program) continue;
     builder.write(dir, users);
-    write_config(dir, program, builder.config);
+    write_config(dir, program, kConfig);
     return true;
   }
   return false;
