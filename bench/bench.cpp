@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "convcore/converters.h"
+#include "convcore/platform.h"
 #include "sources.h"
 
 namespace {
@@ -137,8 +138,11 @@ int main(int argc, char** argv) {
       continue;
     }
     const long record_size = converter->profile.record_size > 0 ? converter->profile.record_size : 1024;
-    const std::vector<std::string> floor_args = {converter->profile.count_file_name,
-                                                 std::to_string(record_size), std::to_string(users)};
+    // The floor reads every source file the converter opens, under the name it has on disk.
+    std::vector<std::string> floor_args = {std::to_string(users), std::to_string(record_size)};
+    for (const char* name : converter->source_files) {
+      floor_args.push_back(conv::resolve_host_path(dir + "/" + name));
+    }
     std::vector<double> program_times, floor_times, ratios;
     long program_rss = 0, floor_rss = 0;
     bool ok = true;

@@ -1,10 +1,10 @@
 // FLOOR: the system calls a conversion of N users cannot do without, and nothing else. For each
-// user it opens the source file, seeks to the record, reads it and closes the file; opens
+// user it opens each source file, seeks to the record, reads it and closes the file; opens
 // USER.DAT, writes an 834-byte record at its place and closes it; opens NAME.DAT, takes its
 // length, writes a 27-byte entry and closes it; and writes the counter to standard output.
 // The benchmark times every converter against it.
 //
-// Usage: FLOOR <source file> <record size> <users>   (writes USER.DAT and NAME.DAT here)
+// Usage: FLOOR <users> <record size> <source file>...   (writes USER.DAT and NAME.DAT here)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +15,12 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: FLOOR <source file> <record size> <users>\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: FLOOR <users> <record size> <source file>...\n");
     return 2;
   }
-  const char* source = argv[1];
+  const long users = std::strtol(argv[1], nullptr, 10);
   const long record_size = std::strtol(argv[2], nullptr, 10);
-  const long users = std::strtol(argv[3], nullptr, 10);
   if (record_size <= 0 || users < 0) {
     std::fprintf(stderr, "FLOOR: record size and users must be positive numbers\n");
     return 2;
@@ -36,11 +35,13 @@ int main(int argc, char** argv) {
     const int shown = std::snprintf(counter, sizeof counter, "\b\b\b\b%4.4ld", i + 1);
     if (::write(STDOUT_FILENO, counter, static_cast<std::size_t>(shown)) < 0) return 1;
 
-    const int in = ::open(source, O_RDONLY);
-    if (in < 0) return 1;
-    ::lseek(in, static_cast<off_t>(i) * record_size, SEEK_SET);
-    if (::read(in, record.data(), record.size()) < 0) return 1;
-    ::close(in);
+    for (int source = 3; source < argc; ++source) {
+      const int in = ::open(argv[source], O_RDONLY);
+      if (in < 0) return 1;
+      ::lseek(in, static_cast<off_t>(i) * record_size, SEEK_SET);
+      if (::read(in, record.data(), record.size()) < 0) return 1;
+      ::close(in);
+    }
 
     const int out = ::open("USER.DAT", O_WRONLY | O_CREAT, 0644);
     if (out < 0 || ::pwrite(out, user, sizeof user, static_cast<off_t>(i) * 834) < 0) return 1;
