@@ -1582,6 +1582,7 @@ TEST(UserdumpInstall, InstallTreeHoldsTheProgramsAndTheManualPage) {
   };
   std::vector<std::string> programs = split_list(CONV_BUILT_PROGRAMS);
   programs.push_back("USERDUMP");
+  programs.push_back("IDENTIFY");
   for (const std::string& program : programs) {
     EXPECT_TRUE(executable(prefix + "/bin/" + program)) << program;
   }
@@ -1594,7 +1595,7 @@ TEST(UserdumpInstall, InstallTreeHoldsTheProgramsAndTheManualPage) {
   const std::string man_dir = prefix + "/share/man/man1";
   const std::string page = support::read_file(man_dir + "/raradedede-convert.1");
   EXPECT_EQ(page, support::read_file(std::string(CONV_SOURCE_DIR) + "/man/raradedede-convert.1"));
-  std::vector<std::string> man_files = {"raradedede-convert.1", "USERDUMP.1"};
+  std::vector<std::string> man_files = {"raradedede-convert.1", "USERDUMP.1", "IDENTIFY.1"};
   for (const auto& [program, files] : kSuite) man_files.push_back(program + ".1");
   std::sort(man_files.begin(), man_files.end());
   EXPECT_EQ(support::list_dir(man_dir), man_files);
