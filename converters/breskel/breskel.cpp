@@ -120,6 +120,11 @@ void read_user(int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
+// A sound file's length: its records hold every field read (the record size is the header's).
+int64_t file_length(int32_t count) {
+  return g_source.record_size < kFieldsEnd ? -1 : conv::headered_file_length(g_source, count);
+}
+
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::breskel = {
@@ -127,4 +132,5 @@ const conv::ConverterDescriptor conv::converters::breskel = {
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "WildCat 3.xx",
     .source_files = {"allusers.dat"},
+    .file_length = file_length,
 };

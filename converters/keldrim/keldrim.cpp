@@ -72,6 +72,11 @@ void read_user(int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
+// A sound file's length: its records hold every field read (the record size is the header's).
+int64_t file_length(int32_t count) {
+  return g_source.record_size < kFieldsEnd ? -1 : conv::headered_file_length(g_source, count);
+}
+
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::keldrim = {
@@ -79,4 +84,5 @@ const conv::ConverterDescriptor conv::converters::keldrim = {
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "WildCat 2.xx",
     .source_files = {"USERFILE.DAT"},
+    .file_length = file_length,
 };

@@ -104,4 +104,5 @@ const conv::ConverterDescriptor conv::converters::lostarn = {
     .ops = {.read_user = read_user},
     .package = "SearchLight 2.xx",
     .source_files = {"USER.SL2"},
+    .file_length = [](int32_t count) { return int64_t{kHeaderSize} + int64_t{count} * kRecordSize; },
 };

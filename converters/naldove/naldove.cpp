@@ -107,4 +107,5 @@ const conv::ConverterDescriptor conv::converters::naldove = {
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "Maximus 2.xx",
     .source_files = {"USER.BBS"},
+    .file_length = [](int32_t count) { return int64_t{count} * record_size; },
 };

@@ -96,4 +96,5 @@ const conv::ConverterDescriptor conv::converters::tirmond = {
     .ops = {.read_user = read_user},
     .package = "GAP",
     .source_files = {"USERS.DAT"},
+    .file_length = [](int32_t count) { return int64_t{kHeaderSize} + int64_t{count} * kRecordSize; },
 };

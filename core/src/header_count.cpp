@@ -36,4 +36,8 @@ uint32_t entry_start(const HeaderedFile& file, int32_t index) {
   return file.base + static_cast<uint32_t>(index) * file.record_size;
 }
 
+int64_t headered_file_length(const HeaderedFile& file, int32_t count) {
+  return int64_t{file.base} + int64_t{count} * int64_t{file.record_size};
+}
+
 }  // namespace conv

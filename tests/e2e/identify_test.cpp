@@ -102,6 +102,36 @@ TEST(Identify, EmptyDirectoryAndJunkFitNoConverter) {
   EXPECT_EQ(snapshot(scratch.path()), before);
 }
 
+// Another package's user file under a name one of the converters reads: its layout and its
+// users do not fit that converter.
+TEST(Identify, AnotherPackagesFileFitsNoConverter) {
+  const support::ScratchDir scratch;
+  const RunResult made = support::run_program("make_samples", scratch.path(), {"samples"}, "");
+  ASSERT_EQ(made.exit_status, 0) << support::describe(made);
+  struct Case {
+    const char* sample;
+    const char* file;
+    const char* renamed;
+  };
+  const Case cases[] = {
+      {"TALQUIN", "USERS", "USERS.DAT"},     {"TALQUIN", "USERS", "USERS.BBS"},
+      {"TALQUIN", "USERS", "USER.LST"},      {"TALQUIN", "USERS", "USER.BBS"},
+      {"DUNMARO", "USER.LST", "USERFILE.DAT"}, {"DUNMARO", "USER.LST", "allusers.dat"},
+      {"VASKOLD", "USERS.DAT", "MAINU.DEF"}, {"NALDOVE", "USER.BBS", "allusers.dat"},
+      {"TIRMOND", "USERS.DAT", "USER.BBS"},  {"KELDRIM", "USERFILE.DAT", "allusers.dat"},
+      {"SOLVANK", "USERS.BBS", "USERS.DAT"}, {"FOXMERE", "USER.LST", "SFUSERS.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " " + c.file + " as " + c.renamed);
+    const std::string dir = scratch.make_dir(std::string("as/") + c.sample + "-" + c.renamed);
+    support::write_file(dir + "/" + c.renamed,
+                        support::read_file(scratch.file(std::string("samples/") + c.sample + "/" + c.file)));
+    const RunResult run = identify(dir, {});
+    EXPECT_EQ(run.exit_status, 1) << run.out;
+    EXPECT_NE(run.out.find("No converter fits the files in ."), std::string::npos) << run.out;
+  }
+}
+
 TEST(Identify, WrongCommandLine) {
   const support::ScratchDir scratch;
   struct Case {

@@ -55,21 +55,21 @@ bool values_in_range(const conv::UserRecord& user) {
          counter_in_range(user.uploads) && counter_in_range(user.downloads);
 }
 
-// Whether the count agrees with the length of the count file and the record size.
-bool length_agrees(const conv::ConverterProfile& profile, int32_t count, int64_t length) {
+// Whether the count file's length is what the converter's layout gives for the count: exactly,
+// or at least that where the count was capped at the user limit.
+bool length_agrees(const conv::ConverterDescriptor& converter, int32_t count, int64_t length) {
+  const conv::ConverterProfile& profile = converter.profile;
   if (count <= 0 || length <= 0) return false;
-  const int64_t size = profile.record_size;
-  switch (profile.count_rule) {
-    case conv::CountRule::by_length:
-      return length % size == 0;
-    case conv::CountRule::by_length_less_one:
-      return length % size == 0 && length >= 2 * size;
-    case conv::CountRule::header_count:
-      return size == 0 || int64_t{count} * size <= length;
-    case conv::CountRule::converter_count:
-      return count <= length;
+  int64_t expected = int64_t{count} * profile.record_size;
+  if (converter.file_length != nullptr) {
+    expected = converter.file_length(count);
+  } else if (profile.count_rule == conv::CountRule::by_length_less_one) {
+    expected += profile.record_size;
+  } else if (profile.count_rule == conv::CountRule::converter_count) {
+    expected = count;  // nothing known but that every record takes a byte at least
   }
-  return false;
+  if (expected < 0) return false;
+  return expected == length || (count == profile.user_limit && expected <= length);
 }
 
 double score_of(const Fit& fit) {
@@ -93,7 +93,7 @@ Fit examine(const conv::ConverterDescriptor& converter, const std::string& count
   fit.file_length = file_length(count_path);
   const conv::CountResult count = conv::count_source_records(converter.profile, converter.ops);
   fit.count = count.value_or(0);
-  fit.length_agrees = length_agrees(converter.profile, fit.count, fit.file_length);
+  fit.length_agrees = length_agrees(converter, fit.count, fit.file_length);
   fit.examined = std::clamp(fit.count, 0, kRecordsExamined);
 
   const conv::RunConfig config;
@@ -114,7 +114,8 @@ Fit examine(const conv::ConverterDescriptor& converter, const std::string& count
 }  // namespace
 
 bool fits(const Fit& fit) {
-  return fit.score >= kFitThreshold && fit.printable_names * 2 >= fit.examined && fit.examined > 0;
+  return fit.length_agrees && fit.score >= kFitThreshold && fit.examined > 0 &&
+         fit.printable_names * 4 >= fit.examined * 3;
 }
 
 std::vector<Fit> rank_converters(int32_t now) {

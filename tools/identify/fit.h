@@ -32,8 +32,9 @@ std::vector<Fit> rank_converters(int32_t now);
 // The score at and above which a converter fits.
 inline constexpr double kFitThreshold = 60.0;
 
-// A converter fits when its score reaches the threshold and at least half of the users it read
-// have printable names: junk whose dates read as empty must not pass for user records.
+// A converter fits when the file's length or header agrees with its record layout, its score
+// reaches the threshold and at least three in four users it read have printable names: another
+// package's file, or junk whose dates read as empty, must not pass for its user records.
 bool fits(const Fit& fit);
 
 }  // namespace identify

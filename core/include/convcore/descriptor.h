@@ -14,6 +14,10 @@ struct ConverterDescriptor {
   ConverterOps ops;
   const char* package = nullptr;          // the source package, "Telegard 2.7"
   std::vector<const char*> source_files;  // DOS names of every file the reader opens
+  // For tools: the length of a sound count file holding `count` records, known once the count
+  // step has run; -1 when no sound file gives the count. nullptr: `count` records of the
+  // profile's record size (and the record before them, for CountRule::by_length_less_one).
+  int64_t (*file_length)(int32_t count) = nullptr;
 };
 
 // Runs the whole conversion of `converter`; returns the process exit status.

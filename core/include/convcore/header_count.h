@@ -36,4 +36,8 @@ CountResult count_from_header(HeaderedFile& file);
 // Where entry `index` starts, in 32-bit arithmetic as the file's own readers compute it.
 uint32_t entry_start(const HeaderedFile& file, int32_t index);
 
+// The length of a sound file of `count` entries (entry 0 takes no room of the file): `base` +
+// count x record size, without wrapping.
+int64_t headered_file_length(const HeaderedFile& file, int32_t count);
+
 }  // namespace conv
