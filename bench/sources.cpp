@@ -130,8 +130,11 @@ void lostarn(const std::string& dir, int users) {
 }
 
 void quorvel(const std::string& dir, int users) {
-  support::write_bytes_file(dir + "/USERFILE.DAT",
-                            fixtures::vbbs_user_file(named(users, &fixtures::VbbsUser::alias)));
+  support::write_bytes_file(
+      dir + "/USERFILE.DAT",
+      fixtures::vbbs_user_file(many<fixtures::VbbsUser>(
+          {fixtures::VbbsUser{}}, users,
+          [](auto& u, const std::string& name) { u.alias = u.real_name = name; })));
 }
 
 void tribbs(const std::string& dir, int users) {
