@@ -482,6 +482,44 @@ TEST(Foxmere, EarlierLongerOutputKeepsItsTail) {
   EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(all_names), *out.files.name_dat));
 }
 
+// Earlier output that is not a whole number of records: USER.DAT takes each record at index x 834
+// over whatever is there and keeps the rest; a NAME.DAT that is not a multiple of 27 bytes is left
+// as it was, every entry of the run fails with the length message right after its counter, and
+// the run ends as incomplete.
+TEST(Foxmere, EarlierOutputOfOddLengths) {
+  support::ScratchDir dir;
+  const support::ConfigLines cfg = short_cfg();
+  const std::string old_user_dat(1000, 'u');
+  const std::string old_name_dat(28, 'n');
+  support::write_file(dir.file("USER.DAT"), old_user_dat);
+  support::write_file(dir.file("NAME.DAT"), old_name_dat);
+
+  const support::Conversion out = convert(dir, {named("First One"), named("Second One")}, cfg);
+  EXPECT_EQ(out.run.exit_status, 2) << support::describe(out.run);
+  const std::string name_error = "\r\nERROR: Getting length of NAME.DAT file.";
+  EXPECT_TRUE(support::bytes_equal(support::defaults_screen(console(), cfg.shown()) +
+                                       support::progress_header(console(), 2) + support::counter(1) +
+                                       name_error + support::counter(2) + name_error +
+                                       support::completion(console(), 0, false),
+                                   out.run.out));
+
+  ExpectedUser first = named_expected(cfg, "First One");
+  support::make_sysop(first);
+  const ExpectedUser second = named_expected(cfg, "Second One");
+  ASSERT_TRUE(out.files.user_dat.has_value());
+  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file({first, second}), *out.files.user_dat));
+  EXPECT_EQ(out.files.name_dat, std::optional<std::string>(old_name_dat));
+
+  // One user into the same 1000-byte USER.DAT: bytes 834 to 999 stay.
+  support::write_file(dir.file("USER.DAT"), old_user_dat);
+  const support::Conversion one = convert(dir, {named("First One")}, cfg);
+  EXPECT_EQ(one.run.exit_status, 2) << support::describe(one.run);
+  ASSERT_TRUE(one.files.user_dat.has_value());
+  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file({first}) + old_user_dat.substr(834),
+                                      *one.files.user_dat));
+  EXPECT_EQ(one.files.name_dat, std::optional<std::string>(old_name_dat));
+}
+
 struct CountCase {
   const char* what;
   std::vector<uint8_t> user_lst;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -581,6 +582,29 @@ TYPED_TEST_P(TribbsCases, WritesUnderTheGivenPath) {
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 
+// The reader opens "users.dat" for every user: when that name cannot be opened (here a link to
+// nothing beside the real USERS.DAT that the count opens), nothing is read, and each record is
+// written as the reset left it but for the fixed misc bits and the sex byte 0.
+TYPED_TEST_P(TribbsCases, UserFileThatCannotBeOpenedInTheLoopGivesResetRecords) {
+  using T = TestFixture;
+  support::ScratchDir dir;
+  Cfg cfg;
+  cfg.flag_set2 = "K";
+  support::write_file(dir.file("USERS.DAT"), fixtures::tribbs_users_file({T::named("First"), T::named("Second")}));
+  std::filesystem::create_symlink(dir.file("no-such-file"), dir.file("users.dat"));
+  support::write_config(dir, T::kName, cfg);
+  const support::RunResult run = support::run_with_enter(T::kName, dir);
+  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 2, 0, false), run.out));
+
+  ExpectedUser reset = support::standard_user(cfg.expected());
+  reset.sex = 0x00;
+  reset.misc = kFixedMisc;
+  ExpectedUser sysop = reset;
+  support::make_sysop(sysop);
+  support::expect_output(support::read_output(dir.path()), {sysop, reset}, {"", ""});
+}
+
 TYPED_TEST_P(TribbsCases, UsageScreenAndAbort) {
   using T = TestFixture;
   support::ScratchDir dir;
@@ -606,6 +630,7 @@ REGISTER_TYPED_TEST_SUITE_P(TribbsCases, ConvertsEveryFieldOfEveryUser, OptionWo
                             MissingConfigurationEndsTheRunBeforeAnything,
                             MissingUserFileEndsTheRunAfterTheDefaults,
                             TextsAreUntrimmedAndCountersKeepTheirBits, WritesUnderTheGivenPath,
+                            UserFileThatCannotBeOpenedInTheLoopGivesResetRecords,
                             UsageScreenAndAbort);
 
 }  // namespace tribbs_cases

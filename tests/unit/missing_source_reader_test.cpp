@@ -1,0 +1,57 @@
+// Readers whose source file cannot be opened read nothing: the record stays as the reset left it,
+// but for what the reader sets for every user whatever the file holds (the fixed misc bits, and
+// for TriBBS the sex byte 0). For WENDRIX and FOXMERE the count opens the same name as the reader,
+// so this is shown here rather than end to end.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convcore/converters.h"
+#include "convcore/run_config.h"
+#include "convcore/user_record.h"
+#include "support/scratch_dir.h"
+#include "unit_support.h"
+
+namespace {
+
+struct MissingSourceCase {
+  const conv::ConverterDescriptor* converter;
+  uint32_t misc;
+  uint8_t sex;
+};
+
+TEST(MissingSourceReader, RecordStaysAsTheResetLeftItButForTheFixedValues) {
+  const std::vector<MissingSourceCase> cases = {
+      {&conv::converters::vaskold, 0x36916, 0x00},
+      {&conv::converters::yarlock, 0x36916, 0x00},
+      {&conv::converters::wendrix, 0x32910, 0x20},
+      {&conv::converters::foxmere, 0x36910, 0x20},
+  };
+  conv::RunConfig config;
+  config.flag_set1 = 0x5;
+  config.flag_set2 = 0x400;
+  config.default_exemptions = 0x80000;
+  support::ScratchDir dir;  // holds no source file
+  unit::CwdGuard cwd(dir.path());
+  for (const MissingSourceCase& c : cases) {
+    SCOPED_TRACE(c.converter->profile.program_name);
+    conv::UserRecord expected;
+    conv::reset_user_record(expected, config);
+    expected.misc = c.misc;
+    expected.sex = c.sex;
+
+    for (const int32_t index : {0, 3}) {
+      conv::UserRecord read;
+      conv::reset_user_record(read, config);
+      c.converter->ops.read_user(index, read);
+      EXPECT_FALSE(read.handle.has_value());
+      EXPECT_EQ(read.birth_date, "");
+      EXPECT_EQ(conv::build_user_image(1, read, config, c.converter->profile),
+                conv::build_user_image(1, expected, config, c.converter->profile));
+    }
+  }
+}
+
+}  // namespace
