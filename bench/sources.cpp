@@ -6,6 +6,7 @@
 
 #include "fixtures/pcboard.h"
 #include "fixtures/telegard.h"
+#include "fixtures/users_bbs.h"
 #include "fixtures/wildcat.h"
 #include "support/record_bytes.h"
 
@@ -62,6 +63,18 @@ void gilvorn(const std::string& dir, int users) {
                             fixtures::telegard25_user_lst(telegard_users<fixtures::Telegard25User>(users)));
 }
 
+// SuperBBS: USERS.BBS and, record for record, SUSERS.BBS with the same name as handle.
+void mervolt(const std::string& dir, int users) {
+  const std::vector<fixtures::UsersBbsUser> main_records =
+      many<fixtures::UsersBbsUser>({fixtures::users_bbs_sample_sysop()}, users,
+                                   [](auto& u, const std::string& name) { u.name = name; });
+  const std::vector<fixtures::SusersUser> extra_records =
+      many<fixtures::SusersUser>({fixtures::SusersUser{}}, users,
+                                 [](auto& u, const std::string& name) { u.handle = name; });
+  support::write_bytes_file(dir + "/USERS.BBS", fixtures::users_bbs_file(main_records));
+  support::write_bytes_file(dir + "/SUSERS.BBS", fixtures::susers_file(extra_records));
+}
+
 // The WildCat count holds the made-up sysop entry too.
 void breskel(const std::string& dir, int users) {
   support::write_bytes_file(
@@ -89,6 +102,7 @@ const Builder kBuilders[] = {
     {"GILVORN", gilvorn, kStandardConfig},
     {"BRESKEL", breskel, kStandardConfig},
     {"KELDRIM", keldrim, kStandardConfig},
+    {"MERVOLT", mervolt, kStandardConfig},
 };
 
 }  // namespace
