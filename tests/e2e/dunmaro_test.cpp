@@ -104,6 +104,14 @@ struct DunmaroProgram {
     user.comment = std::string(40, 'n') + "/tail";
     user.note = user_note;
   }
+
+  // Both note lines whole, joined (the comment slot keeps 60), the user note whole, and first-run
+  // byte 7.
+  static void expected_all_ff_notes(ExpectedUser& user) {
+    user.comment = std::string(40, '\xff') + "/" + std::string(40, '\xff');
+    user.note = std::string(39, '\xff');
+    user.misc |= 0x200;
+  }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Dunmaro, TelegardCases, DunmaroProgram);

@@ -112,6 +112,9 @@ struct GilvornProgram {
     user.comment = user_note;
     user.misc |= 0x40;
   }
+
+  // The user note whole as the comment; byte 962 holds 255, not 1, so 0x200 stays clear.
+  static void expected_all_ff_notes(ExpectedUser& user) { user.comment = std::string(39, '\xff'); }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Gilvorn, TelegardCases, GilvornProgram);

@@ -369,4 +369,49 @@ TEST(Mervolt, MissingOrShorterSusers) {
   }
 }
 
+// Damaged files: after a plain first user, a record of all 0xFF bytes in both files, then a
+// partial one (ignored in USERS.BBS). Every length byte (255) is cut at its field's capacity, so
+// each text is its whole room of 0xFF bytes (which have no case); the dates hold no digits and
+// give no time, the telephone rooms no digit; every attribute and option bit is set.
+TEST(Mervolt, RecordsOfAllFfBytesEndCleanly) {
+  support::ScratchDir dir;
+  Cfg cfg;
+  cfg.exemptions = "T";
+
+  std::vector<uint8_t> users = fixtures::users_bbs_file({T::named("Sysop")});
+  users.insert(users.end(), fixtures::kUsersBbsRecordSize + 100, 0xff);
+  std::vector<uint8_t> susers = fixtures::susers_file({named_pair("Sysop").extra});
+  susers.insert(susers.end(), fixtures::kSusersRecordSize + 300, 0xff);
+  support::write_file(dir.file("SUSERS.BBS"), susers);
+
+  const support::Conversion out = support::convert(MervoltProgram::kName, dir, "USERS.BBS", users, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(MervoltProgram::console(), cfg.shown(), 2, 0, false),
+                                   out.run.out));
+
+  ExpectedUser e0 = MervoltProgram::named_expected(cfg, "Sysop");
+  support::make_sysop(e0);
+
+  const auto ff = [](std::size_t n) { return std::string(n, '\xff'); };
+  ExpectedUser e1 = support::standard_user(cfg.expected());
+  e1.real_name = ff(35);
+  e1.location = ff(25);
+  e1.password = ff(15);
+  e1.level = 89;  // 65535
+  e1.logons = 65535;
+  e1.uploads = 65535;
+  e1.downloads = 65535;
+  e1.upload_bytes = 65535u * 1024u;
+  e1.download_bytes = 65535u * 1024u;
+  e1.alias = ff(35);
+  e1.handle = ff(35);
+  e1.comment = ff(79);
+  e1.birth_date = ff(2) + "/" + ff(2) + "/" + ff(2);
+  e1.sex = 'F';
+  e1.exemptions = letters("DPT");
+  e1.misc = kFixedMisc | 0x01 | 0x200 | 0x10 | 0x02 | 0x04 | 0x10000 | 0x100;
+
+  support::expect_output(out.files, {e0, e1}, {"Sysop", ff(35)});
+}
+
 }  // namespace

@@ -18,6 +18,8 @@
 //   static void edge_notes(User&);
 //   static void expected_edge_notes(ExpectedUser&, const std::string& user_note);
 //                                                     notes at the edges of their rooms
+//   static void expected_all_ff_notes(ExpectedUser&); notes and version-only option bits of a
+//                                                     record whose every byte is 0xFF
 //
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Dunmaro, TelegardCases, DunmaroProgram);
 #pragma once
@@ -547,8 +549,59 @@ TYPED_TEST_P(TelegardCases, WritesUnderTheGivenPath) {
   support::expect_output(support::read_output(dir.file("doda/data/user")), {e}, {"Only One"});
 }
 
+// A damaged file: after file record 0 and a plain first user, a record whose every byte is 0xFF
+// and then half a record of them. Every length byte (255) is cut at its field's capacity, so each
+// text is its whole room of 0xFF bytes (which have no case); the dates hold no digits and give no
+// time; the telephone room holds no digit; every option byte is set. The half record is no user.
+TYPED_TEST_P(TelegardCases, RecordOfAllFfBytesEndsCleanly) {
+  using T = TestFixture;
+  support::ScratchDir dir;
+  Cfg cfg;
+  cfg.exemptions = "T";
+  cfg.restrictions = "X";
+
+  std::vector<uint8_t> user_lst = T::user_lst({T::named("Sysop")});
+  user_lst.insert(user_lst.end(), fixtures::kTelegardRecordSize + fixtures::kTelegardRecordSize / 2, 0xff);
+
+  const support::Conversion out = T::convert(dir, user_lst, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 2, 0, false), out.run.out));
+
+  ExpectedUser e0 = T::named_expected(cfg, "Sysop");
+  support::make_sysop(e0);
+
+  const auto ff = [](std::size_t n) { return std::string(n, '\xff'); };
+  ExpectedUser e1 = support::standard_user(cfg.expected());
+  e1.alias = ff(36);
+  e1.handle = ff(36);
+  e1.real_name = ff(36);
+  e1.address = ff(30);
+  e1.location = ff(30);
+  e1.zipcode = ff(10);
+  e1.password = ff(20);
+  e1.birth_date = ff(8);
+  e1.computer = ff(30);
+  e1.phone = "";
+  e1.sex = 0xff;
+  e1.rows = -1;
+  e1.level = 89;  // 255 from the source, default main level 0
+  e1.uploads = 65535;
+  e1.downloads = 65535;
+  e1.logons = 65535;
+  e1.upload_bytes = 0xfffffc00u;  // 0xffffffff KB x 1024, 32 bits
+  e1.download_bytes = 0xfffffc00u;
+  e1.exemptions = letters("DPT");
+  e1.restrictions = letters("CELPWX");
+  // The common run's bits; byte 14 is not 0, so 0x80 stays clear.
+  e1.misc = kFixedMisc | 0x40 | 0x01 | 0x10 | 0x02 | 0x04;
+  T::expected_all_ff_notes(e1);
+
+  support::expect_output(out.files, {e0, e1}, {"Sysop", ff(36)});
+}
+
 REGISTER_TYPED_TEST_SUITE_P(TelegardCases, ConvertsEveryUserAfterFileRecordZero, OptionBytesFollowTheBitTable,
                             TelephoneScansTheStoredRoomWithAnEndMark, DatesEmptyOrZeroGiveNoDate,
+                            RecordOfAllFfBytesEndsCleanly,
                             InactiveAndUndatedUsersAreLeftOut, SecurityLevelByteAndTheLevelRule,
                             CountsFileRecordsLessRecordZero, MissingConfigurationEndsTheRunBeforeAnything,
                             MissingUserFileEndsTheRunAfterTheDefaults, TextsCountersAndNumbersAtTheirEdges,
