@@ -165,11 +165,14 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     }
   }
 
-  const OutputFiles files = output_files(output_path);
   if (profile.deletes_old_output) {
-    remove_file(files.name_dat);
-    remove_file(files.user_dat);
+    const OutputFiles old_files = output_files(output_path);
+    remove_file(old_files.name_dat);
+    remove_file(old_files.user_dat);
   }
+  // Matched after the deletion: old output under another letter case is gone, and the new
+  // files are created as USER.DAT and NAME.DAT.
+  const OutputFiles files = output_files(output_path);
 
   clear_screen();
   console_write(std::string("\r\n") + profile.title + "\r\n\r\n");

@@ -1,6 +1,8 @@
 #include "convcore/formatters.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,8 +47,9 @@ int32_t date_text_to_time(std::string_view text) {
   text = c_text(text);
   const int32_t month = static_cast<uint8_t>(number_at(text, 0));
   const int32_t day = static_cast<uint8_t>(number_at(text, 3));
-  const int32_t year = static_cast<int32_t>(1900 + static_cast<int64_t>(number_at(text, 6)) % 100000);
-  return local_midnight_to_time(civil_day_number(year, month, day));
+  // 1900 + the number, held within 32 bits: years that far out give no date either way.
+  const int64_t year = std::clamp<int64_t>(1900 + int64_t{number_at(text, 6)}, INT32_MIN / 2, INT32_MAX / 2);
+  return local_midnight_to_time(civil_day_number(static_cast<int32_t>(year), month, day));
 }
 
 std::string phone_from_digits(const std::string& digits) {

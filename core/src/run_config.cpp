@@ -161,7 +161,10 @@ std::optional<RunConfig> load_run_config(const ConverterProfile& profile) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) return std::nullopt;
   RunConfig config = read_run_config(file, profile.config_schema);
+  // A name that opens but cannot be read (a directory) is no configuration either.
+  const bool unreadable = std::ferror(file) != 0;
   std::fclose(file);
+  if (unreadable) return std::nullopt;
   return config;
 }
 

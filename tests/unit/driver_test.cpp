@@ -523,6 +523,19 @@ TEST_F(DriverRun, OutputPathDirectoriesMatchWithoutRegardToCase) {
   EXPECT_FALSE(fs::exists(path("USER.DAT")));
 }
 
+TEST_F(DriverRun, OldOutputUnderAnotherCaseIsRemovedAndTheNewFilesAreCreated) {
+  // Earlier output in lower case is deleted like USER.DAT and NAME.DAT; the files written
+  // afterwards no longer exist under any case, so they get the names USER.DAT and NAME.DAT.
+  write_file(path("user.dat"), std::string(10 * 834, 'x'));
+  write_file(path("Name.Dat"), std::string(5 * 27, 'n'));
+  run({}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_FALSE(fs::exists(path("user.dat")));
+  EXPECT_FALSE(fs::exists(path("Name.Dat")));
+  EXPECT_EQ(read_file(path("USER.DAT")), image_of(0, 0) + image_of(1, 2) + image_of(2, 4));
+  EXPECT_EQ(read_file(path("NAME.DAT")), support::name_dat_file({"Sysop Person", "Second User", "Third User"}));
+}
+
 TEST_F(DriverRun, OldOutputKeptWhenTheProfileSaysSo) {
   profile_.deletes_old_output = false;
   g_users.resize(1);

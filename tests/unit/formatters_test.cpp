@@ -101,7 +101,9 @@ TEST(DateToTime, StandardVariantInUtc) {
 TEST(DateToTime, YearsFarOutsideTheRangeGiveNoDate) {
   TimeZone tz("UTC");
   for (const char* text : {"01/01/9999999999", "01/01/-9999999999", "01/01/2147483647", "01/01/-2147483648",
-                           "01/01/-2147485548", "12/31/99999"}) {
+                           "01/01/-2147485548", "12/31/99999",
+                           // Years 101993 and 201970: far outside, not 1993 and 1970.
+                           "01/01/100093", "01/01/200070"}) {
     EXPECT_EQ(conv::date_to_time(text), 0) << text;
     EXPECT_EQ(conv::date_to_time_dashed(text), 0) << text;
   }

@@ -1,6 +1,8 @@
 // Reading the run-configuration file into a RunConfig, its range checks and the defaults screen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -488,6 +490,15 @@ TEST(RunConfigLoad, OpensProgramNameDotCfgInTheCurrentDirectory) {
   ASSERT_TRUE(config.has_value());
   expect_config(*config, make_config(2592000, 89, 0, bit('A') | bit('B') | bit('Z'), 0, 0, 0, 0, 0, 0),
                 "TESTPROG.CFG");
+}
+
+TEST(RunConfigLoad, DirectoryOfThatNameIsNotReadable) {
+  // A directory named TESTPROG.CFG opens on some hosts but reads nothing: no configuration, so
+  // the driver reports the file and ends instead of running with empty values.
+  support::ScratchDir dir;
+  unit::CwdGuard cwd(dir.path());
+  ASSERT_EQ(::mkdir(dir.file("TESTPROG.CFG").c_str(), 0755), 0);
+  EXPECT_FALSE(conv::load_run_config(load_profile(ConfigSchema::standard)).has_value());
 }
 
 TEST(RunConfigLoad, FileNameMatchesWithoutRegardToCase) {
