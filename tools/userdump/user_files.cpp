@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "convcore/run_config.h"
+#include "record_view.h"
 #include "text_out.h"
 
 namespace userdump {
@@ -71,20 +72,6 @@ SlotContent slot_content(std::span<const uint8_t> image, const SlotLayout& layou
     }
   }
   return content;
-}
-
-bool is_flag_slot(Slot slot) {
-  switch (slot) {
-    case Slot::flags1:
-    case Slot::flags2:
-    case Slot::flags3:
-    case Slot::flags4:
-    case Slot::exemptions:
-    case Slot::restrictions:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Reads a number slot's text by its kind; on failure `error` tells why.
@@ -203,7 +190,7 @@ void check_record(std::span<const uint8_t> image, std::size_t record, std::vecto
         const SlotNumber value = parse_number(content.text, layout.kind, &error);
         if (!value) {
           out.push_back({where + error});
-        } else if (is_flag_slot(slot) && *value > int64_t{conv::kAllFlags}) {
+        } else if (is_flag_set_slot(slot) && *value > int64_t{conv::kAllFlags}) {
           char buffer[24];
           std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(*value));
           out.push_back({where + "flag set " + buffer + " has bits beyond the letter Z (3ffffff "
