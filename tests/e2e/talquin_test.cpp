@@ -938,6 +938,32 @@ TEST_F(TalquinTest, ByteTotalsStoredAsBasicDoubles) {
   expect_output(dir(), output);
 }
 
+// Damaged records end cleanly. A record of 0xFF bytes: every text trims away (bytes 0x80 to 0xFF
+// are trailing white space), its dates lie in the year 4177 (no time, so 0), its totals are NaN
+// (0), its 16-bit counts are 65535 and its level 255 (stored as 89); bit 0 of offset 100 sets
+// misc 0x200, and 0xFF at 98 and 224 is no "Y". A record of zero bytes has empty texts, dates of
+// no digits (year 1372, no time) and zero counts. A last piece of 0xFF bytes shorter than a
+// record is not counted.
+TEST_F(TalquinTest, RecordsOfHighBytesAndOfZerosEndCleanly) {
+  std::string users = support::to_bytes(fixtures::encode_pcboard(plain_user("FIRST USER", "931205")));
+  users += std::string(fixtures::kPcboardRecordSize, '\xFF');
+  users += std::string(fixtures::kPcboardRecordSize, '\0');
+  users += std::string(150, '\xFF');
+  write("USERS", users);
+  write("TALQUIN.CFG", plain_cfg());
+
+  const RunResult result = run_talquin(dir());
+
+  support::expect_run(result, support::full_run(kTalquin, {}, 3, 0, false));
+  Output output;
+  output.add_plain("First User", utc(1993, 12, 5));
+  ExpectedUser& high = output.add_plain("", 0, support::standard_level(255, 0));
+  high.logons = high.uploads = high.downloads = 65535;
+  high.misc = kFixedMisc | 0x200;
+  output.add_plain("", 0, 0);
+  expect_output(dir(), output);
+}
+
 // The sample the demo converts: four of its six users are written, the 1989 caller and the
 // guest who never called are passed over.
 TEST_F(TalquinTest, SampleConverts) {
