@@ -497,4 +497,34 @@ TEST(Naldove, WritesUnderTheGivenPathAndRemindsOfTheSysopPassword) {
   support::expect_output(support::read_output(dir.file("doda/data/user")), {e}, {"Only One"});
 }
 
+// A record of nothing but 0xFF bytes after a first record whose size byte is 255: texts that fill
+// their whole width with bytes that have no case, no telephone digits, a last-call text with no
+// month name and no digits (00/\xff\xff/\xff\xff, which reads as a day in 1900, before the 32-bit
+// times), every bit of the table, rows -1 and the counters at their maxima.
+TEST(Naldove, RecordOfOnlyFfBytes) {
+  support::ScratchDir dir;
+  const Cfg cfg = naldove_config();
+  MaximusUser ff;
+  ff.patches = support::byte_run(0, 255 * 20 - 1, 0xff);
+  const support::Conversion out = convert(dir, fixtures::maximus_user_bbs({named("Sysop"), ff}, 255), cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(naldove_console(), cfg.shown(), 2, 0, false), out.run.out));
+
+  ExpectedUser e0 = named_expected(cfg, "Sysop");
+  support::make_sysop(e0);
+  const std::string name(36, '\xff');
+  ExpectedUser e1 = named_expected(cfg, name);
+  e1.location = std::string(36, '\xff');
+  e1.phone = "";
+  e1.password = std::string(16, '\xff');
+  e1.logons = 65535;
+  e1.last_on = 0;
+  e1.rows = -1;
+  e1.upload_bytes = 0xfffffc00u;
+  e1.download_bytes = 0xfffffc00u;
+  e1.misc |= 0x80 | 0x02 | 0x04 | 0x10 | 0x200 | 0x01;
+  e1.exemptions |= letters("P");
+  support::expect_output(out.files, {e0, e1}, {"Sysop", name});
+}
+
 }  // namespace

@@ -214,4 +214,39 @@ TEST(Pelkarn, LastLogonDatesOfTheStandardVariant) {
   support::expect_batch(out.files, batch);
 }
 
+// A record of nothing but 0xFF bytes: every length byte beyond its capacity, texts of bytes that
+// have no case, no telephone digits and no date, every attribute bit, the 16-bit maxima, and the
+// day count 0xFFFFFFFF read as -1 (day 2 after the offset of 3, so 01/03 of year -300, of which
+// the 8-character slot keeps 01/03/-3). The run ends cleanly with everything written.
+TEST(Pelkarn, RecordOfOnlyFfBytes) {
+  support::ScratchDir dir;
+  const Cfg cfg;
+  support::UserBatch<UsersBbsUser> batch = T::batch_after_sysop(cfg);
+  UsersBbsUser user;
+  user.patches = support::byte_run(0, fixtures::kUsersBbsRecordSize - 1, 0xff);
+  const std::string name(35, '\xff');
+  ExpectedUser e = PelkarnProgram::named_expected(cfg, name);
+  e.location = std::string(25, '\xff');
+  e.password = std::string(15, '\xff');
+  e.comment = "";
+  e.phone = "";
+  e.last_on = 0;
+  e.level = 89;
+  e.logons = 65535;
+  e.uploads = 65535;
+  e.downloads = 65535;
+  e.upload_bytes = 65535u * 1024u;
+  e.download_bytes = 65535u * 1024u;
+  e.birth_date = "01/03/-3";
+  e.misc |= 0x01 | 0x200 | 0x02 | 0x04;
+  e.restrictions |= letters("K");
+  e.sex = 'F';
+  batch.add(user, e, name, "all 0xFF");
+  const support::Conversion out = T::convert(dir, batch.users, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(PelkarnProgram::console(), cfg.shown(), 2, 0, false),
+                                   out.run.out));
+  support::expect_batch(out.files, batch);
+}
+
 }  // namespace

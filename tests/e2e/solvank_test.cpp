@@ -473,4 +473,40 @@ TEST(Solvank, TextsCountersAndSexCodesAtTheirEdges) {
   EXPECT_EQ(out.files.user_dat->substr(834 + 50, 8), "Abcdefgh");
 }
 
+// A record of nothing but 0xFF bytes: every length byte beyond its capacity, texts of bytes that
+// have no case, no telephone digits and no dates, every attribute bit, the 16-bit level and the
+// 32-bit counters at their maxima, sex code 255. The new password is the two name bytes alone.
+TEST(Solvank, RecordOfOnlyFfBytes) {
+  support::ScratchDir dir;
+  const Cfg cfg = solvank_config();
+  RemoteAccess2User ff;
+  ff.patches = support::byte_run(0, fixtures::kRemoteAccess2RecordSize - 1, 0xff);
+  const support::Conversion out = convert(dir, {named("Sysop"), ff}, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(solvank_console(), cfg.shown(), 2, 0, false), out.run.out));
+
+  ExpectedUser e0 = named_expected(cfg, "Sysop");
+  support::make_sysop(e0);
+  const std::string name(35, '\xff');
+  ExpectedUser e1 = named_expected(cfg, name);
+  e1.location = std::string(25, '\xff');
+  e1.handle = std::string(35, '\xff');
+  e1.comment = std::string(80, '\xff');
+  e1.phone = "";
+  e1.password = "\xff\xff";
+  e1.birth_date = std::string(8, '\xff');
+  e1.level = 89;
+  e1.xfer_level = 89;
+  e1.logons = -1;
+  e1.uploads = -1;
+  e1.downloads = -1;
+  e1.upload_bytes = 0xfffffc00u;
+  e1.download_bytes = 0xfffffc00u;
+  e1.misc |= 0x01 | 0x200 | 0x02 | 0x04 | 0x400;
+  e1.exemptions |= letters("CG");
+  e1.restrictions |= letters("KG");
+  e1.sex = ' ';
+  support::expect_output(out.files, {e0, e1}, {"Sysop", name});
+}
+
 }  // namespace

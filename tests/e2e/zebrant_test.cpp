@@ -322,4 +322,46 @@ TEST(Zebrant, ExpiryDatesAndNoFirstLogon) {
   support::expect_output(out.files, expected, names);
 }
 
+// Records of nothing but 0xFF bytes in both files: every length byte beyond its capacity, texts of
+// bytes that have no case, no telephone digits and no dates, every attribute bit, the 16-bit
+// maxima. The run ends cleanly with everything written.
+TEST(Zebrant, RecordsOfOnlyFfBytes) {
+  support::ScratchDir dir;
+  const Cfg cfg = ZebrantProgram::config();
+  UsersBbsUser ff;
+  ff.patches = support::byte_run(0, fixtures::kUsersBbsRecordSize - 1, 0xff);
+  UsersXiUser sysop_xi;
+  sysop_xi.handle = "Sysop";
+  UsersXiUser ff_xi;
+  ff_xi.patches = support::byte_run(0, fixtures::kUsersXiRecordSize - 1, 0xff);
+
+  const support::Conversion out =
+      convert(dir, {T::named("Sysop"), ff}, fixtures::users_xi_file({sysop_xi, ff_xi}), cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  EXPECT_TRUE(support::bytes_equal(support::full_run(ZebrantProgram::console(), cfg.shown(), 2, 0, false),
+                                   out.run.out));
+
+  ExpectedUser e0 = ZebrantProgram::named_expected(cfg, "Sysop");
+  support::make_sysop(e0);
+  const std::string name(35, '\xff');
+  ExpectedUser e1 = ZebrantProgram::named_expected(cfg, name);
+  e1.handle = std::string(35, '\xff');
+  e1.comment = std::string(80, '\xff');
+  e1.birth_date = std::string(8, '\xff');
+  e1.expire = 0;
+  e1.location = std::string(25, '\xff');
+  e1.password = std::string(15, '\xff');
+  e1.phone = "";
+  e1.last_on = 0;
+  ZebrantProgram::set_level(e1, cfg, 89);
+  e1.logons = 65535;
+  e1.uploads = 65535;
+  e1.downloads = 65535;
+  e1.upload_bytes = 65535u * 1024u;
+  e1.download_bytes = 65535u * 1024u;
+  e1.misc |= 0x01 | 0x200 | 0x02 | 0x04 | 0x400;
+  e1.restrictions |= letters("K");
+  support::expect_output(out.files, {e0, e1}, {"Sysop", name});
+}
+
 }  // namespace
