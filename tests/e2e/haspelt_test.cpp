@@ -89,21 +89,7 @@ ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
 }
 
 support::UserBatch<TurboardUser> batch_after_sysop(const Cfg& cfg) {
-  ExpectedUser sysop = named_expected(cfg, "Sysop");
-  support::make_sysop(sysop);
-  support::UserBatch<TurboardUser> batch;
-  batch.add(named("Sysop"), sysop, "Sysop");
-  return batch;
-}
-
-void expect_batch_run(const support::ScratchDir& dir, const support::UserBatch<TurboardUser>& batch,
-                      const Cfg& cfg) {
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(
-      support::full_run(console(), cfg.shown(), static_cast<int64_t>(batch.users.size()), 0, false),
-      out.run.out));
-  support::expect_batch(out.files, batch);
+  return support::batch_after_sysop(named("Sysop"), named_expected(cfg, "Sysop"), "Sysop");
 }
 
 TEST(Haspelt, ConvertsEveryUserOfTheFile) {
@@ -261,7 +247,7 @@ TEST(Haspelt, OptionBytesFollowTheBitTable) {
     e.misc |= cases[k].misc_added;
     batch.add(user, e, name, cases[k].what);
   }
-  expect_batch_run(dir, batch, cfg);
+  support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
 }
 
 struct TimeCase {
@@ -313,7 +299,7 @@ TEST(Haspelt, StoredTimesBecomeTheStartsOfTheirDays) {
     e.expire = cases[k].expire;
     batch.add(user, e, name, cases[k].what);
   }
-  expect_batch_run(dir, batch, cfg);
+  support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
 }
 
 TEST(Haspelt, DaysAreWholeDaysFrom1970ThenLocalMidnights) {
@@ -410,7 +396,7 @@ TEST(Haspelt, TelephoneNumbersFromTheirTexts) {
   beyond.phone1 = "55512345678901";
   beyond.patches = {{169, 200}};
   batch.add(beyond, named_expected(cfg, "Beyond"), "Beyond", "length byte beyond the capacity");
-  expect_batch_run(dir, batch, cfg);
+  support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
 }
 
 TEST(Haspelt, TextsCountersAndNumbersAtTheirEdges) {
@@ -506,7 +492,7 @@ TEST(Haspelt, SecurityLevelByteAndTheLevelRule) {
       e.level = c.expected[k];
       batch.add(user, e, name);
     }
-    expect_batch_run(dir, batch, cfg);
+    support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
   }
 }
 

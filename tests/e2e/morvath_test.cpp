@@ -70,21 +70,7 @@ ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
 
 // One user per case after a plain first user, who becomes the system operator's record.
 support::UserBatch<UltraUser> batch_after_sysop(const Cfg& cfg) {
-  ExpectedUser sysop = named_expected(cfg, "SYSOP");
-  support::make_sysop(sysop);
-  support::UserBatch<UltraUser> batch;
-  batch.add(named("SYSOP"), sysop, "SYSOP");
-  return batch;
-}
-
-void expect_batch_run(const support::ScratchDir& dir, const support::UserBatch<UltraUser>& batch,
-                      const Cfg& cfg) {
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(
-      support::full_run(console(), cfg.shown(), static_cast<int64_t>(batch.users.size()), 0, false),
-      out.run.out));
-  support::expect_batch(out.files, batch);
+  return support::batch_after_sysop(named("SYSOP"), named_expected(cfg, "SYSOP"), "SYSOP");
 }
 
 TEST(Morvath, ConvertsEveryUserOfTheFile) {
@@ -247,7 +233,7 @@ TEST(Morvath, OptionWordsFollowTheBitTable) {
   ExpectedUser e = named_expected(cfg, "BESIDE");
   e.level = -256;  // byte 48 is the high byte of the signed level: 0xff00
   batch.add(beside, e, "BESIDE", "bytes beside the option words");
-  expect_batch_run(dir, batch, cfg);
+  support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
 }
 
 struct TransferCase {
@@ -318,7 +304,7 @@ TEST(Morvath, TransferDoublesTruncatedToTheirLow32BitsTimes1024) {
   ExpectedUser p = named_expected(cfg, "PAYLOAD");
   p.upload_bytes = 5120;
   batch.add(payload, p, "PAYLOAD", "NaN with a payload");
-  expect_batch_run(dir, batch, cfg);
+  support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
 }
 
 struct PhoneCase {
@@ -360,7 +346,7 @@ TEST(Morvath, TelephoneNumbersFromTheFirst12BytesOfTheirFields) {
   behind.phone1 = "555";
   behind.patches = {{107, '1'}, {108, '2'}, {109, '3'}, {110, '4'}};
   batch.add(behind, named_expected(cfg, "BEHIND"), "BEHIND", "digits behind the end of the text");
-  expect_batch_run(dir, batch, cfg);
+  support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
 }
 
 TEST(Morvath, TextsAtTheEdgesOfTheirFields) {
@@ -522,7 +508,7 @@ TEST(Morvath, SecurityLevelAndTheLevelRule) {
       e.level = c.expected[k];
       batch.add(user, e, name);
     }
-    expect_batch_run(dir, batch, cfg);
+    support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
   }
 }
 

@@ -70,21 +70,12 @@ ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
 }
 
 support::UserBatch<SpitfireUser> batch_after_sysop(const Cfg& cfg) {
-  ExpectedUser sysop = named_expected(cfg, "Sysop");
-  support::make_sysop(sysop);
-  support::UserBatch<SpitfireUser> batch;
-  batch.add(named("Sysop"), sysop, "Sysop");
-  return batch;
+  return support::batch_after_sysop(named("Sysop"), named_expected(cfg, "Sysop"), "Sysop");
 }
 
 void convert_batch(const support::UserBatch<SpitfireUser>& batch, const Cfg& cfg) {
   support::ScratchDir dir;
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(
-      support::full_run(console(), cfg.shown(), static_cast<int64_t>(batch.users.size()), 0, false),
-      out.run.out));
-  support::expect_batch(out.files, batch);
+  support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
 }
 
 TEST(Wendrix, ConvertsEveryFieldOfEveryUser) {

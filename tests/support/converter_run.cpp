@@ -125,6 +125,12 @@ void expect_run(const RunResult& result, const std::string& expected_out, int st
   EXPECT_TRUE(bytes_equal(expected_out, result.out));
 }
 
+void expect_full_run(const RunResult& run, const ConsoleProgram& program, const ShownConfig& shown,
+                     int64_t count, int64_t skipped) {
+  ASSERT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_TRUE(bytes_equal(full_run(program, shown, count, skipped, false), run.out));
+}
+
 void expect_missing_config_run(const ConsoleProgram& program, const ScratchDir& dir,
                                const std::string& source_name, const std::vector<uint8_t>& source) {
   write_file(dir.file(source_name), source);

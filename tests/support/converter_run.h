@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,11 @@ int32_t midnight_days_ago(int64_t days);
 // The run ended by itself with `status` and printed exactly `expected_out`.
 void expect_run(const RunResult& result, const std::string& expected_out, int status = 0);
 
+// The run ended with status 0 (a fatal failure otherwise) and printed the whole run from the
+// defaults screen on: `count` records, `skipped` of them passed over, no output path given.
+void expect_full_run(const RunResult& run, const ConsoleProgram& program, const ShownConfig& shown,
+                     int64_t count, int64_t skipped = 0);
+
 // Without <PROGRAM>.CFG the run ends before anything else: exit status 1, the error alone on
 // the console, and an earlier USER.DAT ("old user") kept as it was, no NAME.DAT made. The
 // source file is written first, so that its absence is not what stops the run.
@@ -155,5 +161,63 @@ template <typename Source>
 void expect_batch(const ScratchDir& dir, const UserBatch<Source>& batch) {
   expect_batch(read_output(dir.path()), batch);
 }
+
+// A batch that opens with a plain first user, who becomes the system operator's record (`record`
+// before the first-record rule); the tables of cases add one user per case after it.
+template <typename Source>
+UserBatch<Source> batch_after_sysop(const Source& user, ExpectedUser record, const std::string& name) {
+  make_sysop(record);
+  UserBatch<Source> batch;
+  batch.add(user, record, name);
+  return batch;
+}
+
+// The run of the batch ended with status 0 (nothing more is compared otherwise) and left the
+// batch's records and entries (expect_batch); the console is not compared.
+template <typename Source>
+void expect_batch_written(const Conversion& out, const UserBatch<Source>& batch) {
+  ASSERT_EQ(out.run.exit_status, 0) << describe(out.run);
+  expect_batch(out.files, batch);
+}
+
+// The run of the batch ended with status 0 (nothing more is compared otherwise), printed the
+// whole run with every user written and no output path given, and left the batch's records and
+// entries (expect_batch).
+template <typename Source>
+void expect_batch_run(const Conversion& out, const ConsoleProgram& program, const ShownConfig& shown,
+                      const UserBatch<Source>& batch) {
+  ASSERT_EQ(out.run.exit_status, 0) << describe(out.run);
+  EXPECT_TRUE(bytes_equal(full_run(program, shown, static_cast<int64_t>(batch.users.size()), 0, false),
+                          out.run.out));
+  expect_batch(out.files, batch);
+}
+
+// The fixture of a program that reads one source file: a scratch directory, and `convert` of
+// the file's bytes or of a batch's users (as `source_file` writes them), with the program's
+// configuration (a ConfigLines holding the tests' defaults).
+template <typename Source, typename Config>
+class SourceFileTest : public ::testing::Test {
+ protected:
+  using SourceFile = std::function<std::vector<uint8_t>(const std::vector<Source>&)>;
+
+  SourceFileTest(std::string program, std::string source_name, SourceFile source_file)
+      : program_(std::move(program)),
+        source_name_(std::move(source_name)),
+        source_file_(std::move(source_file)) {}
+
+  Conversion convert(const std::vector<uint8_t>& source, const Config& config = {}) {
+    return support::convert(program_, scratch, source_name_, source, config);
+  }
+  Conversion convert(const UserBatch<Source>& batch, const Config& config = {}) {
+    return convert(source_file_(batch.users), config);
+  }
+
+  ScratchDir scratch;
+
+ private:
+  std::string program_;
+  std::string source_name_;
+  SourceFile source_file_;
+};
 
 }  // namespace support
