@@ -70,18 +70,7 @@ ExpectedUser named_expected(const support::ConfigLines& cfg, const std::string& 
 
 // A plain first user, who becomes the system operator's record, for the tables of cases.
 support::UserBatch<RbbsUser> batch_after_sysop(const support::ConfigLines& cfg) {
-  ExpectedUser sysop = named_expected(cfg, "Sysop");
-  support::make_sysop(sysop);
-  support::UserBatch<RbbsUser> batch;
-  batch.add(named("Sysop"), sysop, "Sysop");
-  return batch;
-}
-
-void expect_plain_run(const support::Conversion& out, const support::ConfigLines& cfg, int64_t count,
-                      int64_t skipped = 0) {
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), count, skipped, false),
-                                   out.run.out));
+  return support::batch_after_sysop(named("Sysop"), named_expected(cfg, "Sysop"), "Sysop");
 }
 
 TEST(Caldern, ConvertsEveryFieldOfEveryUser) {
@@ -143,7 +132,7 @@ TEST(Caldern, ConvertsEveryFieldOfEveryUser) {
   full.uploads = 40000;
 
   const support::Conversion out = convert(dir, {sysop, caller, full}, cfg);
-  expect_plain_run(out, cfg, 3);
+  support::expect_full_run(out.run, console(), cfg.shown(), 3);
 
   ExpectedUser e0 = support::standard_user(cfg.expected());
   e0.alias = e0.real_name = "Harry Jones";
@@ -243,7 +232,7 @@ TEST(Caldern, DisplayValueAndOptionBitsFollowTheBitTable) {
     batch.add(user, e, name, cases[k].what);
   }
   const support::Conversion out = convert(dir, batch.users, cfg);
-  expect_plain_run(out, cfg, static_cast<int64_t>(batch.users.size()));
+  support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(batch.users.size()));
   support::expect_batch(out.files, batch);
 }
 
@@ -276,7 +265,7 @@ TEST(Caldern, DatesMmDdYyWithDashes) {
     batch.add(user, e, name, std::string("date text \"") + cases[k].text + "\"");
   }
   const support::Conversion out = convert(dir, batch.users, cfg);
-  expect_plain_run(out, cfg, static_cast<int64_t>(batch.users.size()));
+  support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(batch.users.size()));
   support::expect_batch(out.files, batch);
 }
 
@@ -319,7 +308,7 @@ TEST(Caldern, DeletedUsersArePassedOverAndCountedWithTheInactive) {
       users.push_back(user);
     }
     const support::Conversion out = convert(dir, users, cfg);
-    expect_plain_run(out, cfg, static_cast<int64_t>(users.size()), c.skipped);
+    support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(users.size()), c.skipped);
     if (c.skipped == 2) {
       EXPECT_NE(out.run.out.find("\r\n\r\n0001 users not imported because of inactivity or deletion"),
                 std::string::npos);
@@ -363,7 +352,7 @@ TEST(Caldern, SecurityLevelAndTheLevelRule) {
       batch.add(user, e, name);
     }
     const support::Conversion out = convert(dir, batch.users, cfg);
-    expect_plain_run(out, cfg, static_cast<int64_t>(c.levels.size()));
+    support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(c.levels.size()));
     support::expect_batch(out.files, batch);
   }
 }
@@ -391,7 +380,7 @@ TEST(Caldern, CountsWholeRecordsAndRemovesEarlierOutput) {
     support::write_file(dir.file("USER.DAT"), std::string(834 * 3, 'U'));
     support::write_file(dir.file("NAME.DAT"), std::string(27 * 3, 'N'));
     const support::Conversion out = support::convert(kProgram, dir, "MAINU.DEF", c.mainu, cfg);
-    expect_plain_run(out, cfg, c.count);
+    support::expect_full_run(out.run, console(), cfg.shown(), c.count);
     if (c.converted.empty()) {
       EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
       EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";

@@ -76,18 +76,7 @@ ExpectedUser named_expected(const support::ConfigLines& cfg, const std::string& 
 
 // A plain first user, who becomes the system operator's record, for the tables of cases.
 support::UserBatch<WwivUser> batch_after_sysop(const support::ConfigLines& cfg) {
-  ExpectedUser sysop = named_expected(cfg, "Sysop");
-  support::make_sysop(sysop);
-  support::UserBatch<WwivUser> batch;
-  batch.add(named("Sysop"), sysop, "Sysop");
-  return batch;
-}
-
-void expect_plain_run(const support::Conversion& out, const support::ConfigLines& cfg, int64_t count,
-                      int64_t skipped = 0) {
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), count, skipped, false),
-                                   out.run.out));
+  return support::batch_after_sysop(named("Sysop"), named_expected(cfg, "Sysop"), "Sysop");
 }
 
 TEST(Foxmere, ConvertsEveryFieldOfEveryUser) {
@@ -175,7 +164,7 @@ TEST(Foxmere, ConvertsEveryFieldOfEveryUser) {
   full.download_kb = 0xffffffff;
 
   const support::Conversion out = convert(dir, {sysop, caller, full}, cfg);
-  expect_plain_run(out, cfg, 3);
+  support::expect_full_run(out.run, console(), cfg.shown(), 3);
 
   ExpectedUser e0 = support::standard_user(cfg.expected());
   e0.alias = "The Wizard";
@@ -316,7 +305,7 @@ TEST(Foxmere, FlagWordsOptionByteBirthBytesAndLocation) {
     batch.add(user, e, name, cases[k].what);
   }
   const support::Conversion out = convert(dir, batch.users, cfg);
-  expect_plain_run(out, cfg, static_cast<int64_t>(batch.users.size()));
+  support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(batch.users.size()));
   support::expect_batch(out.files, batch);
 }
 
@@ -350,7 +339,7 @@ TEST(Foxmere, DatesMmDdYy) {
     batch.add(user, e, name, std::string("last-logon text \"") + last.text + "\"");
   }
   const support::Conversion out = convert(dir, batch.users, cfg);
-  expect_plain_run(out, cfg, static_cast<int64_t>(batch.users.size()));
+  support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(batch.users.size()));
   support::expect_batch(out.files, batch);
 }
 
@@ -469,7 +458,7 @@ TEST(Foxmere, EarlierLongerOutputKeepsItsTail) {
     names.push_back(name);
   }
   const support::Conversion out = convert(dir, users, limited);
-  expect_plain_run(out, limited, 32, 2);
+  support::expect_full_run(out.run, console(), limited.shown(), 32, 2);
   ASSERT_EQ(expected.size(), 30u);
 
   ASSERT_TRUE(out.files.user_dat.has_value());
@@ -548,7 +537,7 @@ TEST(Foxmere, CountsWholeBlocksLessTheHeader) {
     }
     const support::Conversion out =
         support::convert(kProgram, dir, "USER.LST", c.user_lst, cfg);
-    expect_plain_run(out, cfg, c.count);
+    support::expect_full_run(out.run, console(), cfg.shown(), c.count);
     if (c.converted.empty()) {
       EXPECT_EQ(out.files.user_dat, std::optional<std::string>("old user"));
       EXPECT_EQ(out.files.name_dat, std::optional<std::string>("old name"));
@@ -568,7 +557,7 @@ TEST(Foxmere, ConvertsAtMost9000Users) {
   std::vector<uint8_t> user_lst = fixtures::wwiv_user_lst({});
   user_lst.resize(9002 * fixtures::kWwivRecordSize, 0);
   const support::Conversion out = support::convert(kProgram, dir, "USER.LST", user_lst, cfg);
-  expect_plain_run(out, cfg, 9000);
+  support::expect_full_run(out.run, console(), cfg.shown(), 9000);
 
   ExpectedUser zero = named_expected(cfg, "");
   ExpectedUser sysop = zero;

@@ -80,11 +80,7 @@ ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
 
 // One user per case after a plain first user, who becomes the system operator's record.
 support::UserBatch<RoboUser> batch_after_sysop(const Cfg& cfg) {
-  ExpectedUser sysop = named_expected(cfg, "Sysop");
-  support::make_sysop(sysop);
-  support::UserBatch<RoboUser> batch;
-  batch.add(named("Sysop"), sysop, "Sysop");
-  return batch;
+  return support::batch_after_sysop(named("Sysop"), named_expected(cfg, "Sysop"), "Sysop");
 }
 
 TEST(Jorvane, ConvertsEveryFieldOfBothFilesAfterRecordZero) {
@@ -272,9 +268,7 @@ TEST(Jorvane, OptionBytesSetOrClearTheirLetters) {
     e.restrictions = letters(cases[k].restrictions);
     batch.add(user, e, name, cases[k].what);
   }
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
 struct PhoneCase {
@@ -315,9 +309,7 @@ TEST(Jorvane, TelephoneNumbersAreFormattedFromTheirFirst12Characters) {
     e.comment = cases[k].expected;
     batch.add(user, e, name, cases[k].what);
   }
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
 struct DateCase {
@@ -362,9 +354,7 @@ TEST(Jorvane, DatesFromThreeNumbersAndFromTheExpiryNumber) {
     e.expire = c.expire;
     batch.add(user, e, name, c.what);
   }
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
 TEST(Jorvane, LengthBytesBeyondTheCapacityStopAtTheRoom) {
@@ -386,9 +376,7 @@ TEST(Jorvane, LengthBytesBeyondTheCapacityStopAtTheRoom) {
   e.birth_date = "01/02/03";
   e.zipcode = std::string(9, 'z');
   batch.add(user, e, e.real_name, "length bytes 200, 37, 16, 9 and 255");
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
 // Lower-case spellings on disk: the count opens ROBOUSR1.DAT, the reader robousr1.dat and

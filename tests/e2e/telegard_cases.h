@@ -113,11 +113,7 @@ class TelegardCases : public ::testing::Test, public Program {
 
   // One user per case after a plain first user, who becomes the system operator's record.
   static support::UserBatch<User> batch_after_sysop(const Cfg& cfg) {
-    ExpectedUser sysop = named_expected(cfg, "Sysop");
-    support::make_sysop(sysop);
-    support::UserBatch<User> batch;
-    batch.add(named("Sysop"), sysop, "Sysop");
-    return batch;
+    return support::batch_after_sysop(named("Sysop"), named_expected(cfg, "Sysop"), "Sysop");
   }
 };
 
@@ -249,9 +245,7 @@ TYPED_TEST_P(TelegardCases, OptionBytesFollowTheBitTable) {
     batch.add(user, e, name, cases[k].what);
   }
 
-  const support::Conversion out = T::convert(dir, T::user_lst(batch.users), cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(T::convert(dir, T::user_lst(batch.users), cfg), batch);
 }
 
 struct PhoneCase {
@@ -293,9 +287,7 @@ TYPED_TEST_P(TelegardCases, TelephoneScansTheStoredRoomWithAnEndMark) {
     batch.add(user, e, name, cases[k].what);
   }
 
-  const support::Conversion out = T::convert(dir, T::user_lst(batch.users), cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(T::convert(dir, T::user_lst(batch.users), cfg), batch);
 }
 
 struct DateCase {
@@ -334,9 +326,7 @@ TYPED_TEST_P(TelegardCases, DatesEmptyOrZeroGiveNoDate) {
     batch.add(user, e, name, std::string("last-logon text \"") + last.text + "\"");
   }
 
-  const support::Conversion out = T::convert(dir, T::user_lst(batch.users), cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(T::convert(dir, T::user_lst(batch.users), cfg), batch);
 }
 
 TYPED_TEST_P(TelegardCases, InactiveAndUndatedUsersAreLeftOut) {

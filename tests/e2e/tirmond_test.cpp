@@ -68,11 +68,7 @@ ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
 }
 
 support::UserBatch<GapUser> batch_after_sysop(const Cfg& cfg) {
-  ExpectedUser sysop = named_expected(cfg, "Sysop");
-  support::make_sysop(sysop);
-  support::UserBatch<GapUser> batch;
-  batch.add(named("SYSOP"), sysop, "Sysop");
-  return batch;
+  return support::batch_after_sysop(named("SYSOP"), named_expected(cfg, "Sysop"), "Sysop");
 }
 
 TEST(Tirmond, ConvertsEveryFieldOfEveryUser) {
@@ -235,9 +231,7 @@ TEST(Tirmond, NamesAndLocationsAreJoinedAndTrimmed) {
     e.location = c.location;
     batch.add(user, e, c.name, c.what);
   }
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
 struct PhoneCase {
@@ -271,9 +265,7 @@ TEST(Tirmond, SecondTelephoneNumberDropsItsParentheses) {
     e.phone = cases[k].phone;
     batch.add(user, e, e.alias, cases[k].what);
   }
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
 struct MiscCase {
@@ -307,9 +299,7 @@ TEST(Tirmond, YesLettersAddTheirMiscBits) {
     e.misc |= cases[k].added;
     batch.add(user, e, e.alias, cases[k].what);
   }
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
 struct DateCase {
@@ -343,9 +333,7 @@ TEST(Tirmond, DatesAreLocalMidnights) {
     e.expire = cases[(k + 2) % cases.size()].time;
     batch.add(user, e, e.alias, cases[k].text);
   }
-  const support::Conversion out = convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
 // The dates are local midnights of the host's time zone: in New York 4 hours after the UTC

@@ -88,21 +88,12 @@ class TribbsCases : public ::testing::Test, public Program {
 
   // One user per case after a plain first user, who becomes the system operator's record.
   static support::UserBatch<TribbsUser> batch_after_sysop(const Cfg& cfg) {
-    ExpectedUser sysop = named_expected(cfg, "Sysop");
-    support::make_sysop(sysop);
-    support::UserBatch<TribbsUser> batch;
-    batch.add(named("Sysop"), sysop, "Sysop");
-    return batch;
+    return support::batch_after_sysop(named("Sysop"), named_expected(cfg, "Sysop"), "Sysop");
   }
 
   static void convert_batch(const support::UserBatch<TribbsUser>& batch, const Cfg& cfg) {
     support::ScratchDir dir;
-    const support::Conversion out = convert(dir, batch.users, cfg);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(support::bytes_equal(
-        support::full_run(console(), cfg.shown(), static_cast<int64_t>(batch.users.size()), 0, false),
-        out.run.out));
-    support::expect_batch(out.files, batch);
+    support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
   }
 };
 

@@ -76,11 +76,7 @@ class UsersBbsCases : public ::testing::Test, public Program {
 
   // One user per case after a plain first user, who becomes the system operator's record.
   static support::UserBatch<UsersBbsUser> batch_after_sysop(const Cfg& cfg) {
-    ExpectedUser sysop = Program::named_expected(cfg, "Sysop");
-    support::make_sysop(sysop);
-    support::UserBatch<UsersBbsUser> batch;
-    batch.add(named("Sysop"), sysop, "Sysop");
-    return batch;
+    return support::batch_after_sysop(named("Sysop"), Program::named_expected(cfg, "Sysop"), "Sysop");
   }
 };
 
@@ -106,9 +102,7 @@ TYPED_TEST_P(UsersBbsCases, AttributeBitsFollowTheBitTable) {
     batch.add(user, e, name, c.what);
   }
 
-  const support::Conversion out = T::convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(T::convert(dir, batch.users, cfg), batch);
 }
 
 struct PhoneCase {
@@ -153,9 +147,7 @@ TYPED_TEST_P(UsersBbsCases, TelephonesScanTheStoredRoomWithAnEndMark) {
     batch.add(user, e, name, second.what);
   }
 
-  const support::Conversion out = T::convert(dir, batch.users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  support::expect_batch(out.files, batch);
+  support::expect_batch_written(T::convert(dir, batch.users, cfg), batch);
 }
 
 struct LevelCase {
