@@ -105,17 +105,11 @@ ExpectedUser expected_blank(const Config& config, int64_t default_main_level = 0
   return e;
 }
 
-class LostarnTest : public ::testing::Test {
+class LostarnTest : public support::SourceFileTest<SearchlightUser, Config> {
  protected:
-  support::ScratchDir scratch;
-
-  support::Conversion convert(const std::vector<uint8_t>& source, const Config& config = {}) {
-    return support::convert("LOSTARN", scratch, kSourceName, source, config);
-  }
-  support::Conversion convert(const support::UserBatch<SearchlightUser>& batch,
-                              const Config& config = {}) {
-    return convert(fixtures::searchlight_user_file(batch.users), config);
-  }
+  LostarnTest()
+      : SourceFileTest("LOSTARN", kSourceName,
+                       [](const std::vector<SearchlightUser>& users) { return fixtures::searchlight_user_file(users); }) {}
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -98,17 +98,11 @@ ExpectedUser expected_plain(const Config& config, const std::string& alias,
   return e;
 }
 
-class QuorvelTest : public ::testing::Test {
+class QuorvelTest : public support::SourceFileTest<VbbsUser, Config> {
  protected:
-  support::ScratchDir scratch;
-
-  support::Conversion convert(const std::vector<uint8_t>& source, const Config& config = {}) {
-    return support::convert("QUORVEL", scratch, kSourceName, source, config);
-  }
-  support::Conversion convert(const support::UserBatch<VbbsUser>& batch,
-                              const Config& config = {}) {
-    return convert(fixtures::vbbs_user_file(batch.users), config);
-  }
+  QuorvelTest()
+      : SourceFileTest("QUORVEL", kSourceName,
+                       [](const std::vector<VbbsUser>& users) { return fixtures::vbbs_user_file(users); }) {}
 };
 
 // ---------------------------------------------------------------------------------------------
