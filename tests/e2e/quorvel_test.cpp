@@ -438,14 +438,7 @@ TEST_F(QuorvelTest, CountByLength) {
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.name);
-    support::ScratchDir dir;
-    // Output of an earlier run is removed first, also when nothing is converted.
-    support::write_file(dir.file("USER.DAT"), std::string("old user"));
-    support::write_file(dir.file("NAME.DAT"), std::string("old name"));
-    const support::Conversion run = support::convert("QUORVEL", dir, kSourceName, c.file, config);
-    support::expect_run(run.run, support::full_run(kQuorvel, config.shown(), c.count, 0, false));
-    support::expect_output(run.files, c.users, c.names);
-    EXPECT_EQ(support::file_exists(dir.file("USER.DAT")), !c.users.empty());
+    support::expect_run_over_old_output(kQuorvel, kSourceName, c.file, config, c.count, c.users, c.names);
   }
 }
 

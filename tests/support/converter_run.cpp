@@ -155,6 +155,19 @@ void expect_missing_source_run(const ConsoleProgram& program, const ScratchDir& 
   EXPECT_EQ(read_file(dir.file("NAME.DAT")), "old name");
 }
 
+void expect_run_over_old_output(const ConsoleProgram& program, const std::string& source_name,
+                                const std::vector<uint8_t>& source, const ConfigLines& config,
+                                int64_t count, const std::vector<ExpectedUser>& users,
+                                const std::vector<std::string>& names) {
+  ScratchDir dir;
+  write_file(dir.file("USER.DAT"), std::string("old user"));
+  write_file(dir.file("NAME.DAT"), std::string("old name"));
+  const Conversion run = convert(program.program_name, dir, source_name, source, config);
+  expect_run(run.run, full_run(program, config.shown(), count, 0, false));
+  expect_output(run.files, users, names);
+  EXPECT_EQ(file_exists(dir.file("USER.DAT")), !users.empty());
+}
+
 void expect_output(const OutputFiles& files, const std::vector<ExpectedUser>& users,
                    const std::vector<std::string>& names) {
   EXPECT_TRUE(files.user_dat.has_value() || users.empty()) << "USER.DAT missing";

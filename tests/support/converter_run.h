@@ -109,6 +109,15 @@ void expect_missing_source_run(const ConsoleProgram& program, const ScratchDir& 
                                const ConfigLines& config, const ShownConfig& shown,
                                const std::string& source_name);
 
+// In a fresh directory holding an earlier USER.DAT ("old user") and NAME.DAT ("old name"), the
+// run of `source` (with <PROGRAM>.CFG from `config`) prints the whole run of `count` records and
+// leaves exactly `users` and `names`: the earlier output is removed first, also when nothing is
+// converted (no USER.DAT then).
+void expect_run_over_old_output(const ConsoleProgram& program, const std::string& source_name,
+                                const std::vector<uint8_t>& source, const ConfigLines& config,
+                                int64_t count, const std::vector<ExpectedUser>& users,
+                                const std::vector<std::string>& names);
+
 // USER.DAT holds exactly the records and NAME.DAT exactly the entries. A missing file is a
 // failure where it is to hold something and reads as empty otherwise, so that a run that is to
 // write nothing passes without it.
