@@ -282,7 +282,7 @@ TEST(Caldern, DeletedUsersArePassedOverAndCountedWithTheInactive) {
   };
   // A limit that takes 1995 with a month to spare and nothing before 1994.
   const std::string limit =
-      std::to_string((support::now_utc() - support::utc_midnight(1995, 3, 1)) / 86400 + 30);
+      std::to_string(support::days_limit_taking(1995, 3, 1, 30));
   const std::string blanks(31, ' ');
   const std::vector<DeletionCase> cases = {
       {"two deleted users, no limit: the number 0001", "0",

@@ -386,7 +386,7 @@ TEST(Foxmere, ShortConfigurationAndInactiveUsers) {
   support::avoid_midnight();
   support::ScratchDir dir;
   // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = (support::now_utc() - support::utc_midnight(1999, 12, 31)) / 86400 + 30;
+  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
   support::write_file(dir.file("FOXMERE.CFG"), std::to_string(days) + "\r\n95\r\n4\r\nABC\r\nDEF\r\nGHI\r\nJKL\r\nMNO\r\n1\r\n");
 
   const std::vector<std::pair<std::string, std::string>> users_and_dates = {
@@ -412,13 +412,9 @@ TEST(Foxmere, ShortConfigurationAndInactiveUsers) {
 
   support::ConfigLines cfg = short_cfg();
   cfg.option = "4";
-  ExpectedUser first = named_expected(cfg, "Recent One");
-  first.last_on = support::utc_midnight32(1999, 12, 31);
-  support::make_sysop(first);
   ExpectedUser second = named_expected(cfg, "Recent Two");
-  second.last_on = support::utc_midnight32(1999, 12, 31);
   second.level = 89;  // the checked default main level
-  support::expect_output(dir, {first, second}, {"Recent One", "Recent Two"});
+  support::expect_recent_pair(support::read_output(dir.path()), named_expected(cfg, "Recent One"), second);
 }
 
 // Earlier output is not removed: the records and name entries of the run replace those at their
@@ -438,7 +434,7 @@ TEST(Foxmere, EarlierLongerOutputKeepsItsTail) {
   // 32 users, of whom two are passed over as inactive (no date, under a limit): 30 written.
   support::ConfigLines limited = cfg;
   limited.days =
-      std::to_string((support::now_utc() - support::utc_midnight(1993, 6, 15)) / 86400 + 30);
+      std::to_string(support::days_limit_taking(1993, 6, 15, 30));
   std::vector<WwivUser> users;
   std::vector<ExpectedUser> expected;
   std::vector<std::string> names;

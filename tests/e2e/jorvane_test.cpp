@@ -146,8 +146,7 @@ TEST(Jorvane, ConvertsEveryFieldOfBothFilesAfterRecordZero) {
   u2.expiry = 99999;
 
   const support::Conversion out = convert(dir, {u0, u1, u2}, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(jorvane(), cfg.shown(), 3, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, jorvane(), cfg.shown(), 3));
 
   ExpectedUser e0 = zero_user(cfg);
   e0.alias = "The Robot";
@@ -449,8 +448,7 @@ TEST(Jorvane, MissingSecondFileLeavesItsFieldsAtTheirStandardValues) {
   const std::vector<RoboUser> users = {named("FIRST USER"), named("SECOND USER")};
   const support::Conversion out = support::convert("JORVANE", dir, "ROBOUSR1.DAT",
                                                    fixtures::robousr1_file(users), cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(jorvane(), cfg.shown(), 2, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, jorvane(), cfg.shown(), 2));
   ExpectedUser e0 = support::standard_user(cfg.expected());
   e0.alias = e0.real_name = "First User";
   e0.sex = 0x00;
@@ -490,8 +488,7 @@ TEST(Jorvane, ShorterSecondFileReadsAsZeroBytes) {
   details.resize(fixtures::kRoboDetailsRecordSize * 2 + 200);
 
   const support::Conversion out = convert(dir, fixtures::robousr1_file(users), details, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(jorvane(), cfg.shown(), 3, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, jorvane(), cfg.shown(), 3));
 
   ExpectedUser e0 = named_expected(cfg, "Full");
   e0.password = "ONE";

@@ -142,9 +142,7 @@ TEST(Mervolt, ConvertsTheSampleBoard) {
   quiet.extra.expire = "00/00/00";
 
   const support::Conversion out = convert_pairs(dir, {sysop, caller, quiet}, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(MervoltProgram::console(), cfg.shown(), 3, 0, false),
-                                   out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, MervoltProgram::console(), cfg.shown(), 3));
 
   ExpectedUser e0 = support::standard_user(cfg.expected());
   e0.alias = "The Sysop";
@@ -337,9 +335,7 @@ TEST(Mervolt, MissingOrShorterSusers) {
     Cfg cfg;
     cfg.exemptions = "DPT";
     const support::Conversion out = convert(dir, {T::named("One"), T::named("Two"), T::named("Three")}, c.susers, cfg);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(support::bytes_equal(support::full_run(MervoltProgram::console(), cfg.shown(), 3, 0, false),
-                                     out.run.out));
+    ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, MervoltProgram::console(), cfg.shown(), 3));
 
     std::vector<ExpectedUser> expected;
     for (const char* name : {"One", "Two", "Three"}) {
@@ -385,9 +381,7 @@ TEST(Mervolt, RecordsOfAllFfBytesEndCleanly) {
   support::write_file(dir.file("SUSERS.BBS"), susers);
 
   const support::Conversion out = support::convert(MervoltProgram::kName, dir, "USERS.BBS", users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(MervoltProgram::console(), cfg.shown(), 2, 0, false),
-                                   out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, MervoltProgram::console(), cfg.shown(), 2));
 
   ExpectedUser e0 = MervoltProgram::named_expected(cfg, "Sysop");
   support::make_sysop(e0);

@@ -132,8 +132,7 @@ TEST(Morvath, ConvertsEveryUserOfTheFile) {
 
   // The lower-case spelling on disk: the count opens USERS.DAT, the reader users.dat.
   const support::Conversion out = convert(dir, {sysop, caller, newcomer}, cfg, "users.dat");
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), 3, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, console(), cfg.shown(), 3));
 
   ExpectedUser e0 = support::standard_user(cfg.expected());
   e0.alias = "RITA ALVAREZ";
@@ -470,8 +469,7 @@ TEST(Morvath, InactiveAndUndatedUsersAreLeftOut) {
   old.last_on = days_ago(31);
 
   const support::Conversion out = convert(dir, {gone, recent, undated, edge, old}, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), 5, 3, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, console(), cfg.shown(), 5, 3));
 
   // The first user taken becomes the system operator's record.
   ExpectedUser first = named_expected(cfg, "RECENT");

@@ -147,8 +147,7 @@ TYPED_TEST_P(TelegardCases, ConvertsEveryUserAfterFileRecordZero) {
 
   // The lower-case spelling on disk: the count opens USER.LST, the reader user.lst.
   const support::Conversion out = T::convert(dir, T::user_lst({sysop, caller, quiet}), cfg, "user.lst");
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 3, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 3));
 
   ExpectedUser e0 = support::standard_user(cfg.expected());
   e0.alias = "The Sysop";
@@ -334,7 +333,7 @@ TYPED_TEST_P(TelegardCases, InactiveAndUndatedUsersAreLeftOut) {
   using User = typename T::User;
   support::ScratchDir dir;
   // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = (support::now_utc() - support::utc_midnight(1999, 12, 31)) / 86400 + 30;
+  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
   Cfg cfg;
   cfg.days = std::to_string(days);
 
@@ -350,16 +349,10 @@ TYPED_TEST_P(TelegardCases, InactiveAndUndatedUsersAreLeftOut) {
   }
 
   const support::Conversion out = T::convert(dir, T::user_lst(users), cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 5, 3, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
   EXPECT_NE(out.run.out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
 
-  ExpectedUser first = T::named_expected(cfg, "Recent One");
-  first.last_on = support::utc_midnight32(1999, 12, 31);
-  support::make_sysop(first);
-  ExpectedUser second = T::named_expected(cfg, "Recent Two");
-  second.last_on = support::utc_midnight32(1999, 12, 31);
-  support::expect_output(out.files, {first, second}, {"Recent One", "Recent Two"});
+  support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
 }
 
 struct LevelCase {
@@ -554,8 +547,7 @@ TYPED_TEST_P(TelegardCases, RecordOfAllFfBytesEndsCleanly) {
   user_lst.insert(user_lst.end(), fixtures::kTelegardRecordSize + fixtures::kTelegardRecordSize / 2, 0xff);
 
   const support::Conversion out = T::convert(dir, user_lst, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 2, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 2));
 
   ExpectedUser e0 = T::named_expected(cfg, "Sysop");
   support::make_sysop(e0);

@@ -141,8 +141,7 @@ TEST(Tirmond, ConvertsEveryFieldOfEveryUser) {
   u2.extra = -32768;
 
   const support::Conversion out = convert(dir, {u0, u1, u2}, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(tirmond(), cfg.shown(), 3, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, tirmond(), cfg.shown(), 3));
 
   ExpectedUser e0 = support::standard_user(cfg.expected());
   e0.alias = e0.real_name = "John Smith";
@@ -404,8 +403,7 @@ TEST(Tirmond, CountBeyondTheFileGivesEmptyUsers) {
   std::vector<uint8_t> file = fixtures::gap_users_file({named("ONE"), named("TWO")}, 4);
   file.resize(file.size() - 100);  // the second record ends early, inside its comment
   const support::Conversion out = convert(dir, file, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(tirmond(), cfg.shown(), 4, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, tirmond(), cfg.shown(), 4));
   ExpectedUser e0 = named_expected(cfg, "One");
   support::make_sysop(e0);
   const ExpectedUser e1 = named_expected(cfg, "Two");
@@ -419,8 +417,7 @@ TEST(Tirmond, HeaderCountIsCappedAt9000) {
   support::ScratchDir dir;
   Cfg cfg;
   const support::Conversion out = convert(dir, fixtures::gap_users_file({named("ONE")}, 9001), cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(tirmond(), cfg.shown(), 9000, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, tirmond(), cfg.shown(), 9000));
   ExpectedUser e0 = named_expected(cfg, "One");
   support::make_sysop(e0);
   std::vector<ExpectedUser> records(9000, named_expected(cfg, ""));

@@ -160,8 +160,7 @@ TYPED_TEST_P(TribbsCases, ConvertsEveryFieldOfEveryUser) {
 
   // The lower-case spelling on disk: the count opens USERS.DAT, the reader users.dat.
   const support::Conversion out = T::convert(dir, {sysop, caller, quiet}, cfg, "users.dat");
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 3, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 3));
 
   ExpectedUser e0 = support::standard_user(cfg.expected());
   e0.real_name = "Greta Lindqvist";
@@ -338,7 +337,7 @@ TYPED_TEST_P(TribbsCases, InactiveAndUndatedUsersAreLeftOut) {
   using T = TestFixture;
   support::ScratchDir dir;
   // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = (support::now_utc() - support::utc_midnight(1999, 12, 31)) / 86400 + 30;
+  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
   Cfg cfg;
   cfg.days = std::to_string(days);
 
@@ -355,16 +354,10 @@ TYPED_TEST_P(TribbsCases, InactiveAndUndatedUsersAreLeftOut) {
   }
 
   const support::Conversion out = T::convert(dir, users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 5, 3, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
   EXPECT_NE(out.run.out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
 
-  ExpectedUser first = T::named_expected(cfg, "Recent One");
-  first.last_on = support::utc_midnight32(1999, 12, 31);
-  support::make_sysop(first);
-  ExpectedUser second = T::named_expected(cfg, "Recent Two");
-  second.last_on = support::utc_midnight32(1999, 12, 31);
-  support::expect_output(out.files, {first, second}, {"Recent One", "Recent Two"});
+  support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
 }
 
 struct LevelCase {
@@ -433,8 +426,7 @@ TYPED_TEST_P(TribbsCases, CountsWholeRecordsOnly) {
     support::write_file(dir.file("USERS.DAT"), fixtures::tribbs_users_file(c.users, c.tail));
     support::write_config(dir, T::kName, cfg);
     const support::RunResult run = support::run_with_enter(T::kName, dir);
-    ASSERT_EQ(run.exit_status, 0) << support::describe(run);
-    EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), c.count, 0, false), run.out));
+    ASSERT_NO_FATAL_FAILURE(support::expect_full_run(run, T::console(), cfg.shown(), c.count));
     const support::OutputFiles files = support::read_output(dir.path());
     if (c.users.empty()) {
       EXPECT_FALSE(files.user_dat.has_value()) << "USER.DAT left behind";
@@ -469,8 +461,7 @@ TYPED_TEST_P(TribbsCases, ConvertsNoMoreThan9000Users) {
   }
   support::make_sysop(expected[0]);
   const support::Conversion out = T::convert(dir, users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 9000, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 9000));
   support::expect_output(out.files, expected, names);
 }
 
@@ -585,8 +576,7 @@ TYPED_TEST_P(TribbsCases, UserFileThatCannotBeOpenedInTheLoopGivesResetRecords) 
   std::filesystem::create_symlink(dir.file("no-such-file"), dir.file("users.dat"));
   support::write_config(dir, T::kName, cfg);
   const support::RunResult run = support::run_with_enter(T::kName, dir);
-  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 2, 0, false), run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(run, T::console(), cfg.shown(), 2));
 
   ExpectedUser reset = support::standard_user(cfg.expected());
   reset.sex = 0x00;

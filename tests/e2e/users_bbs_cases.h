@@ -263,9 +263,8 @@ TYPED_TEST_P(UsersBbsCases, CountsWholeRecordsOnly) {
     }
     if (!expected.empty()) support::make_sysop(expected[0]);
     const support::Conversion out = T::convert(dir, users, cfg, c.tail);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(support::bytes_equal(
-        support::full_run(T::console(), cfg.shown(), static_cast<int64_t>(c.users), 0, false), out.run.out));
+    ASSERT_NO_FATAL_FAILURE(
+        support::expect_full_run(out.run, T::console(), cfg.shown(), static_cast<int64_t>(c.users)));
     if (users.empty()) {
       EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
       EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
@@ -280,7 +279,7 @@ TYPED_TEST_P(UsersBbsCases, InactiveAndUndatedUsersAreLeftOut) {
   support::avoid_midnight();
   support::ScratchDir dir;
   // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = (support::now_utc() - support::utc_midnight(1999, 12, 31)) / 86400 + 30;
+  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
   Cfg cfg = T::config();
   cfg.days = std::to_string(days);
 
@@ -296,15 +295,9 @@ TYPED_TEST_P(UsersBbsCases, InactiveAndUndatedUsersAreLeftOut) {
   }
 
   const support::Conversion out = T::convert(dir, users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 5, 3, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
 
-  ExpectedUser first = T::named_expected(cfg, "Recent One");
-  first.last_on = support::utc_midnight32(1999, 12, 31);
-  support::make_sysop(first);
-  ExpectedUser second = T::named_expected(cfg, "Recent Two");
-  second.last_on = support::utc_midnight32(1999, 12, 31);
-  support::expect_output(out.files, {first, second}, {"Recent One", "Recent Two"});
+  support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
 }
 
 TYPED_TEST_P(UsersBbsCases, MissingConfigurationEndsTheRunBeforeAnything) {

@@ -71,9 +71,7 @@ TYPED_TEST_P(UsersDatCases, CountsWholeRecordsOfTheFile) {
     }
     const support::Conversion out =
         support::convert(T::kName, dir, "USERS.DAT", T::users_dat(users, c.tail), cfg);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(support::bytes_equal(support::full_run(T::program_console(), cfg.shown(), c.count, 0, false),
-                                     out.run.out));
+    ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::program_console(), cfg.shown(), c.count));
     if (c.names.empty()) {
       EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
       EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";

@@ -136,8 +136,7 @@ TEST(Wendrix, ConvertsEveryFieldOfEveryUser) {
 
   // The lower-case spelling on disk.
   const support::Conversion out = convert(dir, {sysop, caller, newcomer}, cfg, 0, "sfusers.dat");
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), 3, 0, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, console(), cfg.shown(), 3));
 
   // The first record keeps the source password like every other.
   ExpectedUser e0 = support::standard_user(cfg.expected());
@@ -340,7 +339,7 @@ TEST(Wendrix, FirstLogonDateTakesItsLengthByte) {
 
 TEST(Wendrix, InactiveAndUndatedUsersAreLeftOut) {
   support::ScratchDir dir;
-  const int64_t days = (support::now_utc() - support::utc_midnight(1999, 12, 31)) / 86400 + 30;
+  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
   Cfg cfg;
   cfg.days = std::to_string(days);
 
@@ -359,16 +358,10 @@ TEST(Wendrix, InactiveAndUndatedUsersAreLeftOut) {
   users[1].patches = {{77, 0}};
 
   const support::Conversion out = convert(dir, users, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), 5, 3, false), out.run.out));
+  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, console(), cfg.shown(), 5, 3));
   EXPECT_NE(out.run.out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
 
-  ExpectedUser first = named_expected(cfg, "Recent One");
-  first.last_on = support::utc_midnight32(1999, 12, 31);
-  support::make_sysop(first);
-  ExpectedUser second = named_expected(cfg, "Recent Two");
-  second.last_on = support::utc_midnight32(1999, 12, 31);
-  support::expect_output(out.files, {first, second}, {"Recent One", "Recent Two"});
+  support::expect_recent_pair(out.files, named_expected(cfg, "Recent One"), named_expected(cfg, "Recent Two"));
 }
 
 TEST(Wendrix, SecurityLevelAndTheLevelRule) {

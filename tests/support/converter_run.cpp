@@ -181,6 +181,13 @@ void expect_output(const ScratchDir& dir, const std::vector<ExpectedUser>& users
   expect_output(read_output(dir.path()), users, names);
 }
 
+void expect_recent_pair(const OutputFiles& files, ExpectedUser recent_one, ExpectedUser recent_two) {
+  recent_one.last_on = utc_midnight32(1999, 12, 31);
+  make_sysop(recent_one);
+  recent_two.last_on = utc_midnight32(1999, 12, 31);
+  expect_output(files, {recent_one, recent_two}, {"Recent One", "Recent Two"});
+}
+
 void expect_record(const OutputFiles& files, std::size_t index, const ExpectedUser& user) {
   ASSERT_TRUE(files.user_dat.has_value()) << "USER.DAT missing";
   const std::size_t at = index * kUserDatRecordSize;

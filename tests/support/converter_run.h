@@ -127,6 +127,11 @@ void expect_output(const OutputFiles& files, const std::vector<ExpectedUser>& us
 void expect_output(const ScratchDir& dir, const std::vector<ExpectedUser>& users,
                    const std::vector<std::string>& names);
 
+// What the inactivity tests keep of their users: "Recent One", the system operator's record, and
+// "Recent Two", both last on 31 December 1999 and otherwise as given; USER.DAT and NAME.DAT
+// hold exactly these two.
+void expect_recent_pair(const OutputFiles& files, ExpectedUser recent_one, ExpectedUser recent_two);
+
 // Record `index` of USER.DAT, on its own.
 void expect_record(const OutputFiles& files, std::size_t index, const ExpectedUser& user);
 

@@ -49,6 +49,10 @@ int32_t utc_midnight32(int year, int month, int day) {
 
 int64_t now_utc() { return static_cast<int64_t>(std::time(nullptr)); }
 
+int64_t days_limit_taking(int year, int month, int day, int64_t spare) {
+  return (now_utc() - utc_midnight(year, month, day)) / 86400 + spare;
+}
+
 CivilDate today_utc() {
   const int64_t now = now_utc();
   return civil_from_days((now >= 0 ? now : now - 86399) / 86400);

@@ -25,6 +25,10 @@ int32_t utc_midnight32(int year, int month, int day);
 int64_t now_utc();
 CivilDate today_utc();
 
+// An inactivity limit in days that still takes the date (00:00 UTC) as the last logon, with
+// `spare` days to spare.
+int64_t days_limit_taking(int year, int month, int day, int64_t spare);
+
 // Today's date less `days` days (a negative number gives a later date).
 CivilDate utc_days_ago(int64_t days);
 
