@@ -341,16 +341,9 @@ TEST(Caldern, SecurityLevelAndTheLevelRule) {
     support::ScratchDir dir;
     support::ConfigLines cfg;
     cfg.main_level = c.default_main_level;
-    support::UserBatch<RbbsUser> batch;
-    for (std::size_t k = 0; k < c.levels.size(); ++k) {
-      const std::string name = "Level " + std::to_string(k);
-      RbbsUser user = named(name);
-      user.level = c.levels[k];
-      ExpectedUser e = named_expected(cfg, name);
-      if (k == 0) support::make_sysop(e);
-      e.level = c.expected[k];
-      batch.add(user, e, name);
-    }
+    const support::UserBatch<RbbsUser> batch = support::level_batch<RbbsUser>(
+        "Level ", c.levels, c.expected, named,
+        [&cfg](const std::string& name) { return named_expected(cfg, name); });
     const support::Conversion out = convert(dir, batch.users, cfg);
     support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(c.levels.size()));
     support::expect_batch(out.files, batch);

@@ -360,22 +360,11 @@ TEST(Foxmere, SecurityLevelByteAndTheLevelRule) {
     support::ScratchDir dir;
     support::ConfigLines cfg = short_cfg();
     cfg.main_level = c.default_main_level;
-    support::UserBatch<WwivUser> batch;
-    for (std::size_t k = 0; k < c.bytes.size(); ++k) {
-      const std::string name = "Level " + std::to_string(k);
-      WwivUser user = named(name);
-      user.level = c.bytes[k];
-      ExpectedUser e = named_expected(cfg, name);
-      if (k == 0) support::make_sysop(e);
-      e.level = c.expected[k];
-      batch.add(user, e, name);
-    }
-    const support::Conversion out = convert(dir, batch.users, cfg);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(support::bytes_equal(
-        support::full_run(console(), cfg.shown(c.shown), static_cast<int64_t>(c.bytes.size()), 0, false),
-        out.run.out));
-    support::expect_batch(out.files, batch);
+    const support::UserBatch<WwivUser> batch = support::level_batch<WwivUser>(
+        "Level ", c.bytes, c.expected, named,
+        [&cfg](const std::string& name) { return named_expected(cfg, name); });
+    ASSERT_NO_FATAL_FAILURE(
+        support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(c.shown), batch));
   }
 }
 

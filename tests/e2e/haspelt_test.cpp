@@ -480,16 +480,9 @@ TEST(Haspelt, SecurityLevelByteAndTheLevelRule) {
     support::ScratchDir dir;
     Cfg cfg;
     cfg.main_level = c.default_main_level;
-    support::UserBatch<TurboardUser> batch;
-    for (std::size_t k = 0; k < c.levels.size(); ++k) {
-      const std::string name = "Level " + std::to_string(k);
-      TurboardUser user = named(name);
-      user.level = c.levels[k];
-      ExpectedUser e = named_expected(cfg, name);
-      if (k == 0) support::make_sysop(e);
-      e.level = c.expected[k];
-      batch.add(user, e, name);
-    }
+    const support::UserBatch<TurboardUser> batch = support::level_batch<TurboardUser>(
+        "Level ", c.levels, c.expected, named,
+        [&cfg](const std::string& name) { return named_expected(cfg, name); });
     support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
   }
 }

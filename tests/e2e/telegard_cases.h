@@ -373,22 +373,11 @@ TYPED_TEST_P(TelegardCases, SecurityLevelByteAndTheLevelRule) {
     support::ScratchDir dir;
     Cfg cfg;
     cfg.main_level = c.default_main_level;
-    support::UserBatch<User> batch;
-    for (std::size_t k = 0; k < c.bytes.size(); ++k) {
-      const std::string name = "Level " + std::to_string(k);
-      User user = T::named(name);
-      user.level = c.bytes[k];
-      ExpectedUser e = T::named_expected(cfg, name);
-      if (k == 0) support::make_sysop(e);
-      e.level = c.expected[k];
-      batch.add(user, e, name);
-    }
-    const support::Conversion out = T::convert(dir, T::user_lst(batch.users), cfg);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(support::bytes_equal(
-        support::full_run(T::console(), cfg.shown(), static_cast<int64_t>(batch.users.size()), 0, false),
-        out.run.out));
-    support::expect_batch(out.files, batch);
+    const support::UserBatch<User> batch = support::level_batch<User>(
+        "Level ", c.bytes, c.expected, T::named,
+        [&cfg](const std::string& name) { return T::named_expected(cfg, name); });
+    ASSERT_NO_FATAL_FAILURE(
+        support::expect_batch_run(T::convert(dir, T::user_lst(batch.users), cfg), T::console(), cfg.shown(), batch));
   }
 }
 

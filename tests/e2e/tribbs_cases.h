@@ -381,22 +381,12 @@ TYPED_TEST_P(TribbsCases, SecurityLevelAndTheLevelRule) {
     support::ScratchDir dir;
     Cfg cfg;
     cfg.main_level = c.default_main_level;
-    support::UserBatch<TribbsUser> batch;
-    for (std::size_t k = 0; k < c.levels.size(); ++k) {
-      const std::string name = "Level " + std::to_string(k);
-      TribbsUser user = T::named(name);
-      user.level = c.levels[k];
-      ExpectedUser e = T::named_expected(cfg, name);
-      if (k == 0) support::make_sysop(e);
-      e.level = c.expected[k];  // dec(2): -32768 keeps "-3"
-      batch.add(user, e, name);
-    }
-    const support::Conversion out = T::convert(dir, batch.users, cfg);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(support::bytes_equal(
-        support::full_run(T::console(), cfg.shown(c.shown), static_cast<int64_t>(batch.users.size()), 0, false),
-        out.run.out));
-    support::expect_batch(out.files, batch);
+    // dec(2) of the stored level: -32768 keeps "-3".
+    const support::UserBatch<TribbsUser> batch = support::level_batch<TribbsUser>(
+        "Level ", c.levels, c.expected, T::named,
+        [&cfg](const std::string& name) { return T::named_expected(cfg, name); });
+    ASSERT_NO_FATAL_FAILURE(
+        support::expect_batch_run(T::convert(dir, batch.users, cfg), T::console(), cfg.shown(c.shown), batch));
   }
 }
 

@@ -180,12 +180,8 @@ TYPED_TEST_P(UsersBbsCases, SecurityLevelAndTheLevelRule) {
       }
       batch.add(user, e, name);
     }
-    const support::Conversion out = T::convert(dir, batch.users, cfg);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(support::bytes_equal(
-        support::full_run(T::console(), cfg.shown(), static_cast<int64_t>(batch.users.size()), 0, false),
-        out.run.out));
-    support::expect_batch(out.files, batch);
+    ASSERT_NO_FATAL_FAILURE(
+        support::expect_batch_run(T::convert(dir, batch.users, cfg), T::console(), cfg.shown(), batch));
   }
 }
 

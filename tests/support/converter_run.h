@@ -186,6 +186,26 @@ UserBatch<Source> batch_after_sysop(const Source& user, ExpectedUser record, con
   return batch;
 }
 
+// The users of one case of the level rule: one per source level in `levels`, named `prefix` and
+// its index, `named(name)` with that level, becoming `named_expected(name)` at the level of the
+// same index in `expected`; the first becomes the system operator's record.
+template <typename Source, typename Level, typename Named, typename NamedExpected>
+UserBatch<Source> level_batch(const std::string& prefix, const std::vector<Level>& levels,
+                              const std::vector<int64_t>& expected, Named named,
+                              NamedExpected named_expected) {
+  UserBatch<Source> batch;
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    const std::string name = prefix + std::to_string(k);
+    Source user = named(name);
+    user.level = levels[k];
+    ExpectedUser e = named_expected(name);
+    if (k == 0) make_sysop(e);
+    e.level = expected[k];
+    batch.add(user, e, name);
+  }
+  return batch;
+}
+
 // The run of the batch ended with status 0 (nothing more is compared otherwise) and left the
 // batch's records and entries (expect_batch); the console is not compared.
 template <typename Source>
