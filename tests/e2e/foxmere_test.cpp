@@ -382,12 +382,7 @@ TEST(Foxmere, ShortConfigurationAndInactiveUsers) {
       {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
       {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
   };
-  std::vector<WwivUser> users;
-  for (const auto& [name, date] : users_and_dates) {
-    WwivUser user = named(name);
-    user.last_on = date;
-    users.push_back(user);
-  }
+  std::vector<WwivUser> users = support::dated_users(users_and_dates, named, &WwivUser::last_on);
   support::write_file(dir.file("USER.LST"), fixtures::wwiv_user_lst(users));
   const support::RunResult run = support::run_with_enter(kProgram, dir);
   ASSERT_EQ(run.exit_status, 0) << support::describe(run);

@@ -341,12 +341,7 @@ TYPED_TEST_P(TelegardCases, InactiveAndUndatedUsersAreLeftOut) {
       {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
       {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
   };
-  std::vector<User> users;
-  for (const auto& [name, date] : users_and_dates) {
-    User user = T::named(name);
-    user.last_on = date;
-    users.push_back(user);
-  }
+  std::vector<User> users = support::dated_users(users_and_dates, T::named, &User::last_on);
 
   const support::Conversion out = T::convert(dir, T::user_lst(users), cfg);
   ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));

@@ -346,12 +346,7 @@ TYPED_TEST_P(TribbsCases, InactiveAndUndatedUsersAreLeftOut) {
       {"Long Gone", "06/15/93"}, {"Recent One", "12/31/99"}, {"No Date", ""},
       {"Zero Date", "00/00/00"}, {"Recent Two", "12/31/99"},
   };
-  std::vector<TribbsUser> users;
-  for (const auto& [name, date] : users_and_dates) {
-    TribbsUser user = T::named(name);
-    user.last_on = date;
-    users.push_back(user);
-  }
+  std::vector<TribbsUser> users = support::dated_users(users_and_dates, T::named, &TribbsUser::last_on);
 
   const support::Conversion out = T::convert(dir, users, cfg);
   ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));

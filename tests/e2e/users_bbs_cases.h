@@ -283,12 +283,7 @@ TYPED_TEST_P(UsersBbsCases, InactiveAndUndatedUsersAreLeftOut) {
       {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
       {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
   };
-  std::vector<UsersBbsUser> users;
-  for (const auto& [name, date] : users_and_dates) {
-    UsersBbsUser user = T::named(name);
-    user.last_logon = date;
-    users.push_back(user);
-  }
+  std::vector<UsersBbsUser> users = support::dated_users(users_and_dates, T::named, &UsersBbsUser::last_logon);
 
   const support::Conversion out = T::convert(dir, users, cfg);
   ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));

@@ -349,12 +349,7 @@ TEST(Wendrix, InactiveAndUndatedUsersAreLeftOut) {
       {"Long Gone", "06/15/93"}, {"Recent One", "12/31/99"}, {"No Date", ""},
       {"Zero Date", "00/00/00"}, {"Recent Two", "12/31/99"},
   };
-  std::vector<SpitfireUser> users;
-  for (const auto& [name, date] : users_and_dates) {
-    SpitfireUser user = named(name);
-    user.last_on = date;
-    users.push_back(user);
-  }
+  std::vector<SpitfireUser> users = support::dated_users(users_and_dates, named, &SpitfireUser::last_on);
   users[1].patches = {{77, 0}};
 
   const support::Conversion out = convert(dir, users, cfg);

@@ -186,6 +186,20 @@ UserBatch<Source> batch_after_sysop(const Source& user, ExpectedUser record, con
   return batch;
 }
 
+// Users made by `named`, one for each name of `names_and_dates` in its order, with the date
+// text beside the name as their last-logon text (the member `last_on`).
+template <typename Source, typename Named>
+std::vector<Source> dated_users(const std::vector<std::pair<std::string, std::string>>& names_and_dates,
+                                Named named, std::string Source::*last_on) {
+  std::vector<Source> users;
+  for (const auto& [name, date] : names_and_dates) {
+    Source user = named(name);
+    user.*last_on = date;
+    users.push_back(user);
+  }
+  return users;
+}
+
 // The users of one case of the level rule: one per source level in `levels`, named `prefix` and
 // its index, `named(name)` with that level, becoming `named_expected(name)` at the level of the
 // same index in `expected`; the first becomes the system operator's record.
