@@ -32,10 +32,8 @@ constexpr uint32_t kFixedMisc = 0x36910;
 
 const support::ConsoleProgram& console() {
   static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kProgram;
-    p.title = "WWIV 4.22 to Raradedede User File Converter";
-    p.main_level_wording = "Use WWIV Main Level";
+    support::ConsoleProgram p = support::console_program(
+        kProgram, "WWIV 4.22 to Raradedede User File Converter", "Use WWIV Main Level");
     p.layout = support::ConfigLayout::short_form;
     return p;
   }();

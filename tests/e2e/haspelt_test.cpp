@@ -33,13 +33,8 @@ constexpr uint32_t kFixedMisc = 0x36906;
 constexpr int64_t kDay = 86400;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = "HASPELT";
-    p.title = "TurBoard 1.xx to Raradedede User File Converter";
-    p.main_level_wording = "Use TurBoard Level";
-    return p;
-  }();
+  static const support::ConsoleProgram program = support::console_program(
+      "HASPELT", "TurBoard 1.xx to Raradedede User File Converter", "Use TurBoard Level");
   return program;
 }
 

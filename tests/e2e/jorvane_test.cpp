@@ -28,13 +28,8 @@ using Cfg = support::ConfigLines;
 constexpr uint32_t kFixedMisc = 0x36916;
 
 const support::ConsoleProgram& jorvane() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = "JORVANE";
-    p.title = "RoboBoard 1.xx to Raradedede User File Converter";
-    p.main_level_wording = "Use RoboBoard Level";
-    return p;
-  }();
+  static const support::ConsoleProgram program = support::console_program(
+      "JORVANE", "RoboBoard 1.xx to Raradedede User File Converter", "Use RoboBoard Level");
   return program;
 }
 

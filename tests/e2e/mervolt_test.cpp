@@ -26,13 +26,8 @@ struct MervoltProgram {
   static constexpr const char* kName = "MERVOLT";
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = [] {
-      support::ConsoleProgram p;
-      p.program_name = kName;
-      p.title = "SuperBBS 1.xx to Raradedede User File Converter";
-      p.main_level_wording = "Use SuperBBS Level";
-      return p;
-    }();
+    static const support::ConsoleProgram program = support::console_program(
+        kName, "SuperBBS 1.xx to Raradedede User File Converter", "Use SuperBBS Level");
     return program;
   }
 

@@ -33,13 +33,8 @@ using namespace users_dat_cases;
 constexpr uint32_t kFixedMisc = 0x36916;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = "MORVATH";
-    p.title = "UltraBBS 2.xx to Raradedede User File Converter";
-    p.main_level_wording = "Use UltraBBS Level";
-    return p;
-  }();
+  static const support::ConsoleProgram program = support::console_program(
+      "MORVATH", "UltraBBS 2.xx to Raradedede User File Converter", "Use UltraBBS Level");
   return program;
 }
 

@@ -71,13 +71,8 @@ class TelegardCases : public ::testing::Test, public Program {
   using User = typename Program::User;
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = [] {
-      support::ConsoleProgram p;
-      p.program_name = Program::kName;
-      p.title = Program::kTitle;
-      p.main_level_wording = "Use Telegard Level";
-      return p;
-    }();
+    static const support::ConsoleProgram program = support::console_program(
+        Program::kName, Program::kTitle, "Use Telegard Level");
     return program;
   }
 

@@ -30,13 +30,8 @@ using Cfg = support::ConfigLines;
 constexpr uint32_t kFixedMisc = 0x36910;
 
 const support::ConsoleProgram& tirmond() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = "TIRMOND";
-    p.title = "GAP to Raradedede User File Converter";
-    p.main_level_wording = "Use GAP Level";
-    return p;
-  }();
+  static const support::ConsoleProgram program = support::console_program(
+      "TIRMOND", "GAP to Raradedede User File Converter", "Use GAP Level");
   return program;
 }
 

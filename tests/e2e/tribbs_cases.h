@@ -49,13 +49,8 @@ template <typename Program>
 class TribbsCases : public ::testing::Test, public Program {
  public:
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = [] {
-      support::ConsoleProgram p;
-      p.program_name = Program::kName;
-      p.title = Program::kTitle;
-      p.main_level_wording = "Use TriBBS Level";
-      return p;
-    }();
+    static const support::ConsoleProgram program = support::console_program(
+        Program::kName, Program::kTitle, "Use TriBBS Level");
     return program;
   }
 

@@ -33,10 +33,8 @@ using Cfg = support::ConfigLines;
 
 const support::ConsoleProgram& console() {
   static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kName;
-    p.title = "SpitFire 2.xx, 3.xx to Raradedede User Converter";
-    p.main_level_wording = "Use SpitFire Level";
+    support::ConsoleProgram p = support::console_program(
+        kName, "SpitFire 2.xx, 3.xx to Raradedede User Converter", "Use SpitFire Level");
     p.sysop_reminder = true;
     p.defaults_title_single_break = true;
     return p;

@@ -95,10 +95,8 @@ class WildcatCases : public ::testing::Test, public Program {
 
   static const support::ConsoleProgram& console_program() {
     static const support::ConsoleProgram program = [] {
-      support::ConsoleProgram p;
-      p.program_name = Program::kProgram;
-      p.title = Program::kTitle;
-      p.main_level_wording = Program::kMainLevelWording;
+      support::ConsoleProgram p =
+          support::console_program(Program::kProgram, Program::kTitle, Program::kMainLevelWording);
       p.sysop_reminder = true;
       return p;
     }();

@@ -24,6 +24,11 @@ struct ConsoleProgram {
   bool defaults_title_single_break = false;
 };
 
+// The constant texts of a program that has the common ones but for its name, title and the
+// wording shown for default main level 0.
+ConsoleProgram console_program(std::string program_name, std::string title,
+                               std::string main_level_wording);
+
 // The values the defaults screen shows (after the range checks).
 struct ShownConfig {
   int64_t days = 0;        // 0: "ALL"
