@@ -580,16 +580,9 @@ TEST(Foxmere, CtrlCLeavesEarlierOutputAlone) {
 
 TEST(Foxmere, WritesUnderTheGivenPath) {
   support::ScratchDir dir;
-  dir.make_dir("doda/data/user");
   const support::ConfigLines cfg = short_cfg();
-  support::write_file(dir.file("USER.LST"), fixtures::wwiv_user_lst({named("Only One")}));
-  support::write_config(dir, kProgram, cfg);
-  const support::RunResult run = support::run_with_enter(kProgram, dir, {"DODA"});
-  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), 1, 0, true), run.out));
-  ExpectedUser e = named_expected(cfg, "Only One");
-  support::make_sysop(e);
-  support::expect_output(support::read_output(dir.file("doda/data/user")), {e}, {"Only One"});
+  support::expect_run_under_doda(console(), dir, "USER.LST", fixtures::wwiv_user_lst({named("Only One")}),
+                                 cfg, "DODA", named_expected(cfg, "Only One"));
 }
 
 }  // namespace

@@ -499,16 +499,9 @@ TYPED_TEST_P(TelegardCases, TextsCountersAndNumbersAtTheirEdges) {
 TYPED_TEST_P(TelegardCases, WritesUnderTheGivenPath) {
   using T = TestFixture;
   support::ScratchDir dir;
-  dir.make_dir("doda/data/user");
   Cfg cfg;
-  support::write_file(dir.file("USER.LST"), T::user_lst({T::named("Only One")}));
-  support::write_config(dir, T::kName, cfg);
-  const support::RunResult run = support::run_with_enter(T::kName, dir, {"DODA"});
-  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 1, 0, true), run.out));
-  ExpectedUser e = T::named_expected(cfg, "Only One");
-  support::make_sysop(e);
-  support::expect_output(support::read_output(dir.file("doda/data/user")), {e}, {"Only One"});
+  support::expect_run_under_doda(T::console(), dir, "USER.LST", T::user_lst({T::named("Only One")}), cfg,
+                                 "DODA", T::named_expected(cfg, "Only One"));
 }
 
 // A damaged file: after file record 0 and a plain first user, a record whose every byte is 0xFF

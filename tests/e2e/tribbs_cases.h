@@ -531,16 +531,10 @@ TYPED_TEST_P(TribbsCases, TextsAreUntrimmedAndCountersKeepTheirBits) {
 TYPED_TEST_P(TribbsCases, WritesUnderTheGivenPath) {
   using T = TestFixture;
   support::ScratchDir dir;
-  dir.make_dir("doda/data/user");
   Cfg cfg;
-  support::write_file(dir.file("USERS.DAT"), fixtures::tribbs_users_file({T::named("Only One")}));
-  support::write_config(dir, T::kName, cfg);
-  const support::RunResult run = support::run_with_enter(T::kName, dir, {"DODA"});
-  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(T::console(), cfg.shown(), 1, 0, true), run.out));
-  ExpectedUser e = T::named_expected(cfg, "Only One");
-  support::make_sysop(e);
-  support::expect_output(support::read_output(dir.file("doda/data/user")), {e}, {"Only One"});
+  ASSERT_NO_FATAL_FAILURE(support::expect_run_under_doda(
+      T::console(), dir, "USERS.DAT", fixtures::tribbs_users_file({T::named("Only One")}), cfg, "DODA",
+      T::named_expected(cfg, "Only One")));
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 

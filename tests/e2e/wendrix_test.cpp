@@ -514,18 +514,13 @@ TEST(Wendrix, MissingUserFileEndsTheRunWithoutTheReminder) {
 
 TEST(Wendrix, WritesUnderTheGivenPathAndStillReminds) {
   support::ScratchDir dir;
-  dir.make_dir("doda/data/user");
   Cfg cfg;
-  support::write_file(dir.file("SFUSERS.DAT"), fixtures::spitfire_users_file({named("Only One")}));
-  support::write_config(dir, kName, cfg);
-  const support::RunResult run = support::run_with_enter(kName, dir, {"DODA\\"});
-  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), 1, 0, true), run.out));
+  support::RunResult run;
+  ASSERT_NO_FATAL_FAILURE(run = support::expect_run_under_doda(
+      console(), dir, "SFUSERS.DAT", fixtures::spitfire_users_file({named("Only One")}), cfg, "DODA\\",
+      named_expected(cfg, "Only One")));
   EXPECT_TRUE(run.out.ends_with(
       "\r\n\r\nProgram Complete!\r\n\r\nREMEMBER: Edit your Sysop account password in the Raradedede user editor!"));
-  ExpectedUser e = named_expected(cfg, "Only One");
-  support::make_sysop(e);
-  support::expect_output(support::read_output(dir.file("doda/data/user")), {e}, {"Only One"});
 }
 
 TEST(Wendrix, ReminderFollowsTheCopyHint) {

@@ -168,6 +168,23 @@ void expect_run_over_old_output(const ConsoleProgram& program, const std::string
   EXPECT_EQ(file_exists(dir.file("USER.DAT")), !users.empty());
 }
 
+RunResult expect_run_under_doda(const ConsoleProgram& program, const ScratchDir& dir,
+                                const std::string& source_name, const std::vector<uint8_t>& source,
+                                const ConfigLines& config, const std::string& path_arg,
+                                ExpectedUser only_one) {
+  dir.make_dir("doda/data/user");
+  write_file(dir.file(source_name), source);
+  write_config(dir, program.program_name, config);
+  RunResult run = run_with_enter(program.program_name, dir, {path_arg});
+  [&] {
+    ASSERT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_TRUE(bytes_equal(full_run(program, config.shown(), 1, 0, true), run.out));
+    make_sysop(only_one);
+    expect_output(read_output(dir.file("doda/data/user")), {only_one}, {"Only One"});
+  }();
+  return run;
+}
+
 void expect_output(const OutputFiles& files, const std::vector<ExpectedUser>& users,
                    const std::vector<std::string>& names) {
   EXPECT_TRUE(files.user_dat.has_value() || users.empty()) << "USER.DAT missing";

@@ -118,6 +118,15 @@ void expect_run_over_old_output(const ConsoleProgram& program, const std::string
                                 int64_t count, const std::vector<ExpectedUser>& users,
                                 const std::vector<std::string>& names);
 
+// Given the output path `path_arg` (naming the folder doda, made beforehand), the run of
+// `source`, a file of one user "Only One", ends with status 0 (a fatal failure otherwise),
+// prints the whole run of one record with the path given, and writes USER.DAT and NAME.DAT into
+// doda/data/user: `only_one` (before the first-record rule) and its name. Returns the run.
+RunResult expect_run_under_doda(const ConsoleProgram& program, const ScratchDir& dir,
+                                const std::string& source_name, const std::vector<uint8_t>& source,
+                                const ConfigLines& config, const std::string& path_arg,
+                                ExpectedUser only_one);
+
 // USER.DAT holds exactly the records and NAME.DAT exactly the entries. A missing file is a
 // failure where it is to hold something and reads as empty otherwise, so that a run that is to
 // write nothing passes without it.
