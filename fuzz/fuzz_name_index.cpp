@@ -11,6 +11,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::enter_scratch_dir();
+  fuzz::silence_console();  // the writer's error messages, one per bad NAME.DAT
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,14 @@ void enter_scratch_dir() {
     fail("cannot make a scratch directory: " + std::string(std::strerror(errno)));
   }
   entered = true;
+}
+
+void silence_console() {
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
 }
 
 void clear_scratch_dir() {

@@ -14,6 +14,8 @@ namespace fuzz {
 
 // Creates a fresh directory under $TMPDIR (or /tmp) and makes it the working directory; once.
 void enter_scratch_dir();
+// Sends standard output (the converters' console) to /dev/null; libFuzzer reports on stderr.
+void silence_console();
 // Removes every entry of the working directory (it holds only plain files and directories we made).
 void clear_scratch_dir();
 // The names in the working directory, sorted.
