@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   }
   const std::string samples = argv[1];
   const std::string out = argv[2];
-  for (const char* sub : {"", "/readers", "/run_config", "/name_index", "/formatters"}) {
+  for (const char* sub : {"", "/readers", "/run_config", "/name_index", "/formatters", "/paths"}) {
     ::mkdir((out + sub).c_str(), 0777);
   }
 
@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
   seed(out + "/name_index", "replace", std::string("\x01\x00\x04", 3) + "JOHN" + entry + entry + entry);
   seed(out + "/name_index", "gap", std::string("\x05\x00\x04", 3) + "JOHN" + entry + entry);
   seed(out + "/name_index", "bad-length", std::string("\x00\x00\x04", 3) + "JOHN" + entry + "x");
+
+  // Command lines: arguments separated by NUL bytes.
+  seed(out + "/paths", "drive", std::string("C:\\DODA", 7));
+  seed(out + "/paths", "relative", std::string("..\\doda\\\0/X\0DODA\\", 17));
+  seed(out + "/paths", "usage", "/?");
 
   const std::string texts[] = {"01/02/93", "12-31-99", "00/00/00", "930102", "(555)123-4567",
                                "555-123-4567", "JOHN q. smith",
