@@ -1,8 +1,9 @@
 // Writes the seed corpus of every fuzz target from the bundled samples (make_samples DIR): for
 // every converter of the registry its sample's source file(s), whole, cut short and, for a
-// converter of several files, with each file missing; its .CFG; and a few NAME.DAT and formatter
-// inputs. A converter without a sample gets an input of its selector byte alone.
-//   fuzz_seeds SAMPLES_DIR OUT_DIR  (makes OUT_DIR/{readers,run_config,name_index,formatters})
+// converter of several files, with each file missing; its .CFG; whole runs of both; and a few
+// NAME.DAT, formatter and command-line inputs. A converter without a sample gets an input of its
+// selector byte alone.
+//   fuzz_seeds SAMPLES_DIR OUT_DIR  (makes OUT_DIR/<target without fuzz_>/)
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   }
   const std::string samples = argv[1];
   const std::string out = argv[2];
-  for (const char* sub : {"", "/readers", "/run_config", "/name_index", "/formatters", "/paths"}) {
+  for (const char* sub : {"", "/readers", "/run_config", "/name_index", "/formatters", "/paths", "/run"}) {
     ::mkdir((out + sub).c_str(), 0777);
   }
 
@@ -73,8 +74,14 @@ int main(int argc, char** argv) {
       }
     }
 
-    const std::optional<std::string> cfg = read_nocase(sample, program + ".CFG");
-    seed(out + "/run_config", program, selector + cfg.value_or("30\r\n10\r\nABC\r\n"));
+    const std::string cfg =
+        read_nocase(sample, program + ".CFG").value_or("30\r\n10\r\nABC\r\n");
+    seed(out + "/run_config", program, selector + cfg);
+    // Whole runs: selector, .CFG length (two bytes), .CFG, source file(s).
+    const std::string cfg_length{static_cast<char>(cfg.size() & 0xff),
+                                 static_cast<char>((cfg.size() >> 8) & 0xff)};
+    seed(out + "/run", program + "-sample", selector + cfg_length + cfg + fuzz::join_sources(files));
+    seed(out + "/run", program + "-cut", selector + cfg_length + cfg + fuzz::join_sources(cut));
   }
 
   // NAME.DAT: index (2 bytes), name length, name, old file.
