@@ -233,6 +233,30 @@ class DamagedInput : public testing::TestWithParam<const ConverterDescriptor*> {
   }
 };
 
+// How many leading bytes of the count file hold its header: the header record of a file whose first
+// record is no user, the header up to the count, and for a file that counts itself the first 16
+// bytes (a WildCat header: count at 8, record size at 12); none for a file of user records only.
+std::size_t header_bytes(const conv::ConverterProfile& profile) {
+  switch (profile.count_rule) {
+    case conv::CountRule::by_length:
+      return 0;
+    case conv::CountRule::by_length_less_one:
+      return profile.record_size;
+    case conv::CountRule::header_count:
+      return std::size_t{profile.count_offset} + 4;
+    case conv::CountRule::converter_count:
+      return 16;
+  }
+  return 0;
+}
+
+// The file with every byte after the first `kept` set to `fill`.
+std::string filled_after(const std::string& bytes, std::size_t kept, char fill) {
+  std::string out = bytes;
+  for (std::size_t k = kept; k < out.size(); ++k) out[k] = fill;
+  return out;
+}
+
 // Each source file broken in turn, the others as in the sample.
 TEST_P(DamagedInput, SourceFiles) {
   ASSERT_FALSE(support::list_dir(sample_dir(converter())).empty()) << "no sample";
@@ -240,7 +264,7 @@ TEST_P(DamagedInput, SourceFiles) {
     const std::string name = sample_name(converter(), dos_name);
     const std::string sample = sample_file(converter(), dos_name);
     ASSERT_FALSE(sample.empty()) << name;
-    const std::vector<std::pair<std::string, std::string>> damages = {
+    std::vector<std::pair<std::string, std::string>> damages = {
         {"empty", ""},
         {"1 byte", "\x01"},
         {"cut in half", sample.substr(0, sample.size() / 2 + 1)},
@@ -250,6 +274,13 @@ TEST_P(DamagedInput, SourceFiles) {
         {"full-width texts, no NUL", std::string(sample.size(), 'A')},
         {"padded with 0x1A to twice its length", sample + std::string(sample.size(), '\x1a')},
     };
+    // The records themselves damaged behind an intact header.
+    const std::size_t kept = is_count_file(dos_name) ? header_bytes(profile()) : 0;
+    if (kept > 0 && kept < sample.size()) {
+      damages.push_back({"records all 0xFF behind the header", filled_after(sample, kept, '\xff')});
+      damages.push_back({"records all 0x00 behind the header", filled_after(sample, kept, '\0')});
+      damages.push_back({"records of full-width texts behind the header", filled_after(sample, kept, 'A')});
+    }
     for (const auto& [what, bytes] : damages) {
       Case c{name + " " + what, {{name, bytes}}};
       if (is_count_file(dos_name)) c.count_line = expected_count_line(profile(), bytes);
