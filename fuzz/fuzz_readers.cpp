@@ -1,6 +1,6 @@
 // Every converter's reading of its source file(s) from arbitrary bytes: byte 0 picks the converter
 // of the registry, the rest is its source file(s) (see split_sources). The count step runs, then
-// read_user for every index it gives, each record built into its USER.DAT image. Besides the
+// read_user for every index it gives, the records built into their USER.DAT images. Besides the
 // sanitizers' checks: the source files are unchanged afterwards, nothing else appears in the
 // directory, and every image has its line ends in place.
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include "fuzz_support.h"
 
 namespace {
+
+constexpr int32_t kImagedRecords = 64;
 
 void check_image(const conv::UserImage& image, const std::string& program, int32_t index) {
   for (const conv::SlotLayout& slot : conv::kUserSlots) {
@@ -53,9 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       converter.ops.read_user(i, record);
       if (converter.ops.filter_time != nullptr) (void)converter.ops.filter_time(record);
       if (converter.ops.is_excluded != nullptr) (void)converter.ops.is_excluded(record);
-      check_image(conv::build_user_image(i, record, config, converter.profile), program, i);
-      (void)conv::name_entry(record.alias);
-      (void)conv::name_entry(record.real_name);
+      // The image of the first records and of the last one: building all 9000 would take most
+      // of the time of an input, and fuzz_run writes every record of whole runs.
+      if (i < kImagedRecords || i == *count - 1) {
+        check_image(conv::build_user_image(i, record, config, converter.profile), program, i);
+        (void)conv::name_entry(record.alias);
+        (void)conv::name_entry(record.real_name);
+      }
     }
   }
 
