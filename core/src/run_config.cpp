@@ -161,7 +161,11 @@ std::optional<RunConfig> load_run_config(const ConverterProfile& profile) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) return std::nullopt;
   RunConfig config = read_run_config(file, profile.config_schema);
+  // A read error (a directory of that name opens, then fails to read) is an unreadable file, not
+  // one of empty lines.
+  const bool unreadable = std::ferror(file) != 0;
   std::fclose(file);
+  if (unreadable) return std::nullopt;
   return config;
 }
 

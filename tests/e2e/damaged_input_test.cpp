@@ -37,6 +37,7 @@ enum class Outcome {
   completes,     // exit status 0, "Program Complete!"
   write_errors,  // exit status 2, "Program Complete!", a writer's message for every record
   count_error,   // exit status 1, "ERROR: Opening <count file> file.", no conversion
+  config_error,  // exit status 1, "\r\nERROR: Opening <PROGRAM>.CFG file." and nothing else
 };
 
 struct Case {
@@ -177,6 +178,10 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
       EXPECT_EQ(run.exit_status, 2) << run.out;
       EXPECT_TRUE(completed) << run.out;
       break;
+    case Outcome::config_error:
+      EXPECT_EQ(run.exit_status, 1) << run.out;
+      EXPECT_EQ(run.out, std::string("\r\nERROR: Opening ") + program + ".CFG file.");
+      break;
     case Outcome::count_error: {
       EXPECT_EQ(run.exit_status, 1) << run.out;
       EXPECT_FALSE(completed) << run.out;
@@ -209,7 +214,9 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
   }
   for (const auto& [name, bytes] : before) {
     const bool output = name == "USER.DAT" || name == "NAME.DAT";
-    if (output && c.outcome != Outcome::count_error) continue;
+    const bool ended_early =
+        c.outcome == Outcome::count_error || c.outcome == Outcome::config_error;
+    if (output && !ended_early) continue;
     EXPECT_TRUE(after.count(name) == 1 && after[name] == bytes) << name << " changed";
   }
   if (c.name_dat_after) {
@@ -332,6 +339,11 @@ TEST_P(DamagedInput, ConfigFiles) {
       {"NUL bytes and lone CRs", {{cfg, std::string("3\0\r5\r\r\n\0\0\0\n", 12)}}},
   };
   for (const Case& c : cases) run_case(converter(), c);
+
+  // A .CFG that cannot be read is as good as none: the run ends before anything is written.
+  Case unreadable{".CFG a directory", {{cfg, std::nullopt}, {"USER.DAT", "old user"}}, {cfg}, {},
+                  Outcome::config_error};
+  run_case(converter(), unreadable);
 }
 
 // Output that cannot be written: a message for every record, exit status 2, nothing else made.
