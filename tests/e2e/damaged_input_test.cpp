@@ -37,6 +37,7 @@ enum class Outcome {
   completes,     // exit status 0, "Program Complete!"
   write_errors,  // exit status 2, "Program Complete!", a writer's message for every record
   count_error,   // exit status 1, "ERROR: Opening <count file> file.", no conversion
+  ends_cleanly,  // exit status 0 (then as completes) or 1 with a message: the program's choice
   config_error,  // exit status 1, "\r\nERROR: Opening <PROGRAM>.CFG file." and nothing else
 };
 
@@ -178,6 +179,10 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
       EXPECT_EQ(run.exit_status, 2) << run.out;
       EXPECT_TRUE(completed) << run.out;
       break;
+    case Outcome::ends_cleanly:
+      EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1) << run.out;
+      EXPECT_EQ(completed, run.exit_status == 0) << run.out;
+      break;
     case Outcome::config_error:
       EXPECT_EQ(run.exit_status, 1) << run.out;
       EXPECT_EQ(run.out, std::string("\r\nERROR: Opening ") + program + ".CFG file.");
@@ -223,7 +228,9 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
     EXPECT_EQ(support::read_file_if_exists(dir.file("NAME.DAT")), c.name_dat_after);
   }
   // Output that a completed run wrote is sound.
-  if (c.outcome == Outcome::completes &&
+  const bool complete_run = c.outcome == Outcome::completes ||
+                            (c.outcome == Outcome::ends_cleanly && run.exit_status == 0);
+  if (complete_run &&
       (support::file_exists(dir.file("USER.DAT")) || support::file_exists(dir.file("NAME.DAT")))) {
     const RunResult check = support::run_program("USERDUMP", dir.path(), {"--check"}, "");
     EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
@@ -422,6 +429,25 @@ TEST(DamagedWildcatHeader, RecordSizesAndCounts) {
     for (const int32_t count : {-1, 0, 9001, INT32_MAX}) {
       run_case(*converter, Case{"count " + std::to_string(count), {{name, with_s32(sample, 8, count)}}});
     }
+  }
+}
+
+// Maximus (NALDOVE) takes its record size from byte 161 of the file, times 20: a byte of 0 must
+// not divide by zero, 255 gives records of 5100 bytes. Runs once the converter is in the registry.
+TEST(DamagedMaximusRecordSize, ZeroAnd255) {
+  for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
+    if (std::string(converter->profile.program_name) != "NALDOVE") continue;
+    const std::string name = sample_name(*converter, converter->profile.count_file_name);
+    std::string sample = sample_file(*converter, converter->profile.count_file_name);
+    if (sample.size() < 162) sample.resize(162, '\0');
+    std::string zero = sample;
+    zero[161] = '\0';
+    run_case(*converter, Case{"record-size byte 0", {{name, zero}}, {}, {}, Outcome::ends_cleanly});
+    std::string most = sample;
+    most[161] = '\xff';
+    run_case(*converter, Case{"record-size byte 255", {{name, most}}, {}, {}, Outcome::completes, {},
+                              count_text(capped(static_cast<int64_t>(most.size()) / 5100,
+                                                converter->profile))});
   }
 }
 
