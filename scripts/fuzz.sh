@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in
-# build-fuzz/ and runs each for SECONDS (default 45), one after the other. Fails on any finding:
-# a crash, a sanitizer report, a broken invariant, a timeout or running out of memory. The
-# finding is kept as build-fuzz/findings/<target>-...; reproduce it with
-#   build-fuzz/bin/<target> build-fuzz/findings/<file>
+# build-fuzz/ (or $CONV_FUZZ_BUILD) and runs each for SECONDS (default 45), one after the other.
+# Fails on any finding: a crash, a sanitizer report, a broken invariant, a timeout or running out
+# of memory. The
+# finding is kept as build-fuzz/findings/<target>-... (the log in build-fuzz/logs/); reproduce it
+# with  build-fuzz/bin/<target> build-fuzz/findings/<file>
 # The corpora grow in build-fuzz/corpus/<target> (or $CONV_FUZZ_CORPUS/<target>), never in the
 # repository; their seeds are made afresh on every run from the bundled samples.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
@@ -16,7 +17,7 @@ shift || true
 targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=(fuzz_readers fuzz_run fuzz_run_config fuzz_formatters fuzz_name_index fuzz_paths)
 
-build_dir=$(pwd)/build-fuzz
+build_dir=$(realpath -m "${CONV_FUZZ_BUILD:-build-fuzz}")
 jobs=$(nproc 2>/dev/null || echo 2)
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCONV_FUZZ=ON -DCONV_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
