@@ -2,9 +2,8 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build-fuzz/ (or $CONV_FUZZ_BUILD) and runs each for SECONDS (default 45), one after the other.
 # Fails on any finding: a crash, a sanitizer report, a broken invariant, a timeout or running out
-# of memory. The
-# finding is kept as build-fuzz/findings/<target>-... (the log in build-fuzz/logs/); reproduce it
-# with  build-fuzz/bin/<target> build-fuzz/findings/<file>
+# of memory. The finding is kept as build-fuzz/findings/<target>-... (the log in build-fuzz/logs/);
+# reproduce it with  build-fuzz/bin/<target> build-fuzz/findings/<file>
 # The corpora grow in build-fuzz/corpus/<target> (or $CONV_FUZZ_CORPUS/<target>), never in the
 # repository; their seeds are made afresh on every run from the bundled samples.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
