@@ -44,6 +44,12 @@ void enter_scratch_dir() {
     fail("cannot make a scratch directory: " + std::string(std::strerror(errno)));
   }
   entered = true;
+  // Removed at a normal exit; a finding leaves it for a look.
+  static std::string made;
+  made = buffer.data();
+  std::atexit([] {
+    if (::chdir("/") == 0) remove_tree(made);
+  });
 }
 
 void silence_console() {

@@ -12,7 +12,8 @@
 
 namespace fuzz {
 
-// Creates a fresh directory under $TMPDIR (or /tmp) and makes it the working directory; once.
+// Creates a fresh directory under $TMPDIR (or /tmp) and makes it the working directory, once;
+// it is removed when the process exits normally.
 void enter_scratch_dir();
 // Sends standard output (the converters' console) to /dev/null; libFuzzer reports on stderr.
 void silence_console();
