@@ -427,7 +427,9 @@ TEST(DamagedWildcatHeader, RecordSizesAndCounts) {
       run_case(*converter, Case{"record size " + std::to_string(size), {{name, with_s32(sample, 12, size)}}});
     }
     for (const int32_t count : {-1, 0, 9001, INT32_MAX}) {
-      run_case(*converter, Case{"count " + std::to_string(count), {{name, with_s32(sample, 8, count)}}});
+      run_case(*converter, Case{"count " + std::to_string(count), {{name, with_s32(sample, 8, count)}},
+                                {}, {}, Outcome::completes, {},
+                                count_text(capped(count, converter->profile))});
     }
   }
 }
