@@ -1,7 +1,9 @@
 // The run from command line to summary, and its steps one by one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -247,16 +249,46 @@ TEST(DriverCount, CountFileThatIsADirectory) {
   EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
 }
 
+// The count step opens its file for reading and writing. A directory in its place cannot be so
+// opened by anyone, root included.
 TEST(DriverCount, FileThatCannotBeOpenedForWriting) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not apply to root";
+  support::ScratchDir dir;
+  CwdGuard cwd(dir.path());
+  dir.make_dir("USERS.DAT");
+  ConverterProfile p = test_profile();
+  ConverterOps ops;
+  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+}
+
+// A read-only file: its owner's permissions apply to everyone but root, so as root the count
+// step runs in a child process that has given up root for the unprivileged user 65534 ("nobody").
+TEST(DriverCount, ReadOnlyFile) {
   support::ScratchDir dir;
   CwdGuard cwd(dir.path());
   const std::string path = dir.file("USERS.DAT");
   write_file(path, std::string(500, 'u'));
   ::chmod(path.c_str(), 0444);
-  ConverterProfile p = test_profile();
-  ConverterOps ops;
-  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+  ::chmod(dir.path().c_str(), 0755);  // the unprivileged user must reach the file
+  const ConverterProfile p = test_profile();
+  const ConverterOps ops;
+  if (::geteuid() != 0) {
+    EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const int readable = ::open("USERS.DAT", O_RDONLY);  // the file itself is there to read
+    if (readable < 0) ::_exit(4);
+    ::close(readable);
+    ::_exit(conv::count_source_records(p, ops) == std::nullopt ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: counted all the same; 3: cannot become the user; "
+                                       "4: the file cannot be read";
 }
 
 // ---------------------------------------------------------------- whole runs

@@ -511,6 +511,9 @@ TEST(RunConfigLoad, FileNameMatchesWithoutRegardToCase) {
   expect_config(*config, make_config(2 * 86400, 5, 0, 0, 0, 0, 0, 0, 0, 4), "testprog.cfg");
 }
 
+// A .CFG that opens but cannot be read (here a directory of that name, which the C library opens
+// for reading and then fails to read) is no configuration: reading it as empty lines would run
+// the conversion with every default at 0.
 // ---------------------------------------------------------------- the defaults screen
 
 const std::string kNone = std::string(22, ' ') + "None";

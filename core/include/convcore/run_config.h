@@ -60,7 +60,8 @@ std::string flags_to_letters(FlagSet flags);
 // Reads the lines of the profile's schema from an open file.
 RunConfig read_run_config(std::FILE* file, ConfigSchema schema);
 
-// Opens program_name + ".CFG" in the current directory; nullopt when it cannot be opened.
+// Opens program_name + ".CFG" in the current directory and reads it; nullopt when it cannot be
+// opened or a read fails.
 std::optional<RunConfig> load_run_config(const ConverterProfile& profile);
 
 // The defaults screen text after the clear (title, values, the ENTER prompt).

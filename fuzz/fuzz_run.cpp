@@ -1,0 +1,100 @@
+// Whole runs of every converter in the process: byte 0 picks the converter of the registry, bytes
+// 1-2 give the length of its <PROGRAM>.CFG (little-endian, cut to what is left), then the .CFG,
+// then the source file(s) as in fuzz_readers. The run gets Enter on standard input. Afterwards:
+// the exit status is one the run can give, the source files and the .CFG are unchanged, nothing
+// but USER.DAT and NAME.DAT is new, USER.DAT is a whole number of 834-byte records with every
+// line end in place and NAME.DAT a whole number of 27-byte entries, as many as the records of a
+// run that wrote everything.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "convcore/converters.h"
+#include "convcore/user_record.h"
+#include "fuzz_support.h"
+
+namespace {
+
+// Standard input that holds one Enter, then ends.
+void enter_on_stdin() {
+  int fds[2];
+  if (::pipe(fds) != 0) fuzz::fail("pipe");
+  if (::write(fds[1], "\r", 1) != 1) fuzz::fail("pipe write");
+  ::close(fds[1]);
+  ::dup2(fds[0], STDIN_FILENO);
+  ::close(fds[0]);
+}
+
+void check_outputs(const std::string& program, int status) {
+  const std::string user_dat = fuzz::read_file("USER.DAT").value_or("");
+  const std::string name_dat = fuzz::read_file("NAME.DAT").value_or("");
+  fuzz::check(user_dat.size() % conv::kUserRecordSize == 0, program + ": USER.DAT of a bad length");
+  fuzz::check(name_dat.size() % conv::kNameEntrySize == 0, program + ": NAME.DAT of a bad length");
+  const std::size_t records = user_dat.size() / conv::kUserRecordSize;
+  for (std::size_t r = 0; r < records; ++r) {
+    for (const conv::SlotLayout& slot : conv::kUserSlots) {
+      if (slot.kind != conv::SlotKind::line_end) continue;
+      const std::size_t at = r * conv::kUserRecordSize + slot.offset;
+      fuzz::check(user_dat[at] == '\r' && user_dat[at + 1] == '\n',
+                  program + ": a USER.DAT record lacks a line end");
+    }
+  }
+  for (std::size_t e = 0; e < name_dat.size() / conv::kNameEntrySize; ++e) {
+    const std::size_t at = e * conv::kNameEntrySize + conv::kNameWidth;
+    fuzz::check(name_dat[at] == '\r' && name_dat[at + 1] == '\n',
+                program + ": a NAME.DAT entry lacks its line end");
+  }
+  if (status == 0) {
+    fuzz::check(name_dat.size() / conv::kNameEntrySize == records,
+                program + ": USER.DAT and NAME.DAT differ in length");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::enter_scratch_dir();
+  fuzz::silence_console();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const auto all = conv::converters::all_converters();
+  const conv::ConverterDescriptor& converter = *all[data[0] % all.size()];
+  const std::string program = converter.profile.program_name;
+  const std::size_t cfg_length = std::min<std::size_t>(data[1] | (data[2] << 8), size - 3);
+  const std::string cfg(reinterpret_cast<const char*>(data + 3), cfg_length);
+  const std::size_t rest = 3 + cfg_length;
+
+  fuzz::clear_scratch_dir();
+  fuzz::write_file(program + ".CFG", cfg);
+  const std::vector<fuzz::SourceFile> files =
+      fuzz::split_sources(data + rest, size - rest, converter.source_files);
+  for (const fuzz::SourceFile& file : files) {
+    if (file.bytes) fuzz::write_file(file.name, *file.bytes);
+  }
+  std::vector<std::string> names_before = fuzz::scratch_names();
+
+  enter_on_stdin();
+  const char* const argv[] = {program.c_str(), nullptr};
+  const int status = conv::run_converter(converter, 1, argv);
+  fuzz::check(status == 0 || status == 1, program + ": exit status " + std::to_string(status));
+
+  std::vector<std::string> names_after = fuzz::scratch_names();
+  for (const char* output : {"USER.DAT", "NAME.DAT"}) {
+    std::erase(names_after, output);
+    std::erase(names_before, output);
+  }
+  fuzz::check(names_after == names_before, program + ": the directory holds a new file");
+  fuzz::check(fuzz::read_file(program + ".CFG") == cfg, program + ": the .CFG changed");
+  for (const fuzz::SourceFile& file : files) {
+    if (file.bytes) {
+      fuzz::check(fuzz::read_file(file.name) == file.bytes, program + ": " + file.name + " changed");
+    }
+  }
+  check_outputs(program, status);
+  return 0;
+}
