@@ -31,20 +31,18 @@ const conv::ConverterProfile kProfile = [] {
 
 // The USERS.BBS attribute byte at 119.
 constexpr conv::OptionBit kAttributeBits[] = {
-    conv::misc_bit(0, 0x01, conv::OptionTest::any_bits, 0x01),
-    conv::misc_bit(0, 0x200, conv::OptionTest::any_bits, 0x02),
-    conv::misc_bit(0, 0x10, conv::OptionTest::any_bits, 0x04),
-    conv::misc_bit(0, 0x02 | 0x04, conv::OptionTest::any_bits, 0x08),
-    {0, conv::OptionTest::any_bits, 0x10, conv::OptionTarget::exemptions, conv::letter_bit('P'),
-     conv::OptionEffect::set_clear},
+    conv::misc_from_bit(0, 0x01, 0x01),
+    conv::misc_from_bit(0, 0x02, 0x200),
+    conv::misc_from_bit(0, 0x04, 0x10),
+    conv::misc_from_bit(0, 0x08, 0x02 | 0x04),
+    conv::letter_follows_bit(0, 0x10, conv::OptionTarget::exemptions, 'P'),
 };
 
 // The SUSERS.BBS option bits at 45.
 constexpr conv::OptionBit kOptionBits[] = {
-    conv::misc_bit(0, 0x10000, conv::OptionTest::any_bits, 0x01),
-    conv::misc_bit(0, 0x100, conv::OptionTest::any_bits, 0x02),
-    {0, conv::OptionTest::any_bits, 0x04, conv::OptionTarget::exemptions, conv::letter_bit('D'),
-     conv::OptionEffect::set_clear},
+    conv::misc_from_bit(0, 0x01, 0x10000),
+    conv::misc_from_bit(0, 0x02, 0x100),
+    conv::letter_follows_bit(0, 0x04, conv::OptionTarget::exemptions, 'D'),
 };
 
 // MM-DD-YY or MM.DD.YY to MM/DD/YY: the third and the sixth character become '/', where the

@@ -31,7 +31,7 @@ const conv::ConverterProfile kProfile = [] {
 
 // Remote Access adds one attribute bit to those it shares with QuickBBS.
 constexpr conv::OptionBit kAttributeBits[] = {
-    conv::misc_bit(0, 0x400, conv::OptionTest::any_bits, 0x80),
+    conv::misc_from_bit(0, 0x80, 0x400),
 };
 
 void read_user(int32_t index, conv::UserRecord& user) {

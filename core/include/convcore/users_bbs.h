@@ -38,10 +38,10 @@ struct UsersBbsFields {
 // The attribute bits that QuickBBS 2.76 and Remote Access 1.xx give alike, applied at the
 // attribute byte: 0x01, 0x04 and 0x08 add `misc` bits, 0x10 sets or clears restriction K.
 inline constexpr OptionBit kQuickAttributeBits[] = {
-    misc_bit(0, 0x01, OptionTest::any_bits, 0x01),
-    misc_bit(0, 0x200, OptionTest::any_bits, 0x04),
-    misc_bit(0, 0x02 | 0x04, OptionTest::any_bits, 0x08),
-    {0, OptionTest::any_bits, 0x10, OptionTarget::restrictions, letter_bit('K'), OptionEffect::set_clear},
+    misc_from_bit(0, 0x01, 0x01),
+    misc_from_bit(0, 0x04, 0x200),
+    misc_from_bit(0, 0x08, 0x02 | 0x04),
+    letter_follows_bit(0, 0x10, OptionTarget::restrictions, 'K'),
 };
 
 // Loads the first `length` bytes of record `index` (at index x 158) of the file.
