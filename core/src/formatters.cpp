@@ -135,14 +135,11 @@ CalendarDate calendar_date(int64_t days) {
 
 int32_t local_midnight_to_time(int64_t days) {
   const CalendarDate date = calendar_date(days);
-  const int64_t year = date.year;
-  const int month = date.month;
-  const int day = date.day;
-  if (year < 1800 || year > 2200) return 0;
+  if (date.year < 1800 || date.year > 2200) return 0;
   std::tm local{};
-  local.tm_year = static_cast<int>(year - 1900);
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
+  local.tm_year = static_cast<int>(date.year - 1900);
+  local.tm_mon = date.month - 1;
+  local.tm_mday = date.day;
   local.tm_isdst = -1;
   const std::time_t utc = local_to_time(local);
   if (utc < std::numeric_limits<int32_t>::min() || utc > std::numeric_limits<int32_t>::max()) return 0;
