@@ -18,8 +18,8 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-void read_user(int32_t index, conv::UserRecord& user) {
-  conv::read_tribbs_user(index, user, conv::TribbsAlias::own_field);
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
+  conv::read_tribbs_user(run.sources, index, user, conv::TribbsAlias::own_field);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ fixtures::TribbsUser second_user() {
 conv::UserRecord read(int32_t index, conv::TribbsAlias alias) {
   conv::UserRecord user;
   conv::reset_user_record(user, conv::RunConfig{});
-  conv::read_tribbs_user(index, user, alias);
+  conv::SourceFiles files;
+  conv::read_tribbs_user(files, index, user, alias);
   return user;
 }
 
