@@ -1,11 +1,6 @@
 #include "convcore/source_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -17,31 +12,23 @@ namespace {
 
 // Source names are resolved against the directory once per run: the files do not change
 // while a conversion reads them. A cached name that no longer opens is looked up again.
-int open_source(std::string_view dos_name, int flags) {
+FileHandle open_source(std::string_view dos_name) {
   static std::map<std::string, std::string, std::less<>> resolved;
   auto found = resolved.find(dos_name);
   if (found != resolved.end()) {
-    const int fd = ::open(found->second.c_str(), flags);
-    if (fd >= 0) return fd;
+    const FileHandle file = open_read_only(found->second);
+    if (file.is_open()) return file;
   }
   std::string path = resolve_host_path(dos_path_to_host(dos_name));
-  const int fd = ::open(path.c_str(), flags);
+  const FileHandle file = open_read_only(path);
   resolved.insert_or_assign(std::string(dos_name), std::move(path));
-  return fd;
+  return file;
 }
 
 // Reads up to `length` bytes at `offset`; what the file does not hold stays zero.
-void read_at(int fd, uint64_t offset, std::size_t length, SourceRecord& record) {
+void read_record_at(FileHandle file, uint64_t offset, std::size_t length, SourceRecord& record) {
   record.bytes.assign(length, 0);
-  std::size_t done = 0;
-  while (done < length) {
-    const uint64_t position = offset + done;
-    if (position > static_cast<uint64_t>(INT64_MAX)) break;
-    ssize_t n = ::pread(fd, record.bytes.data() + done, length - done, static_cast<off_t>(position));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  read_at(file, offset, record.bytes);
 }
 
 // Byte k after `offset`; zero where the record holds none, also for offsets near the top of
@@ -57,38 +44,36 @@ uint64_t little_endian(const SourceRecord& record, std::size_t offset, std::size
   return value;
 }
 
-bool g_count_files_read_only = false;
-
 }  // namespace
-
-void open_count_files_read_only() { g_count_files_read_only = true; }
 
 bool load_record(SourceFiles&, SourceRecord& record, std::string_view dos_name, uint64_t offset,
                  std::size_t length) {
-  const int fd = open_source(dos_name, O_RDONLY);
-  if (fd < 0) {
+  FileHandle file = open_source(dos_name);
+  if (!file.is_open()) {
     record.bytes.assign(length, 0);
     record.opened = false;
     return false;
   }
-  read_at(fd, offset, length, record);
-  ::close(fd);
+  read_record_at(file, offset, length, record);
+  close_file(file);
   record.opened = true;
   return true;
 }
 
 int64_t load_count_header(SourceFiles&, SourceRecord& record, std::string_view dos_name,
                           std::size_t length) {
-  const int fd = open_source(dos_name, g_count_files_read_only ? O_RDONLY : O_RDWR);
-  if (fd < 0) {
+  FileHandle file = open_source(dos_name);
+  // A directory opens for reading on some hosts; it is no count file.
+  if (file.is_open() && is_directory(file)) close_file(file);
+  if (!file.is_open()) {
     record.bytes.assign(length, 0);
     record.opened = false;
     return -1;
   }
-  struct stat info;
-  const int64_t file_length = ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
-  read_at(fd, 0, length, record);
-  ::close(fd);
+  const int64_t size = file_size(file);
+  const int64_t file_length = size < 0 ? 0 : size;
+  read_record_at(file, 0, length, record);
+  close_file(file);
   record.opened = true;
   return file_length;
 }

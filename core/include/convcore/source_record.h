@@ -23,14 +23,10 @@ struct SourceRecord {
 bool load_record(SourceFiles& files, SourceRecord& record, std::string_view dos_name, uint64_t offset,
                  std::size_t length);
 
-// For the count step: opens the file for reading and writing (it is never written), reads the
-// first `length` bytes zero-filled and returns the file's length; -1 when it cannot be opened.
+// For the count step: opens the file read-only, reads the first `length` bytes zero-filled and
+// returns the file's length; -1 when it cannot be opened or is a directory.
 int64_t load_count_header(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
                           std::size_t length);
-
-// Tools that only look at source files (and so must work on read-only copies) have the count step
-// open them read-only instead, for the rest of the process.
-void open_count_files_read_only();
 
 // Text that ends at its first NUL or after `width` bytes, whichever comes first.
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width);
