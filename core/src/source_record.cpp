@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "convcore/platform.h"
 
@@ -10,25 +9,49 @@ namespace conv {
 
 namespace {
 
-// Source names are resolved against the directory once per run: the files do not change
-// while a conversion reads them. A cached name that no longer opens is looked up again.
-FileHandle open_source(std::string_view dos_name) {
-  static std::map<std::string, std::string, std::less<>> resolved;
-  auto found = resolved.find(dos_name);
-  if (found != resolved.end()) {
-    const FileHandle file = open_read_only(found->second);
-    if (file.is_open()) return file;
+// The run's file for a DOS name: matched and opened at the name's first use.
+SourceFile& source_file(SourceFiles& files, std::string_view dos_name) {
+  for (const auto& [name, index] : files.names) {
+    if (name == dos_name) return files.files[index];
   }
   std::string path = resolve_host_path(dos_path_to_host(dos_name));
-  const FileHandle file = open_read_only(path);
-  resolved.insert_or_assign(std::string(dos_name), std::move(path));
-  return file;
+  std::size_t index = 0;
+  while (index < files.files.size() && files.files[index].host_path != path) ++index;
+  if (index == files.files.size()) {
+    SourceFile file;
+    file.handle = open_read_only(path);
+    file.host_path = std::move(path);
+    files.files.push_back(std::move(file));
+  }
+  files.names.emplace_back(std::string(dos_name), index);
+  return files.files[index];
 }
 
-// Reads up to `length` bytes at `offset`; what the file does not hold stays zero.
-void read_record_at(FileHandle file, uint64_t offset, std::size_t length, SourceRecord& record) {
+// Reads `length` bytes at `offset` into `record`; what the file does not hold stays zero. Reads
+// within the window are served from it; others move the window to `offset` first. A record
+// larger than the window is read directly.
+void read_record_at(SourceFile& file, uint64_t offset, std::size_t length, SourceRecord& record) {
   record.bytes.assign(length, 0);
-  read_at(file, offset, record.bytes);
+  if (length > kSourceWindowSize) {
+    read_at(file.handle, offset, record.bytes);
+    return;
+  }
+  const uint64_t held = file.window.size();
+  const bool starts_inside = offset >= file.window_start && offset - file.window_start <= held;
+  const bool fits = starts_inside && (offset - file.window_start + length <= held ||
+                                      file.window_reaches_end);
+  if (!fits) {
+    file.window.resize(kSourceWindowSize);
+    const std::size_t got = read_at(file.handle, offset, file.window);
+    file.window.resize(got);
+    file.window_start = offset;
+    file.window_reaches_end = got < kSourceWindowSize;
+  }
+  const uint64_t from = offset - file.window_start;
+  const std::size_t available =
+      from >= file.window.size() ? 0 : static_cast<std::size_t>(file.window.size() - from);
+  const std::size_t copied = length < available ? length : available;
+  std::copy_n(file.window.begin() + static_cast<std::ptrdiff_t>(from), copied, record.bytes.begin());
 }
 
 // Byte k after `offset`; zero where the record holds none, also for offsets near the top of
@@ -46,36 +69,36 @@ uint64_t little_endian(const SourceRecord& record, std::size_t offset, std::size
 
 }  // namespace
 
-bool load_record(SourceFiles&, SourceRecord& record, std::string_view dos_name, uint64_t offset,
+SourceFiles::~SourceFiles() {
+  for (SourceFile& file : files) close_file(file.handle);
+}
+
+bool load_record(SourceFiles& files, SourceRecord& record, std::string_view dos_name, uint64_t offset,
                  std::size_t length) {
-  FileHandle file = open_source(dos_name);
-  if (!file.is_open()) {
+  SourceFile& file = source_file(files, dos_name);
+  if (!file.handle.is_open()) {
     record.bytes.assign(length, 0);
     record.opened = false;
     return false;
   }
   read_record_at(file, offset, length, record);
-  close_file(file);
   record.opened = true;
   return true;
 }
 
-int64_t load_count_header(SourceFiles&, SourceRecord& record, std::string_view dos_name,
+int64_t load_count_header(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
                           std::size_t length) {
-  FileHandle file = open_source(dos_name);
+  SourceFile& file = source_file(files, dos_name);
   // A directory opens for reading on some hosts; it is no count file.
-  if (file.is_open() && is_directory(file)) close_file(file);
-  if (!file.is_open()) {
+  if (!file.handle.is_open() || is_directory(file.handle)) {
     record.bytes.assign(length, 0);
     record.opened = false;
     return -1;
   }
-  const int64_t size = file_size(file);
-  const int64_t file_length = size < 0 ? 0 : size;
+  const int64_t size = file_size(file.handle);
   read_record_at(file, 0, length, record);
-  close_file(file);
   record.opened = true;
-  return file_length;
+  return size < 0 ? 0 : size;
 }
 
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
