@@ -72,7 +72,22 @@ int read_byte() {
   }
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
+bool path_exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `directory` whose name equals `name` without regard to case; empty if none.
+std::string find_entry_ignoring_case(const std::string& directory, std::string_view name) {
+  for (const std::string& entry : directory_names(directory)) {
+    if (same_dos_name(entry, name)) return entry;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool same_dos_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) !=
@@ -82,21 +97,6 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-bool path_exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of `directory` whose name equals `name` without regard to case; empty if none.
-std::string find_entry_ignoring_case(const std::string& directory, std::string_view name) {
-  for (const std::string& entry : directory_names(directory)) {
-    if (ascii_iequal(entry, name)) return entry;
-  }
-  return {};
-}
-
-}  // namespace
 
 void console_write(std::string_view text) {
   g_console_buffer.append(text);

@@ -255,36 +255,40 @@ std::array<uint8_t, kNameEntrySize> name_entry(std::string_view name) {
   return entry;
 }
 
+std::string write_error_text(std::string_view file_name, WriteResult result) {
+  const std::string name(file_name);
+  switch (result) {
+    case WriteResult::ok:
+      break;
+    case WriteResult::open_failed:
+      return "\r\nERROR: Opening " + name + " file.";
+    case WriteResult::length_bad:
+      return "\r\nERROR: Getting length of " + name + " file.";
+    case WriteResult::write_failed:
+      return "\r\nERROR: Writing " + name + " file.";
+  }
+  return {};
+}
+
 WriteResult write_user_record(const OutputFiles& files, int32_t index, const UserRecord& record,
                               const RunConfig& config, const ConverterProfile& profile) {
   const UserImage image = build_user_image(index, record, config, profile);
   FileHandle file = open_for_writing(files.user_dat, false);
-  if (!file.is_open()) {
-    console_write("\r\nERROR: Opening USER.DAT file.");
-    return WriteResult::failed;
-  }
+  if (!file.is_open()) return WriteResult::open_failed;
   const uint32_t offset = static_cast<uint32_t>(index) * static_cast<uint32_t>(kUserRecordSize);
   const bool written = write_at(file, offset, image);
   const bool closed = close_file(file);
-  if (!written || !closed) {
-    console_write("\r\nERROR: Writing USER.DAT file.");
-    return WriteResult::failed;
-  }
-  return WriteResult::ok;
+  return written && closed ? WriteResult::ok : WriteResult::write_failed;
 }
 
 WriteResult write_name_index(const OutputFiles& files, int32_t index, std::string_view name) {
   FileHandle file = open_for_writing(files.name_dat, true);
-  if (!file.is_open()) {
-    console_write("\r\nERROR: Opening NAME.DAT file.");
-    return WriteResult::failed;
-  }
+  if (!file.is_open()) return WriteResult::open_failed;
   const int64_t size = file_size(file);
   const uint32_t length = size < 0 ? 0 : static_cast<uint32_t>(size);
   if (length != 0 && length % kNameEntrySize != 0) {
     close_file(file);
-    console_write("\r\nERROR: Getting length of NAME.DAT file.");
-    return WriteResult::failed;
+    return WriteResult::length_bad;
   }
   const uint32_t target = static_cast<uint32_t>(index) * static_cast<uint32_t>(kNameEntrySize);
   bool written = true;
@@ -301,11 +305,7 @@ WriteResult write_name_index(const OutputFiles& files, int32_t index, std::strin
   const std::array<uint8_t, kNameEntrySize> entry = name_entry(name);
   written = written && write_at(file, target, entry);
   const bool closed = close_file(file);
-  if (!written || !closed) {
-    console_write("\r\nERROR: Writing NAME.DAT file.");
-    return WriteResult::failed;
-  }
-  return WriteResult::ok;
+  return written && closed ? WriteResult::ok : WriteResult::write_failed;
 }
 
 }  // namespace conv

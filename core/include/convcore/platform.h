@@ -33,6 +33,9 @@ Confirmation wait_for_confirmation();
 // drive letter is dropped. "C:\DODA\DATA\USER\" becomes "/DODA/DATA/USER/".
 std::string dos_path_to_host(std::string_view dos_path);
 
+// True when two DOS file names are the same name: equal without regard to (ASCII) letter case.
+bool same_dos_name(std::string_view a, std::string_view b);
+
 // Finds the host file for a path whose parts are DOS names: each part that does not exist
 // under its own spelling is matched without regard to letter case in its directory. Parts
 // that match nothing keep the spelling given.
