@@ -5,6 +5,7 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
+#include "telegard_options.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and NAME.DAT. The record is TriBBS's common one, with the alias of its own at offset 200;
 // NAME.DAT gets the user name.
 #include "convcore/converters.h"
-#include "convcore/tribbs_user.h"
 #include "convcore/user_record.h"
+#include "tribbs_user.h"
 
 namespace {
 

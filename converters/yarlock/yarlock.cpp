@@ -2,8 +2,8 @@
 // and NAME.DAT. The record is TriBBS's common one; 3.xx keeps no alias, so the user name serves
 // as alias and real name.
 #include "convcore/converters.h"
-#include "convcore/tribbs_user.h"
 #include "convcore/user_record.h"
+#include "tribbs_user.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "convcore/formatters.h"
 #include "convcore/run_config.h"
-#include "convcore/tribbs_user.h"
 #include "convcore/user_record.h"
+#include "tribbs_user.h"
 #include "fixtures/tribbs.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"

@@ -9,7 +9,7 @@
 #include "convcore/run_config.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 #include "fixtures/users_bbs.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"

@@ -1,4 +1,4 @@
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 
 #include <algorithm>
 

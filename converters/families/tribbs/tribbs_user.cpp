@@ -1,4 +1,4 @@
-#include "convcore/tribbs_user.h"
+#include "tribbs_user.h"
 
 #include "convcore/formatters.h"
 #include "convcore/source_record.h"
