@@ -184,7 +184,7 @@ std::string letters(int64_t flags) { return userdump::flag_letters(flags); }
 
 std::vector<UserFields> read_all(const LoadedFile& user_dat) {
   std::vector<UserFields> users;
-  const std::size_t records = userdump::whole_records(user_dat);
+  const std::size_t records = conv::whole_records(user_dat.bytes);
   users.reserve(records);
   for (std::size_t r = 0; r < records; ++r) {
     users.push_back(userdump::read_fields(
@@ -238,7 +238,7 @@ std::string render_table(const std::vector<UserFields>& users, const LoadedFile&
                     std::to_string(users.size()) + (users.size() == 1 ? " record)\n" : " records)\n");
   out += "NAME.DAT  " + name_dat.host_path;
   if (name_dat.loaded) {
-    const std::size_t entries = userdump::whole_entries(name_dat);
+    const std::size_t entries = conv::whole_entries(name_dat.bytes);
     out += "  (" + std::to_string(entries) + (entries == 1 ? " entry)\n" : " entries)\n");
   } else {
     out += "  (not read: " + name_dat.error + ")\n";
@@ -315,8 +315,8 @@ using userdump::Value;
 // Every whole record with its NAME.DAT entry, when NAME.DAT has one.
 std::vector<RecordView> record_views(const LoadedFile& user_dat, const LoadedFile& name_dat) {
   std::vector<RecordView> records;
-  const std::size_t count = userdump::whole_records(user_dat);
-  const std::size_t entries = name_dat.loaded ? userdump::whole_entries(name_dat) : 0;
+  const std::size_t count = conv::whole_records(user_dat.bytes);
+  const std::size_t entries = name_dat.loaded ? conv::whole_entries(name_dat.bytes) : 0;
   records.reserve(count);
   for (std::size_t r = 0; r < count; ++r) {
     RecordView view;
@@ -475,15 +475,15 @@ std::string record_range(std::size_t records) {
 
 int run(const Options& options) {
   const std::string directory = output_directory(options);
-  const LoadedFile user_dat = userdump::load_file(conv::resolve_host_path(directory + "USER.DAT"));
-  const LoadedFile name_dat = userdump::load_file(conv::resolve_host_path(directory + "NAME.DAT"));
-  const std::vector<Problem> problems = userdump::check_files(user_dat, name_dat);
+  const LoadedFile user_dat = conv::load_file(conv::resolve_host_path(directory + "USER.DAT"));
+  const LoadedFile name_dat = conv::load_file(conv::resolve_host_path(directory + "NAME.DAT"));
+  const std::vector<Problem> problems = conv::check_user_files(user_dat, name_dat);
 
   if (options.mode == Mode::check) {
     std::string out;
     for (const Problem& problem : problems) out += problem.text + "\n";
     if (problems.empty()) {
-      const std::size_t records = userdump::whole_records(user_dat);
+      const std::size_t records = conv::whole_records(user_dat.bytes);
       out += "OK: " + user_dat.host_path + " holds " + std::to_string(records) +
              (records == 1 ? " record" : " records") + ", " + name_dat.host_path +
              " as many name entries; the structure is sound.\n";
@@ -502,7 +502,7 @@ int run(const Options& options) {
     error_line("cannot read " + user_dat.host_path + ": " + user_dat.error);
     if (options.has_path) {
       const std::string given = conv::dos_path_to_host(options.path);
-      const LoadedFile beside = userdump::load_file(
+      const LoadedFile beside = conv::load_file(
           conv::resolve_host_path(given + (given.empty() || given.back() == '/' ? "" : "/") + "USER.DAT"));
       if (beside.loaded) {
         error_line("note: the path is the Raradedede directory; USER.DAT is read from its "

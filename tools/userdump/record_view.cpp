@@ -4,12 +4,15 @@
 #include <ctime>
 
 #include "convcore/run_config.h"
+#include "convcore/user_dat.h"
 #include "user_files.h"
 
 namespace userdump {
 
 namespace {
 
+using conv::is_flag_set_slot;
+using conv::is_time_slot;
 using conv::Slot;
 using conv::SlotKind;
 
@@ -60,7 +63,7 @@ Value slot_value(const RecordView& record, Slot slot) {
     case SlotKind::dec:
     case SlotKind::udec:
     case SlotKind::hex: {
-      const SlotNumber number = slot_number(record.image, slot);
+      const SlotNumber number = conv::slot_number(record.image, slot);
       return number ? number_value(*number) : Value{};
     }
     case SlotKind::line_end:
@@ -74,32 +77,6 @@ Value slot_value(const RecordView& record, Slot slot) {
 const std::vector<Column>& dump_columns() {
   static const std::vector<Column> columns = make_columns();
   return columns;
-}
-
-bool is_flag_set_slot(Slot slot) {
-  switch (slot) {
-    case Slot::flags1:
-    case Slot::flags2:
-    case Slot::flags3:
-    case Slot::flags4:
-    case Slot::exemptions:
-    case Slot::restrictions:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_time_slot(Slot slot) {
-  switch (slot) {
-    case Slot::last_on:
-    case Slot::first_on:
-    case Slot::expire:
-    case Slot::password_mod:
-      return true;
-    default:
-      return false;
-  }
 }
 
 Value column_value(const Column& column, const RecordView& record, bool show_passwords) {
@@ -116,12 +93,12 @@ Value column_value(const Column& column, const RecordView& record, bool show_pas
       return yes_no(Value::Type::presence, !password.empty());
     }
     case ColumnKind::letters: {
-      const SlotNumber flags = slot_number(record.image, column.slot);
+      const SlotNumber flags = conv::slot_number(record.image, column.slot);
       return flags ? text_value(flag_letters(*flags)) : Value{};
     }
     case ColumnKind::date: {
       // A time is stored as the unsigned 32-bit pattern of a signed number.
-      const SlotNumber raw = slot_number(record.image, column.slot);
+      const SlotNumber raw = conv::slot_number(record.image, column.slot);
       if (!raw) return {};
       const std::string date = date_text(static_cast<int32_t>(static_cast<uint32_t>(*raw)));
       return date.empty() ? Value{} : text_value(date);

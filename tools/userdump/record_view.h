@@ -34,10 +34,6 @@ struct Column {
 // set followed by <name>_letters and a time by <name>_date, then name_entry.
 const std::vector<Column>& dump_columns();
 
-// The slots that hold flag sets and the slots that hold times (seconds since 1970).
-bool is_flag_set_slot(conv::Slot slot);
-bool is_time_slot(conv::Slot slot);
-
 struct Value {
   enum class Type {
     none,      // no value: a number slot that is empty or damaged, a date not set, no entry

@@ -1,31 +1,18 @@
-// USER.DAT and NAME.DAT as USERDUMP reads them: loading, the fields of one record, and the
-// structure check. The record layout is the one the writers use (convcore/user_record.h).
+// The fields of one USER.DAT record that USERDUMP's table shows. Reading and checking the files
+// is the core's (convcore/user_dat.h).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "convcore/user_record.h"
+#include "convcore/user_dat.h"
 
 namespace userdump {
 
-// A whole file read into memory, or why it could not be.
-struct LoadedFile {
-  std::string host_path;
-  bool loaded = false;
-  std::string error;  // when not loaded: "No such file or directory" and the like
-  std::vector<uint8_t> bytes;
-};
-
-LoadedFile load_file(const std::string& host_path);
-
-// A number slot read back: its value, or nothing when the slot is empty or not well formed.
-using SlotNumber = std::optional<int64_t>;
-
-SlotNumber slot_number(std::span<const uint8_t> image, conv::Slot slot);
+using conv::LoadedFile;
+using conv::Problem;
+using conv::SlotNumber;
 
 // The fields of one record that USERDUMP shows.
 struct UserFields {
@@ -41,19 +28,5 @@ struct UserFields {
 };
 
 UserFields read_fields(std::span<const uint8_t> image, int32_t index);
-
-// Number of whole 834-byte records and of whole 27-byte name entries.
-std::size_t whole_records(const LoadedFile& user_dat);
-std::size_t whole_entries(const LoadedFile& name_dat);
-
-// One fault found by the check, with the file and the place it was found.
-struct Problem {
-  std::string text;
-};
-
-// Every structural fault of the two files: length, CR LF pairs, ETX fill, number slots, the
-// NAME.DAT entries against the records, and the counts. A file that could not be loaded is
-// one problem. No problems means the files are sound.
-std::vector<Problem> check_files(const LoadedFile& user_dat, const LoadedFile& name_dat);
 
 }  // namespace userdump
