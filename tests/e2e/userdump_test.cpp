@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "convcore/user_record.h"
-#include "fixtures/pcboard.h"
+#include "fixture_builders/pcboard.h"
 #include "support/dates.h"
 #include "support/files.h"
 #include "support/run_program.h"
