@@ -50,8 +50,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.password = conv::upper_cased(conv::pascal_text(rec, 74, 20));
     user.phone = conv::format_phone(conv::stored_room(rec, 95, kPhoneRoom));
     user.birth_date = conv::pascal_text(rec, 108, 8);
-    user.first_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 117, 8));
-    user.last_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 128, 8));
+    user.first_on = conv::date_to_time_or_empty(conv::pascal_text(rec, 117, 8));
+    user.last_on = conv::date_to_time_or_empty(conv::pascal_text(rec, 128, 8));
     user.address = capitalized(rec, 139, 30);
     user.location = capitalized(rec, 170, 30);
     user.zipcode = conv::pascal_text(rec, 201, 10);

@@ -61,7 +61,7 @@ std::string logon_date_text(uint16_t year, uint16_t month, uint16_t day) {
 int32_t expiry_time(int32_t number) {
   const std::string t = std::to_string(number);
   if (t.size() < 6) return 0;
-  return conv::date_to_time_or_blank(t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(0, 2));
+  return conv::date_to_time_or_empty(t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(0, 2));
 }
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
@@ -76,7 +76,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.phone = conv::format_phone(conv::pascal_text(rec, 37, 15));
     user.comment = conv::format_phone(conv::pascal_text(rec, 53, 15));
     user.location = capitalized(rec, 69, 15);
-    user.last_on = conv::date_to_time_or_blank(
+    user.last_on = conv::date_to_time_or_empty(
         logon_date_text(conv::u16(rec, 85), conv::u16(rec, 87), conv::u16(rec, 89)));
     user.logons = conv::u16(rec, 92);
     user.level = conv::u8(rec, 98);
