@@ -72,5 +72,5 @@ const conv::ConverterDescriptor conv::converters::caldern = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .is_excluded = is_excluded},
     .package = "RBBS",
-    .source_files = {"MAINU.DEF"},
+    .source_files = {kSourceFile},
 };

@@ -105,7 +105,7 @@ const conv::ConverterDescriptor conv::converters::naldove = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "Maximus 2.xx",
-    .source_files = {"USER.BBS"},
+    .source_files = {kSourceFile},
     .file_length = [](const conv::RunContext& run, int32_t count) {
       return int64_t{count} * run.record_size;
     },

@@ -224,6 +224,13 @@ std::string upper_cased(std::string text) {
   return text;
 }
 
+std::string lower_cased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 std::string day_number_to_text(int32_t day_number) {
   return decode_day_number(day_number, DayDecoder{0, 0, 3, -300});
 }

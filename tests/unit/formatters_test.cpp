@@ -345,6 +345,12 @@ TEST(UpperCase, AsciiLettersOnly) {
   EXPECT_EQ(s, "ABC XYZ 1\xE9Z");
 }
 
+TEST(LowerCase, AsciiLettersOnly) {
+  EXPECT_EQ(conv::lower_cased("USERS.DAT"), "users.dat");
+  EXPECT_EQ(conv::lower_cased("ROBOUSR1.DAT"), "robousr1.dat");
+  EXPECT_EQ(conv::lower_cased("Ab@[`{Z\xC9"), "ab@[`{z\xC9");  // the bytes beside A-Z stay
+}
+
 // ---------------------------------------------------------------- day numbers
 
 TEST(DayNumberToText, DaysSince1600) {

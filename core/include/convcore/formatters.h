@@ -54,6 +54,9 @@ void upper_case(std::string& text);
 // The same, returning the changed copy.
 std::string capitalized(std::string text);
 std::string upper_cased(std::string text);
+// The text with the ASCII letters A to Z in lower case: the spelling under which some readers
+// open their source file, the count step having opened it under the upper-case one.
+std::string lower_cased(std::string text);
 
 // Day counts to MM/DD/YY: days since 1 January 1600, and days since 1 January 1900.
 std::string day_number_to_text(int32_t day_number);
