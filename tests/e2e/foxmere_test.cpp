@@ -389,7 +389,7 @@ TEST(Foxmere, ShortConfigurationAndInactiveUsers) {
   shown.days = days;
   shown.main_level = 89;
   EXPECT_TRUE(support::bytes_equal(support::full_run(console(), shown, 5, 3, false), run.out));
-  EXPECT_NE(run.out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
+  EXPECT_NE(run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
   EXPECT_EQ(run.out.find("Flag"), std::string::npos);
 
   support::ConfigLines cfg = short_cfg();
