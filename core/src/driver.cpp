@@ -38,6 +38,7 @@ OutputFiles output_files(const std::string& output_path) {
 }
 
 int finish(int status) {
+  console_end_line_at_terminal();
   console_flush();
   return status;
 }
