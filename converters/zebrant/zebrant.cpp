@@ -44,15 +44,17 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     conv::apply_option_bits(rec, conv::kUsersBbsAttributes, conv::kQuickAttributeBits, user);
     conv::apply_option_bits(rec, conv::kUsersBbsAttributes, kAttributeBits, user);
   }
-  // A missing or shorter USERSXI.BBS reads as zero bytes: an empty handle, comment and birth
-  // date, no expiry.
+  // A USERSXI.BBS that cannot be opened leaves its fields at their reset values: the handle
+  // unset, so that the writer takes the alias. A shorter one reads as zero bytes: an empty
+  // handle, comment and birth date, no expiry.
   conv::SourceRecord extra;
   const uint64_t start = static_cast<uint32_t>(index) * kExtraRecordSize;  // 32-bit product
-  conv::load_record(run.sources, extra, kExtraFile, start, kExtraFieldsEnd);
-  user.handle = conv::capitalized(conv::pascal_text(extra, 0, 35));
-  user.comment = conv::pascal_text(extra, 36, 80);
-  user.birth_date = conv::pascal_text(extra, 117, 8);
-  user.expire = conv::date_to_time(conv::pascal_text(extra, 126, 8));
+  if (conv::load_record(run.sources, extra, kExtraFile, start, kExtraFieldsEnd)) {
+    user.handle = conv::capitalized(conv::pascal_text(extra, 0, 35));
+    user.comment = conv::pascal_text(extra, 36, 80);
+    user.birth_date = conv::pascal_text(extra, 117, 8);
+    user.expire = conv::date_to_time(conv::pascal_text(extra, 126, 8));
+  }
   user.misc |= kFixedMisc;
 }
 

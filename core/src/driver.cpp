@@ -39,6 +39,7 @@ bool reported(std::string_view file_name, WriteResult result) {
 }
 
 int finish(int status) {
+  console_end_line_at_terminal();
   console_flush();
   return status;
 }
@@ -110,10 +111,10 @@ std::string format_long(const char* format, long value) {
   return text;
 }
 
+// Every record passed over is counted: one prints "0001", two "0002".
 std::string summary_line(const ConverterProfile& profile, int32_t skipped) {
-  const int32_t reported = wrapping_sub(skipped, 1);
-  if (reported <= 0) return {};
-  return format_long(profile.summary_text, reported);
+  if (skipped <= 0) return {};
+  return format_long(profile.summary_text, skipped);
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
