@@ -93,6 +93,15 @@ int64_t load_count_header(SourceFiles&, SourceRecord& record, std::string_view d
   return file_length;
 }
 
+int64_t source_file_length(SourceFiles&, std::string_view dos_name) {
+  const int fd = open_source(dos_name, O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat info;
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular ? static_cast<int64_t>(info.st_size) : -1;
+}
+
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
   std::string text;
   for (std::size_t k = 0; k < width; ++k) {

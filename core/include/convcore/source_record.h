@@ -28,6 +28,10 @@ bool load_record(SourceFiles& files, SourceRecord& record, std::string_view dos_
 int64_t load_count_header(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
                           std::size_t length);
 
+// The length of the DOS-named file of the current directory, opened read-only; -1 when it
+// cannot be opened.
+int64_t source_file_length(SourceFiles& files, std::string_view dos_name);
+
 // Tools that only look at source files (and so must work on read-only copies) have the count step
 // open them read-only instead, for the rest of the process.
 void open_count_files_read_only();
