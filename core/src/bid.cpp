@@ -19,6 +19,26 @@ constexpr int32_t kMostCalls = 1000000;  // more logons, uploads or downloads th
 // Three in four users read must have printable names for the records to read as users.
 bool enough_names(const BidEvidence& e) { return e.printable_names * 4 >= e.examined * 3; }
 
+// A text of the record as a user's would read: no control characters (characters of the upper
+// half, such as accented letters, are fine).
+bool clean_text(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// The user reads as a person's: a printable name, and no control characters in the other texts.
+bool reads_as_user(const UserRecord& user, const std::string& name) {
+  if (!printable_name(name)) return false;
+  for (const std::string* text :
+       {&user.alias, &user.real_name, &user.note, &user.computer, &user.comment, &user.address,
+        &user.location, &user.zipcode, &user.password, &user.phone, &user.birth_date}) {
+    if (!clean_text(*text)) return false;
+  }
+  return !user.handle || clean_text(*user.handle);
+}
+
 bool in_future(int32_t time, int32_t now) {
   return time > static_cast<int32_t>(std::min<int64_t>(int64_t{now} + kOneDay, INT32_MAX));
 }
@@ -93,7 +113,7 @@ BidEvidence examine(const ConverterDescriptor& converter, const BidRules& rules,
     reset_user_record(user, config);
     converter.ops.read_user(run, i, user);
     const std::string& name = profile.index_name == IndexName::alias ? user.alias : user.real_name;
-    if (printable_name(name)) ++e.printable_names;
+    if (reads_as_user(user, name)) ++e.printable_names;
     const bool future = in_future(user.last_on, now) || in_future(user.first_on, now);
     if (future || !values_in_range(user)) {
       ++e.against;

@@ -63,7 +63,7 @@ struct BidEvidence {
   int64_t expected_length = -1;  // of a sound file of `count` records; -1 when none gives it
   bool length_agrees = false;
   int32_t examined = 0;  // records read, at most kRecordsExamined
-  int32_t printable_names = 0;
+  int32_t printable_names = 0;  // users with a printable name and no control characters in texts
   int32_t dated = 0;  // users with a first- or last-logon date set, none in the future
   int32_t against = 0;  // users with a date in the future or a level or counter out of range
   bool has_own_field = false;
