@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convcore/run_config.h"
+#include "convcore/user_dat.h"
 
 namespace conv {
 
@@ -20,11 +21,6 @@ int64_t largest_of_width(int64_t base, int width, int64_t cap) {
   return value - 1 > cap ? cap : value - 1;
 }
 
-bool is_flag_set(Slot slot) {
-  return slot == Slot::flags1 || slot == Slot::flags2 || slot == Slot::flags3 ||
-         slot == Slot::flags4 || slot == Slot::exemptions || slot == Slot::restrictions;
-}
-
 }  // namespace
 
 SlotRange slot_range(Slot slot) {
@@ -38,7 +34,7 @@ SlotRange slot_range(Slot slot) {
     case SlotKind::udec:
       return {0, largest_of_width(10, layout.width, kUint32Max)};
     case SlotKind::hex:
-      if (is_flag_set(slot)) return {0, int64_t{kAllFlags}};
+      if (is_flag_set_slot(slot)) return {0, int64_t{kAllFlags}};
       return {0, largest_of_width(16, layout.width, kUint32Max)};
     default:
       return {};

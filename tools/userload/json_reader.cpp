@@ -1,7 +1,7 @@
 #include <string>
 
 #include "input_table.h"
-#include "pending_user_dat.h"
+#include "convcore/user_dat.h"
 
 namespace userload {
 

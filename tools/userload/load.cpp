@@ -8,8 +8,9 @@
 #include "convcore/platform.h"
 #include "convcore/slot_values.h"
 #include "convcore/user_record.h"
-#include "pending_user_dat.h"
+#include "convcore/user_dat.h"
 #include "text_in.h"
+#include "user_columns.h"
 
 namespace userload {
 
@@ -18,53 +19,8 @@ namespace {
 using conv::Slot;
 using conv::SlotKind;
 
-// ---------------------------------------------------------------- the columns
-
-enum class ColumnKind {
-  index,       // the record's number in USERDUMP's output; the rows' order decides it here
-  sysop,       // true for record 0 in USERDUMP's output
-  slot,        // a slot as stored (the password slot included)
-  letters,     // a flag-set slot as its letters
-  date,        // a time slot as a local date, YYYY-MM-DD
-  name_entry,  // the NAME.DAT entry
-};
-
-struct Column {
-  std::string name;
-  ColumnKind kind;
-  Slot slot = Slot::alias;
-};
-
-// USERDUMP's columns: index, sysop, every slot of the layout in file order (a flag set followed
-// by <name>_letters, a time by <name>_date), name_entry.
-std::vector<Column> make_columns() {
-  std::vector<Column> columns;
-  columns.push_back({"index", ColumnKind::index});
-  columns.push_back({"sysop", ColumnKind::sysop});
-  for (std::size_t k = 0; k < conv::kSlotCount; ++k) {
-    const conv::SlotLayout& layout = conv::kUserSlots[k];
-    if (layout.kind == SlotKind::line_end) continue;
-    const Slot slot = static_cast<Slot>(k);
-    const std::string name = layout.name;
-    columns.push_back({name, ColumnKind::slot, slot});
-    if (conv::is_flag_set_slot(slot)) columns.push_back({name + "_letters", ColumnKind::letters, slot});
-    if (conv::is_time_slot(slot)) columns.push_back({name + "_date", ColumnKind::date, slot});
-  }
-  columns.push_back({"name_entry", ColumnKind::name_entry});
-  return columns;
-}
-
-const std::vector<Column>& all_columns() {
-  static const std::vector<Column> columns = make_columns();
-  return columns;
-}
-
-const Column* find_column(std::string_view name) {
-  for (const Column& column : all_columns()) {
-    if (column.name == name) return &column;
-  }
-  return nullptr;
-}
+using user_columns::Column;
+using user_columns::ColumnKind;
 
 // ---------------------------------------------------------------- one row
 
@@ -145,8 +101,8 @@ class Loader {
   }
 
   std::string shown(std::size_t column, const Cell& cell) const {
-    if (columns_[column] != nullptr && columns_[column]->kind == ColumnKind::slot &&
-        columns_[column]->slot == Slot::password && cell.type == Cell::Type::text) {
+    if (columns_[column] != nullptr && columns_[column]->kind == ColumnKind::password &&
+        cell.type == Cell::Type::text) {
       return "(a password, not shown)";
     }
     switch (cell.type) {
@@ -163,17 +119,17 @@ class Loader {
 
   void resolve_columns() {
     columns_.assign(table_.columns.size(), nullptr);
-    std::vector<std::size_t> seen(all_columns().size(), SIZE_MAX);
+    std::vector<std::size_t> seen(user_columns::columns().size(), SIZE_MAX);
     for (std::size_t c = 0; c < table_.columns.size(); ++c) {
       const std::string& name = table_.columns[c];
-      const Column* column = find_column(name);
+      const Column* column = user_columns::find_column(name);
       if (column == nullptr) {
         error(first_use(c) + ", column " + std::to_string(c + 1) + ", value " +
               quoted_for_message(name) +
               ": unknown column (USERLOAD --help lists the columns; names are lower case)");
         continue;
       }
-      const std::size_t id = static_cast<std::size_t>(column - all_columns().data());
+      const std::size_t id = user_columns::column_position(*column);
       if (seen[id] != SIZE_MAX) {
         error(first_use(c) + ", column " + std::to_string(c + 1) + ", value " +
               quoted_for_message(name) + ": the column is given twice (also column " +
@@ -183,7 +139,7 @@ class Loader {
       seen[id] = c;
       columns_[c] = column;
       if (column->kind == ColumnKind::slot && column->slot == Slot::alias) has_alias_ = true;
-      if (column->kind == ColumnKind::slot && column->slot == Slot::password) {
+      if (column->kind == ColumnKind::password) {
         passwords_presence_only_ = presence_only(c);
       }
     }
@@ -207,7 +163,10 @@ class Loader {
       if (cell.type == Cell::Type::boolean) {
         any = true;
       } else if (cell.type == Cell::Type::text) {
-        if (cell.text != "set" && cell.text != "not set" && !cell.text.empty()) return false;
+        if (cell.text != user_columns::kPasswordSet && cell.text != user_columns::kPasswordNotSet &&
+            !cell.text.empty()) {
+          return false;
+        }
         if (!cell.text.empty()) any = true;
       } else if (cell.type != Cell::Type::null) {
         return false;
@@ -416,6 +375,7 @@ class Loader {
           break;
         }
         case ColumnKind::slot:
+        case ColumnKind::password:
           give_slot(row, c, cell, slot, given[static_cast<std::size_t>(slot)]);
           break;
       }
@@ -481,7 +441,7 @@ class Loader {
                                     "one is set (dump with --passwords)");
         return;
       }
-      if (cell.text == "set" || cell.text == "true") ++passwords_lost_;
+      if (cell.text == user_columns::kPasswordSet || cell.text == "true") ++passwords_lost_;
       return;  // no password given: the new user's value
     }
     if (layout.kind == SlotKind::text) {
@@ -628,7 +588,7 @@ LoadResult load_users(const InputTable& table, const LoadOptions& options) {
 
 std::vector<std::string> column_names() {
   std::vector<std::string> names;
-  for (const Column& column : all_columns()) names.push_back(column.name);
+  for (const Column& column : user_columns::columns()) names.push_back(column.name);
   return names;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pending_user_dat.h"
+#include "convcore/user_dat.h"
 
 namespace userload {
 
