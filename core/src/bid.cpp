@@ -271,6 +271,9 @@ std::string fit_warning(const ConverterDescriptor& converter, const Choice& choi
       }
       break;
     case Verdict::damaged:
+      warning += std::string("finds ") + choice.best.front()->profile.program_name +
+                 " the only candidate, but its records look damaged";
+      break;
     case Verdict::none:
       warning += "finds no converter that fits them";
       break;

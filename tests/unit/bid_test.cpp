@@ -140,6 +140,11 @@ TEST(Bid, TheOnlyCandidateWithTooFewReadableNamesIsDamaged) {
   const conv::Bid bid = bid_in(dir, conv::converters::talquin);
   EXPECT_EQ(bid.score, conv::kBidDamaged);
   EXPECT_EQ(bid.reason, "58% printable names");
+  EXPECT_EQ(conv::fit_warning(conv::converters::talquin, choice),
+            "TALQUIN: warning: the files here do not look like PCBoard user files: 58% printable "
+            "names.\n"
+            "TALQUIN: IDENTIFY finds TALQUIN the only candidate, but its records look damaged; press "
+            "Ctrl-C at the prompt to stop.\n");
 
   // Half of them or fewer: that is no user file of the format at all.
   support::write_file(dir.file("USERS"), fixtures::pcboard_users_file(pcboard_users(6, 6, "950314")));
