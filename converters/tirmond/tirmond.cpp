@@ -104,6 +104,6 @@ const conv::ConverterDescriptor conv::converters::tirmond = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "GAP",
-    .source_files = {"USERS.DAT"},
+    .source_files = {kSourceFile},
     .bid = bid,
 };

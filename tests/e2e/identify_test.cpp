@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "convcore/converters.h"
-#include "fixtures/telegard.h"
+#include "fixture_builders/telegard.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -120,7 +120,10 @@ TEST(Identify, EmptyDirectoryAndJunkFitNoConverter) {
   const support::ScratchDir scratch;
   const RunResult empty = identify(scratch.path(), {});
   EXPECT_EQ(empty.exit_status, 1);
-  EXPECT_EQ(empty.out, "No converter fits the files in ..\n");
+  EXPECT_EQ(empty.out,
+            "No converter fits the files in ..\n"
+            "For another package, export its users as CSV and load them with USERLOAD (README: \"From\n"
+            "any other package, or editing in a spreadsheet\").\n");
 
   // Junk under the name of every file any converter reads, of a few lengths.
   uint32_t state = 12345;

@@ -17,6 +17,11 @@
 
 namespace {
 
+// After "No converter fits": the way in for a package no converter reads.
+constexpr const char* kOtherPackage =
+    "For another package, export its users as CSV and load them with USERLOAD (README: \"From\n"
+    "any other package, or editing in a spreadsheet\").\n";
+
 constexpr int kExitOneFits = 0;
 constexpr int kExitNoneOrTied = 1;
 constexpr int kExitUsage = 2;
@@ -100,7 +105,6 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  conv::open_count_files_read_only();
   const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
   if (!choice.ranked.empty()) {
     print_table(choice.ranked);
@@ -129,5 +133,6 @@ int main(int argc, char** argv) {
       break;
   }
   std::printf("No converter fits the files in %s.\n", directory.c_str());
+  std::printf("%s", kOtherPackage);
   return kExitNoneOrTied;
 }

@@ -35,7 +35,7 @@ CountResult count_source_records(RunContext& run, const ConverterProfile& profil
 // The inactivity rule: age now - filter_time within the limit (32-bit), or no limit.
 bool passes_inactivity(int32_t now, int32_t filter_time, int32_t active_limit);
 
-// The closing summary line for `skipped` passed-over records; empty when none is printed.
+// The closing summary line for `skipped` passed-over records; empty when there are none.
 std::string summary_line(const ConverterProfile& profile, int32_t skipped);
 
 // printf-style "%4.4ld" and the like with one long value.
