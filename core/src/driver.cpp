@@ -8,6 +8,7 @@
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
 #include "convcore/source_record.h"
+#include "convcore/sysop_password.h"
 #include "convcore/user_record.h"
 
 namespace conv {
@@ -116,6 +117,27 @@ std::string summary_line(const ConverterProfile& profile, int32_t skipped) {
   return format_long(profile.summary_text, skipped);
 }
 
+std::string made_up_password_note(const ConverterProfile& profile, int32_t taken,
+                                  bool sysop_password_set) {
+  const std::string program = std::string(profile.program_name) + ": ";
+  // The first record taken is the system operator's, whose password the rule does not make.
+  const bool sysop_apart = profile.sysop_password_from_setting && taken > 0;
+  const int32_t users = sysop_apart ? taken - 1 : taken;
+  std::string note = program + std::to_string(users) + (users == 1 ? " user" : " users") +
+                     " received a made-up password: " + profile.made_up_password_rule + ".\n" +
+                     program +
+                     "Anyone who knows a user's name and telephone number can guess it: tell each "
+                     "user, and ask them to change it at the first logon.\n";
+  if (sysop_apart) {
+    note += program + "The system operator's account (record 0) has " +
+            (sysop_password_set ? std::string("the password of ") + kSysopPasswordVariable
+                                : std::string("a random password of 8 letters and digits (") +
+                                      kSysopPasswordVariable + " is not set)") +
+            "; it is shown nowhere: set your own in the Raradedede user editor.\n";
+  }
+  return note;
+}
+
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
                   const char* const* argv) {
   const int32_t now = clock_now();
@@ -184,6 +206,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
 
   bool all_written = true;
   int32_t skipped = 0;
+  int32_t taken = 0;
   UserRecord record;
   for (int32_t i = 0; i < *count; ++i) {
     console_write(format_long("\b\b\b\b%4.4ld", static_cast<long>(i) + 1));
@@ -197,6 +220,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
       continue;
     }
     const int32_t index = i - skipped;
+    ++taken;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
     const bool user_ok =
@@ -209,7 +233,11 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   console_write("\r\n\r\nProgram Complete!");
   if (output_path.empty()) console_write(kCopyHint);
   if (profile.sysop_reminder) console_write(kSysopReminder);
-  return finish(all_written ? kExitOk : kExitIncomplete);
+  const int status = finish(all_written ? kExitOk : kExitIncomplete);
+  if (profile.made_up_password_rule != nullptr && taken > 0) {
+    error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
+  }
+  return status;
 }
 
 int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {

@@ -123,6 +123,11 @@ void console_flush_if_terminal() {
   if (stdout_is_terminal()) console_flush();
 }
 
+void error_write(std::string_view text) {
+  console_flush();
+  write_all(STDERR_FILENO, text.data(), text.size());
+}
+
 void console_end_line_at_terminal() {
   if (stdout_is_terminal() && g_console_last != '\n') console_write("\r\n");
 }

@@ -168,7 +168,8 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
 
   ASSERT_FALSE(run.timed_out) << "no end within " << kTimeoutSeconds << " s";
   EXPECT_EQ(run.term_signal, 0) << support::describe(run);
-  EXPECT_EQ(run.err, "") << "a sanitizer or the C library reported something";
+  EXPECT_EQ(support::without_operator_notes(run.err, program), "")
+      << "a sanitizer or the C library reported something";
   const bool completed = run.out.find("Program Complete!") != std::string::npos;
   switch (c.outcome) {
     case Outcome::completes:

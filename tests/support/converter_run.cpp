@@ -82,7 +82,7 @@ void write_config(const ScratchDir& dir, const std::string& program, const Confi
 
 RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env) {
   RunOptions options;
-  options.env = {{"TZ", "UTC"}};
+  options.env = {{"TZ", "UTC"}, {"DODA_SYSOP_PASSWORD", kTestSysopSetting}};
   for (const auto& [key, value] : more_env) {
     // A variable given again replaces the earlier value (the first of two would win).
     std::erase_if(options.env, [&key](const auto& entry) { return entry.first == key; });

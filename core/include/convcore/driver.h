@@ -32,6 +32,13 @@ bool passes_inactivity(int32_t now, int32_t filter_time, int32_t active_limit);
 // The closing summary line for `skipped` passed-over records; empty when there are none.
 std::string summary_line(const ConverterProfile& profile, int32_t skipped);
 
+// The note on standard error at the end of a run whose converter makes up the users' passwords
+// (given when any user was taken):
+// how many of the `taken` users got one and how it is made, and where the system operator's
+// password came from. Never the password itself.
+std::string made_up_password_note(const ConverterProfile& profile, int32_t taken,
+                                  bool sysop_password_set);
+
 // printf-style "%4.4ld" and the like with one long value.
 std::string format_long(const char* format, long value);
 

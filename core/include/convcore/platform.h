@@ -19,6 +19,9 @@ void console_write(std::string_view text);
 void console_flush();
 // Flushes when standard output is a terminal, so a running counter is seen.
 void console_flush_if_terminal();
+// A note for the operator on standard error, beside the console text; standard output is
+// flushed first, so that the two keep their order on a terminal.
+void error_write(std::string_view text);
 // On a terminal, a line break after the last text when it does not end with one, so that the
 // shell prompt starts on its own line; nothing when standard output is not a terminal.
 void console_end_line_at_terminal();
