@@ -31,11 +31,10 @@ std::string abort_text(const ConverterProfile& profile) {
          profile.program_name + ".CFG file to your needs!\r\n";
 }
 
-// The host paths of USER.DAT and NAME.DAT under the DOS output path, matched once.
+// The host paths of USER.DAT and NAME.DAT in the output directory, matched once.
 OutputFiles output_files(const std::string& output_path) {
-  const std::string directory = dos_path_to_host(output_path);
-  return OutputFiles{resolve_host_path(directory + "USER.DAT"),
-                     resolve_host_path(directory + "NAME.DAT")};
+  return OutputFiles{resolve_host_path(output_path + "USER.DAT"),
+                     resolve_host_path(output_path + "NAME.DAT")};
 }
 
 int finish(int status) {
@@ -47,7 +46,7 @@ int finish(int status) {
 }  // namespace
 
 bool is_usage_request(std::span<const std::string> args) {
-  return !args.empty() && args[0] == "/?";
+  return !args.empty() && (args[0] == "/?" || args[0] == "-h" || args[0] == "--help");
 }
 
 std::string usage_text(const ConverterProfile& profile) {
@@ -55,15 +54,23 @@ std::string usage_text(const ConverterProfile& profile) {
   return std::string("\r\n") + title + "\r\n" + "\r\nUsage: " + profile.program_name +
          " [DODA Path]\r\n" +
          "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-         "    (default=current path)\r\n";
+         "    (default=current path)\r\n" +
+         // What the operator needs beyond the usage line: the path forms and the .CFG file.
+         "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
+         "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
+         "DATA\\USER directory.\r\n" +
+         "\r\n" + profile.program_name +
+         ".CFG in the current directory holds the import rules, one value a line:\r\n"
+         "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
+         "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
 }
 
 std::string output_path_from_args(std::span<const std::string> args) {
   std::string output_path;
   for (const std::string& arg : args) {
-    if (arg.find('/') != std::string::npos) continue;
-    const bool ends_in_backslash = !arg.empty() && arg.back() == '\\';
-    output_path = arg + (ends_in_backslash ? "DATA\\USER\\" : "\\DATA\\USER\\");
+    std::string directory = directory_arg_to_host(arg);
+    if (directory.empty() || directory.back() != '/') directory += '/';
+    output_path = directory + "DATA/USER/";
   }
   return output_path;
 }

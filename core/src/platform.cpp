@@ -180,6 +180,11 @@ std::string dos_path_to_host(std::string_view dos_path) {
   return host;
 }
 
+std::string directory_arg_to_host(std::string_view arg) {
+  if (arg.find('/') != std::string_view::npos) return std::string(arg);
+  return dos_path_to_host(arg);
+}
+
 std::string resolve_host_path(std::string_view host_path) {
   std::string resolved;
   std::size_t pos = 0;

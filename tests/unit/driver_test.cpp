@@ -56,7 +56,8 @@ TEST(DriverArgs, UsageRequest) {
   const std::vector<Case> cases = {
       {{}, false},           {{"/?"}, true},        {{"/?", "C:\\DODA"}, true}, {{"C:\\DODA", "/?"}, false},
       {{"/?x"}, false},      {{" /?"}, false},      {{"/"}, false},             {{"?"}, false},
-      {{""}, false},
+      {{""}, false},         {{"-h"}, true},        {{"--help"}, true},         {{"--help", "X"}, true},
+      {{"X", "--help"}, false}, {{"-H"}, false},    {{"--HELP"}, false},        {{"-help"}, false},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -69,7 +70,13 @@ TEST(DriverArgs, UsageText) {
   ConverterProfile p = test_profile();
   const std::string tail =
       "\r\nUsage: TESTPROG [DODA Path]\r\n"
-      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n    (default=current path)\r\n";
+      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n    (default=current path)\r\n"
+      "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
+      "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
+      "DATA\\USER directory.\r\n"
+      "\r\nTESTPROG.CFG in the current directory holds the import rules, one value a line:\r\n"
+      "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
+      "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
   EXPECT_EQ(conv::usage_text(p), "\r\nTest Converter Title\r\n" + tail);
   p.usage_title = "Another Title For Usage";
   EXPECT_EQ(conv::usage_text(p), "\r\nAnother Title For Usage\r\n" + tail);
@@ -81,21 +88,28 @@ TEST(DriverArgs, OutputPathFromArguments) {
     std::string want;
   };
   const std::string longarg(300, 'L');
+  // DOS paths: backslashes separate, a drive letter is dropped, DATA\USER\ is added. Host paths
+  // (a forward slash anywhere) are taken as they stand. The last argument wins.
   const std::vector<Case> cases = {
       {{}, ""},
-      {{"C:\\DODA"}, "C:\\DODA\\DATA\\USER\\"},
-      {{"C:\\DODA\\"}, "C:\\DODA\\DATA\\USER\\"},
-      {{"X", "Y"}, "Y\\DATA\\USER\\"},
-      {{"C:/DODA"}, ""},
-      {{"/?"}, ""},
-      {{"X", "C:/DODA"}, "X\\DATA\\USER\\"},
-      {{"C:/DODA", "X"}, "X\\DATA\\USER\\"},
-      {{"X", "/quiet"}, "X\\DATA\\USER\\"},
-      {{""}, "\\DATA\\USER\\"},
-      {{"X", ""}, "\\DATA\\USER\\"},
-      {{"..\\DODA"}, "..\\DODA\\DATA\\USER\\"},
-      {{"\\"}, "\\DATA\\USER\\"},
-      {{longarg}, longarg + "\\DATA\\USER\\"},
+      {{"C:\\DODA"}, "/DODA/DATA/USER/"},
+      {{"C:\\DODA\\"}, "/DODA/DATA/USER/"},
+      {{"X", "Y"}, "Y/DATA/USER/"},
+      {{"C:/DODA"}, "C:/DODA/DATA/USER/"},
+      {{"X", "C:/DODA"}, "C:/DODA/DATA/USER/"},
+      {{"C:/DODA", "X"}, "X/DATA/USER/"},
+      {{"X", "/quiet"}, "/quiet/DATA/USER/"},
+      {{"/srv/bbs/DODA"}, "/srv/bbs/DODA/DATA/USER/"},
+      {{"/srv/bbs/DODA/"}, "/srv/bbs/DODA/DATA/USER/"},
+      {{"../../DODA"}, "../../DODA/DATA/USER/"},
+      {{"./DODA"}, "./DODA/DATA/USER/"},
+      {{"/"}, "/DATA/USER/"},
+      {{""}, "/DATA/USER/"},
+      {{"X", ""}, "/DATA/USER/"},
+      {{"..\\DODA"}, "../DODA/DATA/USER/"},
+      {{"\\"}, "/DATA/USER/"},
+      {{"C:"}, "/DATA/USER/"},
+      {{longarg}, longarg + "/DATA/USER/"},
   };
   for (const auto& c : cases) {
     std::string joined;

@@ -16,10 +16,13 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
 
 // ---- Steps of the run, exposed for testing.
 
+// "/?", "-h" or "--help" as the first argument.
 bool is_usage_request(std::span<const std::string> args);
 std::string usage_text(const ConverterProfile& profile);
 
-// The DOS output path from the arguments: empty, or ending with a backslash.
+// The output directory from the arguments, in host form: empty (no argument: the current
+// directory), or the directory of the last argument (directory_arg_to_host) and DATA/USER/ under
+// it. Its parts are matched without regard to case when files are opened in it.
 std::string output_path_from_args(std::span<const std::string> args);
 
 // Counts the source records by the profile's rule; nullopt when the count file cannot be opened.

@@ -36,6 +36,11 @@ Confirmation wait_for_confirmation();
 // drive letter is dropped. "C:\DODA\DATA\USER\" becomes "/DODA/DATA/USER/".
 std::string dos_path_to_host(std::string_view dos_path);
 
+// A directory argument as a host directory: one in the host's own form (it holds a forward
+// slash: "/srv/bbs/DODA", "../DODA") as it stands, a DOS one through dos_path_to_host. The
+// converters, IDENTIFY and USERDUMP all read their directory argument this way.
+std::string directory_arg_to_host(std::string_view arg);
+
 // Finds the host file for a path whose parts are DOS names: each part that does not exist
 // under its own spelling is matched without regard to letter case in its directory. Parts
 // that match nothing keep the spelling given.
