@@ -37,6 +37,30 @@ OutputFiles output_files(const std::string& output_path) {
                      resolve_host_path(output_path + "NAME.DAT")};
 }
 
+// Why USER.DAT cannot be made in the output directory: the open error a record would meet, once,
+// and a line naming the directory as the file system spells it; empty when the directory is
+// writable.
+std::string output_directory_error(const std::string& output_path) {
+  const std::string directory = resolve_host_path(output_path);
+  const char* problem = nullptr;
+  switch (directory_state(directory)) {
+    case DirectoryState::writable:
+      return {};
+    case DirectoryState::missing:
+      problem = "does not exist";
+      break;
+    case DirectoryState::not_a_directory:
+      problem = "is not a directory";
+      break;
+    case DirectoryState::not_writable:
+      problem = "is not writable";
+      break;
+  }
+  const std::string subject =
+      directory.empty() ? std::string("The current directory") : "The output directory " + directory;
+  return "\r\nERROR: Opening USER.DAT file.\r\n" + subject + " " + problem + ".";
+}
+
 int finish(int status) {
   console_end_line_at_terminal();
   console_flush();
@@ -155,6 +179,13 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     return finish(kExitOk);
   }
   const std::string output_path = output_path_from_args(args);
+  // Checked before anything else, so that a missing or read-only output directory stops the
+  // run before the confirmation, with nothing deleted, instead of failing record by record.
+  const std::string output_error = output_directory_error(output_path);
+  if (!output_error.empty()) {
+    console_write(output_error);
+    return finish(kExitError);
+  }
 
   const std::optional<RunConfig> loaded = load_run_config(profile);
   if (!loaded) {

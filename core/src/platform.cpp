@@ -213,6 +213,17 @@ std::string resolve_host_path(std::string_view host_path) {
   return resolved;
 }
 
+DirectoryState directory_state(const std::string& host_directory) {
+  const char* path = host_directory.empty() ? "." : host_directory.c_str();
+  struct stat info;
+  if (::stat(path, &info) != 0) {
+    return errno == ENOTDIR ? DirectoryState::not_a_directory : DirectoryState::missing;
+  }
+  if (!S_ISDIR(info.st_mode)) return DirectoryState::not_a_directory;
+  // Creating and replacing files needs write and search permission on the directory.
+  return ::access(path, W_OK | X_OK) == 0 ? DirectoryState::writable : DirectoryState::not_writable;
+}
+
 void remove_file(const std::string& host_path) { ::unlink(host_path.c_str()); }
 
 std::time_t local_to_time(std::tm& local) {

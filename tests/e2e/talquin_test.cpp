@@ -683,11 +683,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The output directory does not exist: every record and name entry fails with its message, the
 // run goes on and ends as a lossy one.
-TEST_F(TalquinTest, MissingOutputDirectoryReportsEveryRecordAndExitsTwo) {
+// The output directory does not exist: the run ends before the defaults screen with the open
+// error once and a line naming the directory, exit status 1, nothing written.
+TEST_F(TalquinTest, MissingOutputDirectoryEndsTheRunBeforeTheConfirmation) {
   write_users({plain_user("FIRST USER", "931205"), plain_user("SECOND USER", "940101")});
   write("TALQUIN.CFG", plain_cfg());
 
   const RunResult result = run_talquin(dir(), {"NOWHERE"});
+
+  support::expect_run(result,
+                      support::open_error("USER.DAT") +
+                          "\r\nThe output directory NOWHERE/DATA/USER/ does not exist.",
+                      1);
+  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
+}
+
+// USER.DAT and NAME.DAT that cannot be opened in a writable output directory (directories of
+// those names): every record and name entry fails with its message, the run goes on and ends as
+// a lossy one.
+TEST_F(TalquinTest, UnopenableOutputFilesReportEveryRecordAndExitTwo) {
+  write_users({plain_user("FIRST USER", "931205"), plain_user("SECOND USER", "940101")});
+  write("TALQUIN.CFG", plain_cfg());
+  scratch.make_dir("DODA/DATA/USER/USER.DAT");
+  scratch.make_dir("DODA/DATA/USER/NAME.DAT");
+
+  const RunResult result = run_talquin(dir(), {"DODA"});
 
   const std::string failures =
       support::open_error("USER.DAT") + support::open_error("NAME.DAT");
@@ -696,7 +716,6 @@ TEST_F(TalquinTest, MissingOutputDirectoryReportsEveryRecordAndExitsTwo) {
                                failures + support::counter(2) + failures +
                                support::completion(kTalquin, 0, true);
   support::expect_run(result, expected, 2);
-  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -604,7 +604,10 @@ TEST_F(DriverRun, UnwritableOutputIsReportedAndTheRunGoesOn) {
   g_users.resize(2);
   g_users[1].age = 0;
   write_file(path("USERS.DAT"), std::string(200, 's'));
-  const std::string out = run({"NOWHERE"}, "\r");
+  // The output directory is there, but the two files cannot be opened.
+  fs::create_directories(path("OUT/DATA/USER/USER.DAT"));
+  fs::create_directories(path("OUT/DATA/USER/NAME.DAT"));
+  const std::string out = run({"OUT"}, "\r");
   EXPECT_EQ(status_, conv::kExitIncomplete);
   EXPECT_NE(out.find("\b\b\b\b0001\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
                      "\b\b\b\b0002\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
@@ -612,6 +615,49 @@ TEST_F(DriverRun, UnwritableOutputIsReportedAndTheRunGoesOn) {
             std::string::npos)
       << out;
   EXPECT_EQ(g_read_indexes, (std::vector<int32_t>{0, 1}));
+}
+
+// The output directory is checked before anything else: missing, or a file, the run ends with
+// the open error once and a line naming the directory as matched, exit status 1; nothing is
+// read, deleted or written, and no key is read.
+TEST_F(DriverRun, OutputDirectoryCheckedBeforeAnythingElse) {
+  write_file(path("USER.DAT"), "old user");
+  write_file(path("BBS"), "a file");
+  fs::create_directories(path("Doda/Data"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"NOWHERE"}, "The output directory NOWHERE/DATA/USER/ does not exist."},
+      {{"C:\\NOWHERE\\"}, "The output directory /NOWHERE/DATA/USER/ does not exist."},
+      {{"DODA"}, "The output directory Doda/Data/USER/ does not exist."},
+      {{"BBS"}, "The output directory BBS/DATA/USER/ is not a directory."},
+      {{"OUT", "/?"}, "The output directory /?/DATA/USER/ does not exist."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    g_read_indexes.clear();
+    const std::string out = run(c.args, "\r");
+    EXPECT_EQ(status_, conv::kExitError);
+    EXPECT_EQ(out, "\r\nERROR: Opening USER.DAT file.\r\n" + c.line);
+    EXPECT_TRUE(g_read_indexes.empty());
+    EXPECT_EQ(read_file(path("USER.DAT")), "old user");
+  }
+  // A writable directory in another letter case is found.
+  fs::create_directories(path("Doda/Data/User"));
+  run({"DODA"}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(read_file(path("Doda/Data/User/USER.DAT")).size(), 3u * 834u);
+  if (::geteuid() != 0) {
+    // Root writes into a read-only directory all the same.
+    fs::create_directories(path("RO/DATA/USER"));
+    ::chmod(path("RO/DATA/USER").c_str(), 0555);
+    const std::string out = run({"RO"}, "\r");
+    ::chmod(path("RO/DATA/USER").c_str(), 0755);
+    EXPECT_EQ(status_, conv::kExitError);
+    EXPECT_EQ(out, "\r\nERROR: Opening USER.DAT file.\r\nThe output directory RO/DATA/USER/ is not writable.");
+  }
 }
 
 TEST_F(DriverRun, SysopReminder) {

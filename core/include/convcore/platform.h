@@ -46,6 +46,10 @@ std::string directory_arg_to_host(std::string_view arg);
 // that match nothing keep the spelling given.
 std::string resolve_host_path(std::string_view host_path);
 
+enum class DirectoryState { writable, missing, not_a_directory, not_writable };
+// Whether files can be created in the host directory ("" is the current directory).
+DirectoryState directory_state(const std::string& host_directory);
+
 // Removes a file; a missing file is no error.
 void remove_file(const std::string& host_path);
 
