@@ -40,10 +40,10 @@ uint32_t display_bits(int8_t value) {
   return 0;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * kRecordSize};
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     conv::set_names(user, conv::capitalized(trimmed(rec, 0, 31)));
     user.password = conv::upper_cased(trimmed(rec, 31, 15));
     user.level = conv::s16(rec, 46);

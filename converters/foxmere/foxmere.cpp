@@ -46,10 +46,10 @@ std::string birth_text(const conv::SourceRecord& rec, std::size_t offset) {
   return text;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{kHeaderSize} + (static_cast<uint32_t>(index) * kRecordSize);
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     user.alias = capitalized(rec, 0, 31);
     user.real_name = capitalized(rec, 31, 21);
     user.phone = conv::fixed_text(rec, 59, 13);

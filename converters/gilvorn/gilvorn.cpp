@@ -5,6 +5,7 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
+#include "telegard_options.h"
 
 namespace {
 
@@ -39,10 +40,10 @@ std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::
   return conv::capitalized(conv::pascal_text(rec, offset, capacity));
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{kRecordSize} + (static_cast<uint32_t>(index) * kRecordSize);
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     user.alias = capitalized(rec, 0, 36);
     user.handle = user.alias;
     user.real_name = capitalized(rec, 37, 36);

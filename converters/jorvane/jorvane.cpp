@@ -64,14 +64,14 @@ int32_t expiry_time(int32_t number) {
   return conv::date_to_time_or_blank(t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(0, 2));
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord names;
-  if (conv::load_record(names, kNamesFile, user_start(index, kNamesRecordSize), kNamesRecordSize)) {
+  if (conv::load_record(run.sources, names, kNamesFile, user_start(index, kNamesRecordSize), kNamesRecordSize)) {
     user.real_name = capitalized(names, 0, 36);
     user.alias = capitalized(names, 37, 36);
   }
   conv::SourceRecord rec;
-  if (conv::load_record(rec, kDetailsFile, user_start(index, kDetailsRecordSize), kDetailsFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kDetailsFile, user_start(index, kDetailsRecordSize), kDetailsFieldsEnd)) {
     user.password = conv::upper_cased(conv::pascal_text(rec, 0, 36));
     user.phone = conv::format_phone(conv::pascal_text(rec, 37, 15));
     user.comment = conv::format_phone(conv::pascal_text(rec, 53, 15));

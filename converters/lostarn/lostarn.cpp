@@ -69,10 +69,10 @@ std::string new_password(const std::string& name, const std::string& phone) {
   return password;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint32_t start = kHeaderSize + static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     const std::string name = capitalized(rec, 0, 25);
     const std::string alias = capitalized(rec, 26, 25);
     user.alias = name;
@@ -104,5 +104,7 @@ const conv::ConverterDescriptor conv::converters::lostarn = {
     .ops = {.read_user = read_user},
     .package = "SearchLight 2.xx",
     .source_files = {"USER.SL2"},
-    .file_length = [](int32_t count) { return int64_t{kHeaderSize} + int64_t{count} * kRecordSize; },
+    .file_length = [](const conv::RunContext&, int32_t count) {
+      return int64_t{kHeaderSize} + int64_t{count} * kRecordSize;
+    },
 };

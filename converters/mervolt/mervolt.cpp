@@ -5,7 +5,7 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 
 namespace {
 
@@ -54,9 +54,9 @@ std::string slashed_date(std::string text) {
   return text;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
-  if (conv::load_users_bbs(rec, kSourceFile, index, conv::kUsersBbsCountersEnd)) {
+  if (conv::load_users_bbs(run.sources, rec, kSourceFile, index, conv::kUsersBbsCountersEnd)) {
     const conv::UsersBbsFields f = conv::users_bbs_fields(rec);
     user.real_name = f.name;
     conv::put_users_bbs_common(f, user);
@@ -68,7 +68,7 @@ void read_user(int32_t index, conv::UserRecord& user) {
   // bytes.
   conv::SourceRecord extra;
   const uint64_t start = static_cast<uint32_t>(index) * kExtraRecordSize;  // 32-bit product
-  if (conv::load_record(extra, kExtraFile, start, kExtraFieldsEnd)) {
+  if (conv::load_record(run.sources, extra, kExtraFile, start, kExtraFieldsEnd)) {
     user.birth_date = slashed_date(conv::pascal_text(extra, 36, 8));
     conv::apply_option_bits(extra, kOptions, kOptionBits, user);
     user.sex = (conv::u8(extra, kOptions) & kFemale) != 0 ? 'F' : 'M';

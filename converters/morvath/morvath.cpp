@@ -42,10 +42,10 @@ uint32_t kilobytes_to_bytes(const conv::SourceRecord& rec, std::size_t offset) {
   return conv::double_to_low32(conv::f64(rec, offset)) * kBytesPerKilobyte;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     const std::string name = conv::upper_cased(conv::fixed_text(rec, 0, 26));
     user.alias = name;
     user.real_name = name;

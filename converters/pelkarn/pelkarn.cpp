@@ -5,7 +5,7 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
-  if (conv::load_users_bbs(rec, kSourceFile, index)) {
+  if (conv::load_users_bbs(run.sources, rec, kSourceFile, index)) {
     const conv::UsersBbsFields f = conv::users_bbs_fields(rec);
     conv::set_names(user, f.name);
     conv::put_users_bbs_common(f, user);

@@ -57,10 +57,10 @@ int32_t last_on_time(const std::string& yymmdd) {
   return conv::date_to_time(mmddyy);
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint32_t start = static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     user.alias = upper(rec, 0, 40);
     user.handle = user.alias;
     user.real_name = upper(rec, 40, 40);

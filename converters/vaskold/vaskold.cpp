@@ -2,8 +2,8 @@
 // and NAME.DAT. The record is TriBBS's common one, with the alias of its own at offset 200;
 // NAME.DAT gets the user name.
 #include "convcore/converters.h"
-#include "convcore/tribbs_user.h"
 #include "convcore/user_record.h"
+#include "tribbs_user.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-void read_user(int32_t index, conv::UserRecord& user) {
-  conv::read_tribbs_user(index, user, conv::TribbsAlias::own_field);
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
+  conv::read_tribbs_user(run.sources, index, user, conv::TribbsAlias::own_field);
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ constexpr conv::OptionBit kOptionBits[] = {
     conv::misc_bit(2, 0x01),
 };
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     user.alias = conv::capitalized(conv::pascal_text(rec, 0, 30));
     user.real_name = user.alias;
     user.location = conv::capitalized(conv::pascal_text(rec, 31, 30));

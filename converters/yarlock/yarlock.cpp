@@ -2,8 +2,8 @@
 // and NAME.DAT. The record is TriBBS's common one; 3.xx keeps no alias, so the user name serves
 // as alias and real name.
 #include "convcore/converters.h"
-#include "convcore/tribbs_user.h"
 #include "convcore/user_record.h"
+#include "tribbs_user.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-void read_user(int32_t index, conv::UserRecord& user) {
-  conv::read_tribbs_user(index, user, conv::TribbsAlias::user_name);
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
+  conv::read_tribbs_user(run.sources, index, user, conv::TribbsAlias::user_name);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ constexpr conv::OptionBit kAttributeBits[] = {
     conv::misc_from_bit(0, 0x80, 0x400),
 };
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
-  if (conv::load_users_bbs(rec, kSourceFile, index, conv::kUsersBbsCountersEnd)) {
+  if (conv::load_users_bbs(run.sources, rec, kSourceFile, index, conv::kUsersBbsCountersEnd)) {
     const conv::UsersBbsFields f = conv::users_bbs_fields(rec);
     user.alias = f.name;
     user.real_name = f.name;
@@ -49,7 +49,7 @@ void read_user(int32_t index, conv::UserRecord& user) {
   // date, no expiry.
   conv::SourceRecord extra;
   const uint64_t start = static_cast<uint32_t>(index) * kExtraRecordSize;  // 32-bit product
-  conv::load_record(extra, kExtraFile, start, kExtraFieldsEnd);
+  conv::load_record(run.sources, extra, kExtraFile, start, kExtraFieldsEnd);
   user.handle = conv::capitalized(conv::pascal_text(extra, 0, 35));
   user.comment = conv::pascal_text(extra, 36, 80);
   user.birth_date = conv::pascal_text(extra, 117, 8);

@@ -66,17 +66,18 @@ std::string output_path_from_args(std::span<const std::string> args) {
   return output_path;
 }
 
-CountResult count_source_records(const ConverterProfile& profile, const ConverterOps& ops) {
+CountResult count_source_records(RunContext& run, const ConverterProfile& profile,
+                                 const ConverterOps& ops) {
   int32_t count = 0;
   if (profile.count_rule == CountRule::converter_count) {
-    const CountResult counted = ops.count_records(profile);
+    const CountResult counted = ops.count_records(run, profile);
     if (!counted) return std::nullopt;
     count = *counted;
   } else {
     const std::size_t header_end =
         profile.count_rule == CountRule::header_count ? std::size_t{profile.count_offset} + 4 : 0;
     SourceRecord header;
-    const int64_t length = load_count_header(header, profile.count_file_name, header_end);
+    const int64_t length = load_count_header(run.sources, header, profile.count_file_name, header_end);
     if (length < 0) return std::nullopt;
     const int64_t records = profile.record_size == 0 ? 0 : length / profile.record_size;
     switch (profile.count_rule) {
@@ -132,11 +133,12 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   }
   const RunConfig& config = *loaded;
 
+  RunContext run;
   const std::string count_error =
       std::string("\r\nERROR: Opening ") + profile.count_file_name + " file.";
   CountResult count;
   if (profile.count_before_defaults) {
-    count = count_source_records(profile, ops);
+    count = count_source_records(run, profile, ops);
     if (!count) {
       console_write(count_error);
       return finish(kExitError);
@@ -158,7 +160,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   }
 
   if (!profile.count_before_defaults) {
-    count = count_source_records(profile, ops);
+    count = count_source_records(run, profile, ops);
     if (!count) {
       console_write(count_error);
       return finish(kExitError);
@@ -186,8 +188,8 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     console_write(format_long("\b\b\b\b%4.4ld", static_cast<long>(i) + 1));
     console_flush_if_terminal();
     reset_user_record(record, config);
-    ops.read_user(i, record);
-    const int32_t filter_time = ops.filter_time ? ops.filter_time(record) : record.last_on;
+    ops.read_user(run, i, record);
+    const int32_t filter_time = ops.filter_time ? ops.filter_time(run, record) : record.last_on;
     const bool excluded = ops.is_excluded != nullptr && ops.is_excluded(record);
     if (!passes_inactivity(now, filter_time, config.active_limit) || excluded) {
       ++skipped;

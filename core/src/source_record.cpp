@@ -63,7 +63,8 @@ bool g_count_files_read_only = false;
 
 void open_count_files_read_only() { g_count_files_read_only = true; }
 
-bool load_record(SourceRecord& record, std::string_view dos_name, uint64_t offset, std::size_t length) {
+bool load_record(SourceFiles&, SourceRecord& record, std::string_view dos_name, uint64_t offset,
+                 std::size_t length) {
   const int fd = open_source(dos_name, O_RDONLY);
   if (fd < 0) {
     record.bytes.assign(length, 0);
@@ -76,7 +77,8 @@ bool load_record(SourceRecord& record, std::string_view dos_name, uint64_t offse
   return true;
 }
 
-int64_t load_count_header(SourceRecord& record, std::string_view dos_name, std::size_t length) {
+int64_t load_count_header(SourceFiles&, SourceRecord& record, std::string_view dos_name,
+                          std::size_t length) {
   const int fd = open_source(dos_name, g_count_files_read_only ? O_RDONLY : O_RDWR);
   if (fd < 0) {
     record.bytes.assign(length, 0);

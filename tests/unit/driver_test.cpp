@@ -174,9 +174,15 @@ std::string le32(int32_t v) {
   return s;
 }
 
-conv::CountResult fixed_count_42(const ConverterProfile&) { return 42; }
-conv::CountResult fixed_count_10000(const ConverterProfile&) { return 10000; }
-conv::CountResult fixed_count_none(const ConverterProfile&) { return std::nullopt; }
+// The count step of a run of its own, as the driver starts one.
+conv::CountResult count_with_new_run(const ConverterProfile& profile, const conv::ConverterOps& ops) {
+  conv::RunContext run;
+  return conv::count_source_records(run, profile, ops);
+}
+
+conv::CountResult fixed_count_42(conv::RunContext&, const ConverterProfile&) { return 42; }
+conv::CountResult fixed_count_10000(conv::RunContext&, const ConverterProfile&) { return 10000; }
+conv::CountResult fixed_count_none(conv::RunContext&, const ConverterProfile&) { return std::nullopt; }
 
 TEST(DriverCount, CountRules) {
   struct Case {
@@ -186,7 +192,7 @@ TEST(DriverCount, CountRules) {
     uint32_t offset;
     int32_t user_limit;
     std::string file;
-    conv::CountResult (*count_records)(const ConverterProfile&);
+    conv::CountResult (*count_records)(conv::RunContext&, const ConverterProfile&);
     conv::CountResult want;
   };
   const std::vector<Case> cases = {
@@ -222,7 +228,7 @@ TEST(DriverCount, CountRules) {
     p.user_limit = c.user_limit;
     ConverterOps ops;
     ops.count_records = c.count_records;
-    const conv::CountResult got = conv::count_source_records(p, ops);
+    const conv::CountResult got = count_with_new_run(p, ops);
     EXPECT_EQ(got, c.want) << c.what;
     EXPECT_EQ(read_file(dir.file("USERS.DAT")), c.file) << c.what << ": the count file is not changed";
   }
@@ -233,11 +239,11 @@ TEST(DriverCount, MissingFileAndCaseOfItsName) {
   CwdGuard cwd(dir.path());
   ConverterProfile p = test_profile();
   ConverterOps ops;
-  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+  EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 
   write_file(dir.file("Users.Dat"), std::string(500, 'u'));
   p.count_file_name = "users.dat";
-  EXPECT_EQ(conv::count_source_records(p, ops), conv::CountResult(5));
+  EXPECT_EQ(count_with_new_run(p, ops), conv::CountResult(5));
 }
 
 TEST(DriverCount, CountFileThatIsADirectory) {
@@ -246,7 +252,7 @@ TEST(DriverCount, CountFileThatIsADirectory) {
   fs::create_directory(dir.file("USERS.DAT"));
   ConverterProfile p = test_profile();
   ConverterOps ops;
-  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+  EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 }
 
 // The count step opens its file for reading and writing. A directory in its place cannot be so
@@ -257,7 +263,7 @@ TEST(DriverCount, FileThatCannotBeOpenedForWriting) {
   dir.make_dir("USERS.DAT");
   ConverterProfile p = test_profile();
   ConverterOps ops;
-  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+  EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 }
 
 // A read-only file: its owner's permissions apply to everyone but root, so as root the count
@@ -272,7 +278,7 @@ TEST(DriverCount, ReadOnlyFile) {
   const ConverterProfile p = test_profile();
   const ConverterOps ops;
   if (::geteuid() != 0) {
-    EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+    EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
     return;
   }
   const pid_t child = ::fork();
@@ -282,7 +288,7 @@ TEST(DriverCount, ReadOnlyFile) {
     const int readable = ::open("USERS.DAT", O_RDONLY);  // the file itself is there to read
     if (readable < 0) ::_exit(4);
     ::close(readable);
-    ::_exit(conv::count_source_records(p, ops) == std::nullopt ? 0 : 1);
+    ::_exit(count_with_new_run(p, ops) == std::nullopt ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -316,7 +322,7 @@ void fill_fake_user(int32_t index, conv::UserRecord& record) {
   record.logons = index;
 }
 
-void fake_read_user(int32_t index, conv::UserRecord& record) {
+void fake_read_user(conv::RunContext&, int32_t index, conv::UserRecord& record) {
   g_read_indexes.push_back(index);
   fill_fake_user(index, record);
 }
@@ -445,7 +451,7 @@ TEST_F(DriverRun, FirstRecordTakenBecomesTheSysopsAndExclusionsCount) {
 
 TEST_F(DriverRun, FilterTimeOfTheConverter) {
   // Compare a time other than last_on: here every record's time is that of the start of the test.
-  ops_.filter_time = [](const conv::UserRecord&) { return g_t0; };
+  ops_.filter_time = [](const conv::RunContext&, const conv::UserRecord&) { return g_t0; };
   const std::string out = run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
   EXPECT_EQ(out.find("not imported"), std::string::npos) << out;

@@ -23,7 +23,8 @@ std::string usage_text(const ConverterProfile& profile);
 std::string output_path_from_args(std::span<const std::string> args);
 
 // Counts the source records by the profile's rule; nullopt when the count file cannot be opened.
-CountResult count_source_records(const ConverterProfile& profile, const ConverterOps& ops);
+CountResult count_source_records(RunContext& run, const ConverterProfile& profile,
+                                 const ConverterOps& ops);
 
 // The inactivity rule: age now - filter_time within the limit (32-bit), or no limit.
 bool passes_inactivity(int32_t now, int32_t filter_time, int32_t active_limit);

@@ -9,6 +9,10 @@
 
 namespace conv {
 
+// The source files of one run, as the readers and the count step open them. One lives in each
+// run's RunContext; the readers reach the files only through it.
+struct SourceFiles {};
+
 struct SourceRecord {
   std::vector<uint8_t> bytes;
   bool opened = false;  // false when the file could not be opened; all bytes are then zero
@@ -16,11 +20,13 @@ struct SourceRecord {
 
 // Opens the DOS-named file of the current directory read-only, reads `length` bytes from
 // `offset` into `record` (zero-filled first) and closes it again.
-bool load_record(SourceRecord& record, std::string_view dos_name, uint64_t offset, std::size_t length);
+bool load_record(SourceFiles& files, SourceRecord& record, std::string_view dos_name, uint64_t offset,
+                 std::size_t length);
 
 // For the count step: opens the file for reading and writing (it is never written), reads the
 // first `length` bytes zero-filled and returns the file's length; -1 when it cannot be opened.
-int64_t load_count_header(SourceRecord& record, std::string_view dos_name, std::size_t length);
+int64_t load_count_header(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
+                          std::size_t length);
 
 // Tools that only look at source files (and so must work on read-only copies) have the count step
 // open them read-only instead, for the rest of the process.

@@ -1,4 +1,4 @@
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 
 #include <algorithm>
 
@@ -14,9 +14,10 @@ constexpr uint16_t kTopLevel = 89;
 
 }  // namespace
 
-bool load_users_bbs(SourceRecord& record, std::string_view dos_name, int32_t index, std::size_t length) {
+bool load_users_bbs(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
+                    int32_t index, std::size_t length) {
   const uint64_t start = static_cast<uint32_t>(index) * kUsersBbsRecordSize;  // 32-bit product
-  return load_record(record, dos_name, start, length);
+  return load_record(files, record, dos_name, start, length);
 }
 
 UsersBbsFields users_bbs_fields(const SourceRecord& record) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "convcore/source_record.h"
+
 namespace conv {
 
 struct UserRecord;
@@ -18,6 +20,6 @@ enum class TribbsAlias {
 
 // Fills the (reset) record from user `index` of "users.dat". When the file cannot be opened
 // nothing is read, but the fixed misc bits and the sex byte 0 are still set.
-void read_tribbs_user(int32_t index, UserRecord& user, TribbsAlias alias);
+void read_tribbs_user(SourceFiles& files, int32_t index, UserRecord& user, TribbsAlias alias);
 
 }  // namespace conv

@@ -45,8 +45,8 @@ inline constexpr OptionBit kQuickAttributeBits[] = {
 };
 
 // Loads the first `length` bytes of record `index` (at index x 158) of the file.
-bool load_users_bbs(SourceRecord& record, std::string_view dos_name, int32_t index,
-                    std::size_t length = kUsersBbsRecordSize);
+bool load_users_bbs(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
+                    int32_t index, std::size_t length = kUsersBbsRecordSize);
 
 UsersBbsFields users_bbs_fields(const SourceRecord& record);
 

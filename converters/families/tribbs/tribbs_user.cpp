@@ -1,4 +1,4 @@
-#include "convcore/tribbs_user.h"
+#include "tribbs_user.h"
 
 #include "convcore/formatters.h"
 #include "convcore/source_record.h"
@@ -26,11 +26,11 @@ constexpr OptionWord kOptionWords[] = {
 
 }  // namespace
 
-void read_tribbs_user(int32_t index, UserRecord& user, TribbsAlias alias) {
+void read_tribbs_user(SourceFiles& files, int32_t index, UserRecord& user, TribbsAlias alias) {
   SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * uint32_t{kTribbsRecordSize};
   const std::size_t fields_end = alias == TribbsAlias::own_field ? kAliasFieldsEnd : kFieldsEnd;
-  if (load_record(rec, kSourceFile, start, fields_end)) {
+  if (load_record(files, rec, kSourceFile, start, fields_end)) {
     // Texts end at their first NUL or their width and are not trimmed.
     user.real_name = capitalized(fixed_text(rec, 0, 31));
     user.password = upper_cased(fixed_text(rec, 31, 16));
