@@ -38,15 +38,9 @@ struct TableColumn {
   std::string (*cell)(const Value& value, const Record& record);
 };
 
-// flags3 and flags4 of a record, looked up once.
-const Value& flags3_of(const Record& record) {
-  static const std::size_t at = user_columns::column_position(*user_columns::find_column("flags3"));
-  return record.values[at];
-}
-
-const Value& flags4_of(const Record& record) {
-  static const std::size_t at = user_columns::column_position(*user_columns::find_column("flags4"));
-  return record.values[at];
+// The position of a column of the model in a record's values.
+std::size_t position_of(std::string_view column_name) {
+  return user_columns::column_position(*user_columns::find_column(column_name));
 }
 
 std::string index_cell(const Value& value, const Record&) { return std::to_string(value.number); }
@@ -97,7 +91,9 @@ std::string flags_cell(const Value& value, const Record&) {
 // flags3 and flags4: nothing when both are empty, the main-and-transfer layout that does not
 // use them.
 std::string optional_flags_cell(const Value& value, const Record& record) {
-  if (flags3_of(record).text.empty() && flags4_of(record).text.empty()) return {};
+  static const std::size_t flags3 = position_of("flags3");
+  static const std::size_t flags4 = position_of("flags4");
+  if (record.values[flags3].text.empty() && record.values[flags4].text.empty()) return {};
   return flags_cell(value, record);
 }
 
@@ -151,9 +147,7 @@ void table_begin(WriterContext& ctx) {
 void table_end_record(WriterContext& ctx, const Record& record) {
   static const std::array<std::size_t, kTableColumns.size()> positions = [] {
     std::array<std::size_t, kTableColumns.size()> at{};
-    for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
-      at[c] = user_columns::column_position(*user_columns::find_column(kTableColumns[c].column));
-    }
+    for (std::size_t c = 0; c < kTableColumns.size(); ++c) at[c] = position_of(kTableColumns[c].column);
     return at;
   }();
   TableRow row;
