@@ -132,6 +132,6 @@ const conv::ConverterDescriptor conv::converters::breskel = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "WildCat 3.xx",
-    .source_files = {"allusers.dat"},
+    .source_files = {kSourceFile},
     .file_length = file_length,
 };

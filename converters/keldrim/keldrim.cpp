@@ -84,6 +84,6 @@ const conv::ConverterDescriptor conv::converters::keldrim = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "WildCat 2.xx",
-    .source_files = {"USERFILE.DAT"},
+    .source_files = {kSourceFile},
     .file_length = file_length,
 };

@@ -91,7 +91,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.password = conv::upper_cased(conv::fixed_text(rec, 112, 16));
     user.logons = conv::u16(rec, 128);
     conv::apply_option_bits(rec, 0, kBits, user);
-    user.last_on = conv::date_to_time_three(month_name_date(conv::fixed_text(rec, 142, 19)));
+    user.last_on = conv::date_to_time_or_dos_epoch(month_name_date(conv::fixed_text(rec, 142, 19)));
     user.rows = conv::s8(rec, 175);
     user.upload_bytes = conv::u32(rec, 198) * uint32_t{1024};
     user.download_bytes = conv::u32(rec, 202) * uint32_t{1024};
@@ -105,7 +105,7 @@ const conv::ConverterDescriptor conv::converters::naldove = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "Maximus 2.xx",
-    .source_files = {"USER.BBS"},
+    .source_files = {kSourceFile},
     .file_length = [](const conv::RunContext& run, int32_t count) {
       return int64_t{count} * run.record_size;
     },

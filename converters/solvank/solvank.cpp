@@ -101,5 +101,5 @@ const conv::ConverterDescriptor conv::converters::solvank = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Remote Access 2.xx",
-    .source_files = {"USERS.BBS"},
+    .source_files = {kSourceFile},
 };

@@ -95,7 +95,7 @@ const conv::ConverterDescriptor conv::converters::tirmond = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "GAP",
-    .source_files = {"USERS.DAT"},
+    .source_files = {kSourceFile},
     .file_length = [](const conv::RunContext&, int32_t count) {
       return int64_t{kHeaderSize} + int64_t{count} * kRecordSize;
     },

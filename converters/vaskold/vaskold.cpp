@@ -12,7 +12,7 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "VASKOLD";
   p.title = "TriBBS 5.xx to Raradedede User File Converter";
   p.main_level_wording = "Use TriBBS Level";
-  p.count_file_name = "USERS.DAT";
+  p.count_file_name = conv::kTribbsUserFile;
   p.record_size = conv::kTribbsRecordSize;
   p.index_name = conv::IndexName::real_name;
   return p;
@@ -28,5 +28,5 @@ const conv::ConverterDescriptor conv::converters::vaskold = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "TriBBS 5.xx",
-    .source_files = {"USERS.DAT"},
+    .source_files = {conv::kTribbsUserFile},
 };

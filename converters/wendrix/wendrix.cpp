@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kCountFile = "SFUSERS.DAT";
 constexpr const char* kSourceFile = "SFUSERS.DAT";
 constexpr uint32_t kRecordSize = 315;
 constexpr std::size_t kFieldsEnd = 281;  // the counter at 277, the last field read, ends here
@@ -22,7 +21,7 @@ const conv::ConverterProfile kProfile = [] {
   p.title = "SpitFire 2.xx, 3.xx to Raradedede User Converter";
   p.defaults_title_single_break = true;
   p.main_level_wording = "Use SpitFire Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.sysop_reminder = true;
   return p;
@@ -68,5 +67,5 @@ const conv::ConverterDescriptor conv::converters::wendrix = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "SpitFire 2.xx/3.xx",
-    .source_files = {"SFUSERS.DAT"},
+    .source_files = {kSourceFile},
 };

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kCountFile = "USERS.BBS";
 constexpr const char* kSourceFile = "USERS.BBS";
 constexpr const char* kExtraFile = "USERSXI.BBS";
 constexpr uint32_t kExtraRecordSize = 253;
@@ -24,7 +23,7 @@ const conv::ConverterProfile kProfile = [] {
   p.config_schema = conv::ConfigSchema::main_xfer;
   p.main_level_wording = "Use Remote Access Level";
   p.xfer_level_wording = "Same as Main Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = conv::kUsersBbsRecordSize;
   return p;
 }();
@@ -63,5 +62,5 @@ const conv::ConverterDescriptor conv::converters::zebrant = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Remote Access 1.xx",
-    .source_files = {"USERS.BBS", "USERSXI.BBS"},
+    .source_files = {kSourceFile, kExtraFile},
 };

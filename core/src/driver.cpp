@@ -7,6 +7,7 @@
 #include "convcore/descriptor.h"
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
+#include "convcore/run_output.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
 
@@ -30,11 +31,11 @@ std::string abort_text(const ConverterProfile& profile) {
          profile.program_name + ".CFG file to your needs!\r\n";
 }
 
-// The host paths of USER.DAT and NAME.DAT under the DOS output path, matched once.
-OutputFiles output_files(const std::string& output_path) {
-  const std::string directory = dos_path_to_host(output_path);
-  return OutputFiles{resolve_host_path(directory + "USER.DAT"),
-                     resolve_host_path(directory + "NAME.DAT")};
+// Prints the message of a failed write; true when the write succeeded.
+bool reported(std::string_view file_name, WriteResult result) {
+  if (result == WriteResult::ok) return true;
+  console_write(write_error_text(file_name, result));
+  return false;
 }
 
 int finish(int status) {
@@ -167,14 +168,9 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     }
   }
 
-  if (profile.deletes_old_output) {
-    const OutputFiles old_files = output_files(output_path);
-    remove_file(old_files.name_dat);
-    remove_file(old_files.user_dat);
-  }
-  // Matched after the deletion: old output under another letter case is gone, and the new
-  // files are created as USER.DAT and NAME.DAT.
-  const OutputFiles files = output_files(output_path);
+  // The old output stays as it is until the new files take its place at the end of the run.
+  RunOutput output;
+  start_output(output, dos_path_to_host(output_path), !profile.deletes_old_output);
 
   clear_screen();
   console_write(std::string("\r\n") + profile.title + "\r\n\r\n");
@@ -198,11 +194,15 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     const int32_t index = i - skipped;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
-    const bool user_ok =
-        write_user_record(files, index, record, config, profile) == WriteResult::ok;
-    const bool name_ok = write_name_index(files, index, name) == WriteResult::ok;
+    const bool user_ok = reported(
+        kUserDatName, add_user_record(output, build_user_image(index, record, config, profile)));
+    const bool name_ok = reported(kNameDatName, add_name_entry(output, name));
     all_written = all_written && user_ok && name_ok;
   }
+  const OutputEnd end = finish_output(output);
+  const bool user_in_place = reported(kUserDatName, end.user_dat);
+  const bool name_in_place = reported(kNameDatName, end.name_dat);
+  all_written = all_written && user_in_place && name_in_place;
 
   console_write(summary_line(profile, skipped));
   console_write("\r\n\r\nProgram Complete!");

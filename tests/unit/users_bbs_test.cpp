@@ -10,7 +10,7 @@
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
 #include "users_bbs.h"
-#include "fixtures/users_bbs.h"
+#include "fixture_builders/users_bbs.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "unit_support.h"

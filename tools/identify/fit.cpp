@@ -121,7 +121,6 @@ bool fits(const Fit& fit) {
 }
 
 std::vector<Fit> rank_converters(int32_t now) {
-  conv::open_count_files_read_only();
   std::vector<Fit> fits;
   for (const conv::ConverterDescriptor* converter : conv::converters::all_converters()) {
     const std::string count_path = existing_file(converter->profile.count_file_name);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "e2e/userdump/userdump_support.h"
-#include "fixtures/pcboard.h"
+#include "fixture_builders/pcboard.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
