@@ -72,11 +72,12 @@ TEST(UserColumns, ARecordIsATypedValuePerColumn) {
   std::vector<uint8_t> image = image_of(user);
   image[455] = 'x';  // uploads "0" becomes "x"
 
-  const user_columns::Record record = user_columns::read_record(image, 3, std::string("Ann"), false);
+  const user_columns::Record record =
+      user_columns::read_record(image, 3, std::string("Ann"), false);
   EXPECT_EQ(record.index, 3);
   ASSERT_EQ(record.values.size(), user_columns::columns().size());
-  const auto expect = [&](const char* name, Value::Type type, const std::string& text, int64_t number,
-                          bool yes) {
+  const auto expect = [&](const char* name, Value::Type type, const std::string& text,
+                          int64_t number, bool yes) {
     SCOPED_TRACE(name);
     const Value& v = value_of(record, name);
     EXPECT_EQ(v.type, type);

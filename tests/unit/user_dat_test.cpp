@@ -62,22 +62,27 @@ TEST(UserDatNumbers, EachKindReadsExactlyWhatTheWriterWrites) {
       {"12345", SlotKind::dec, 12345, ""},
       {"2147483647", SlotKind::dec, 2147483647, ""},
       {"-2147483648", SlotKind::dec, -2147483648LL, ""},
-      {"2147483648", SlotKind::dec, std::nullopt, "number 2147483648 is outside the signed 32-bit range"},
-      {"-2147483649", SlotKind::dec, std::nullopt, "number -2147483649 is outside the signed 32-bit range"},
+      {"2147483648", SlotKind::dec, std::nullopt,
+       "number 2147483648 is outside the signed 32-bit range"},
+      {"-2147483649", SlotKind::dec, std::nullopt,
+       "number -2147483649 is outside the signed 32-bit range"},
       {"-", SlotKind::dec, std::nullopt, "a minus sign without digits"},
       {"", SlotKind::dec, std::nullopt, "empty number (only ETX)"},
       {"1x", SlotKind::dec, std::nullopt, "bad decimal digit 'x' at position 1"},
       {"+1", SlotKind::dec, std::nullopt, "bad decimal digit '+' at position 0"},
       {" 1", SlotKind::dec, std::nullopt, "bad decimal digit 0x20 at position 0"},
       {"4294967295", SlotKind::udec, 4294967295LL, ""},
-      {"4294967296", SlotKind::udec, std::nullopt, "number 4294967296 is outside the unsigned 32-bit range"},
+      {"4294967296", SlotKind::udec, std::nullopt,
+       "number 4294967296 is outside the unsigned 32-bit range"},
       {"-1", SlotKind::udec, std::nullopt, "bad decimal digit '-' at position 0"},
       {"0", SlotKind::hex, 0, ""},
       {"3ffffff", SlotKind::hex, 0x3ffffff, ""},
       {"ffffffff", SlotKind::hex, 0xffffffffLL, ""},
       {"00ff", SlotKind::hex, 0xff, ""},
-      {"100000000", SlotKind::hex, std::nullopt, "number 100000000 is outside the unsigned 32-bit range"},
-      {"FF", SlotKind::hex, std::nullopt, "bad hex digit 'F' at position 0 (hex digits are lower case)"},
+      {"100000000", SlotKind::hex, std::nullopt,
+       "number 100000000 is outside the unsigned 32-bit range"},
+      {"FF", SlotKind::hex, std::nullopt,
+       "bad hex digit 'F' at position 0 (hex digits are lower case)"},
       {"1g", SlotKind::hex, std::nullopt, "bad hex digit 'g' at position 1"},
       {"-1", SlotKind::hex, std::nullopt, "bad hex digit '-' at position 0"},
       // 2^64 + 5: digits beyond any slot's width must not wrap around into the range.
@@ -107,11 +112,11 @@ TEST(UserDatSlots, ContentIsTheBytesBeforeTheFillAndFindsBytesAfterIt) {
     std::string text;
     std::optional<std::size_t> after_fill;
   } cases[] = {
-      {"..ABCDEF..", "ABCDEF", std::nullopt},                  // the whole width, no fill
-      {"..AB\x03\x03\x03\x03..", "AB", std::nullopt},          // text, then only ETX
-      {"..\x03\x03\x03\x03\x03\x03..", "", std::nullopt},      // empty
-      {"..AB\x03\x03Z\x03..", "AB", 4},                        // a byte after the fill
-      {"..AB\x03Z\x03Y..", "AB", 3},                           // the first one is named
+      {"..ABCDEF..", "ABCDEF", std::nullopt},              // the whole width, no fill
+      {"..AB\x03\x03\x03\x03..", "AB", std::nullopt},      // text, then only ETX
+      {"..\x03\x03\x03\x03\x03\x03..", "", std::nullopt},  // empty
+      {"..AB\x03\x03Z\x03..", "AB", 4},                    // a byte after the fill
+      {"..AB\x03Z\x03Y..", "AB", 3},                       // the first one is named
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(support::printable(c.bytes));
@@ -135,7 +140,7 @@ TEST(UserDatSlots, NumbersAndTimesOfAStoredRecord) {
   EXPECT_EQ(conv::slot_number(image, Slot::logons), -7);
   EXPECT_EQ(conv::slot_number(image, Slot::upload_bytes), 4000000000LL);
   EXPECT_EQ(conv::slot_number(image, Slot::last_on), 0xffffffffLL);  // as stored
-  EXPECT_EQ(conv::slot_time(image, Slot::last_on), -1);               // as meant
+  EXPECT_EQ(conv::slot_time(image, Slot::last_on), -1);              // as meant
   EXPECT_EQ(conv::slot_time(image, Slot::first_on), 1000);
   EXPECT_EQ(conv::slot_time(image, Slot::expire), 0);
   EXPECT_EQ(conv::slot_number(image, Slot::flags1), 5);
@@ -205,15 +210,16 @@ TEST(UserDatFiles, RecordsAndEntriesByIndex) {
   EXPECT_EQ(conv::entry_name(name_dat, 0), "Ann");
   EXPECT_EQ(conv::entry_name(name_dat, 1), "");
   EXPECT_EQ(conv::entry_name(name_dat, 2), std::string(25, 'N'));
-  EXPECT_EQ(support::to_bytes({conv::entry_bytes(name_dat, 0).begin(), conv::entry_bytes(name_dat, 0).end()}),
+  EXPECT_EQ(support::to_bytes(
+                {conv::entry_bytes(name_dat, 0).begin(), conv::entry_bytes(name_dat, 0).end()}),
             support::name_dat_entry("Ann"));
 }
 
 TEST(UserDatFiles, LoadReadsTheWholeFileOrSaysWhyNot) {
   support::ScratchDir scratch;
   // Around the size the loader reads at a time, and well beyond it.
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
-                                 std::size_t{65537}, std::size_t{200000}}) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535},
+                                 std::size_t{65536}, std::size_t{65537}, std::size_t{200000}}) {
     SCOPED_TRACE(size);
     std::string bytes(size, '\0');
     for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>(k * 7 + k / 256);
@@ -266,7 +272,8 @@ TEST(UserDatCheck, FaultsOfOneRecordNameTheRecordSlotAndFileByte) {
     std::vector<uint8_t> image;
     std::vector<std::string> faults;
   } cases[] = {
-      {"never written", std::vector<uint8_t>(834, 0),
+      {"never written",
+       std::vector<uint8_t>(834, 0),
        {"USER.DAT record 3: all 834 bytes are zero; the record was never written (a gap left by "
         "a failed write)"}},
       {"a line end and a byte after a fill",
@@ -276,7 +283,8 @@ TEST(UserDatCheck, FaultsOfOneRecordNameTheRecordSlotAndFileByte) {
          put(image, 10, "Q");
          return image;
        }(),
-       {"USER.DAT record 3, alias (offset 0, file byte 2502): byte 'Q' at position 10 after the ETX "
+       {"USER.DAT record 3, alias (offset 0, file byte 2502): byte 'Q' at position 10 after the "
+        "ETX "
         "fill, which starts at position 0",
         "USER.DAT record 3, line end 1 (offset 58, file byte 2560): missing CR LF (found 0x0a "
         "0x0d)"}},
@@ -327,9 +335,10 @@ TEST(UserDatCheck, FilesThatCannotBeReadAndCountsThatDiffer) {
   missing.error = "No such file or directory";
   conv::LoadedFile missing_names = missing;
   missing_names.host_path = "D/NAME.DAT";
-  EXPECT_EQ(texts(conv::check_user_files(missing, missing_names)),
-            (std::vector<std::string>{"USER.DAT: cannot read D/USER.DAT: No such file or directory",
-                                      "NAME.DAT: cannot read D/NAME.DAT: No such file or directory"}));
+  EXPECT_EQ(
+      texts(conv::check_user_files(missing, missing_names)),
+      (std::vector<std::string>{"USER.DAT: cannot read D/USER.DAT: No such file or directory",
+                                "NAME.DAT: cannot read D/NAME.DAT: No such file or directory"}));
 
   const std::vector<ExpectedUser> users = two_users();
   EXPECT_EQ(texts(conv::check_user_files(loaded("U", support::user_dat_file(users)),
