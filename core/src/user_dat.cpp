@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "convcore/platform.h"
 
 namespace conv {
 
@@ -292,27 +292,34 @@ std::string entry_name(std::span<const uint8_t> name_dat, std::size_t n) {
 LoadedFile load_file(const std::string& host_path) {
   LoadedFile file;
   file.host_path = host_path;
-  std::error_code ec;
-  if (std::filesystem::is_directory(host_path, ec)) {
-    file.error = "it is a directory";
-    return file;
-  }
+  // The platform's file calls leave the host's reason for a failure in errno, as the C
+  // library's do.
   errno = 0;
-  std::FILE* stream = std::fopen(host_path.c_str(), "rb");
-  if (stream == nullptr) {
+  FileHandle handle = open_read_only(host_path);
+  if (!handle.is_open()) {
     file.error = std::strerror(errno != 0 ? errno : ENOENT);
     return file;
   }
-  uint8_t buffer[1 << 16];
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, stream);
-    file.bytes.insert(file.bytes.end(), buffer, buffer + n);
-    if (n < sizeof buffer) break;
+  if (is_directory(handle)) {
+    file.error = "it is a directory";
+    close_file(handle);
+    return file;
   }
-  const bool failed = std::ferror(stream) != 0;
+  const int64_t size = file_size(handle);
+  // Read to the end, however long the file said it was; a read that ends before the length the
+  // file had is a read error.
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  for (;;) {
+    const std::size_t have = file.bytes.size();
+    file.bytes.resize(have + kChunk);
+    errno = 0;
+    const std::size_t n = read_at(handle, have, std::span<uint8_t>(file.bytes).subspan(have));
+    file.bytes.resize(have + n);
+    if (n < kChunk) break;
+  }
   const int read_error = errno;
-  std::fclose(stream);
-  if (failed) {
+  close_file(handle);
+  if (size < 0 || file.bytes.size() < static_cast<uint64_t>(size)) {
     file.error = std::strerror(read_error != 0 ? read_error : EIO);
     file.bytes.clear();
     return file;

@@ -87,7 +87,8 @@ struct LoadedFile {
   std::vector<uint8_t> bytes;
 };
 
-// Reads the file at a host path (resolve DOS names with resolve_host_path first).
+// Reads the file at a host path (resolve DOS names with resolve_host_path first) through the
+// platform's file calls.
 LoadedFile load_file(const std::string& host_path);
 
 // ---- The structural check
