@@ -19,3 +19,6 @@ target_link_libraries(e2e_tests PRIVATE convcore)
 
 # The unit tests of the tools' column model (unit/user_columns_test.cpp).
 target_link_libraries(core_tests PRIVATE user_columns)
+
+# USERLOAD's end-to-end tests (e2e/userload_test.cpp) run USERLOAD, USERDUMP and converters.
+add_dependencies(e2e_tests USERLOAD)

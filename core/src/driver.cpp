@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "convcore/descriptor.h"
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
 #include "convcore/run_output.h"
@@ -39,6 +38,7 @@ bool reported(std::string_view file_name, WriteResult result) {
 }
 
 int finish(int status) {
+  console_end_line_at_terminal();
   console_flush();
   return status;
 }
@@ -110,14 +110,14 @@ std::string format_long(const char* format, long value) {
   return text;
 }
 
+// Every record passed over is counted: one prints "0001", two "0002".
 std::string summary_line(const ConverterProfile& profile, int32_t skipped) {
-  const int32_t reported = wrapping_sub(skipped, 1);
-  if (reported <= 0) return {};
-  return format_long(profile.summary_text, reported);
+  if (skipped <= 0) return {};
+  return format_long(profile.summary_text, skipped);
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv) {
+                  const char* const* argv, const FitCheck& fit_check) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
@@ -146,6 +146,16 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     }
   }
 
+  // The operator sees the warning above the prompt and can still press Ctrl-C; standard output
+  // keeps the console text as it is.
+  if (fit_check) {
+    const std::string warning = fit_check();
+    if (!warning.empty()) {
+      console_flush();
+      std::fputs(warning.c_str(), stderr);
+      std::fflush(stderr);
+    }
+  }
   show_defaults(profile, config);
   switch (wait_for_confirmation()) {
     case Confirmation::enter:
@@ -209,10 +219,6 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   if (output_path.empty()) console_write(kCopyHint);
   if (profile.sysop_reminder) console_write(kSysopReminder);
   return finish(all_written ? kExitOk : kExitIncomplete);
-}
-
-int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
-  return run_converter(converter.profile, converter.ops, argc, argv);
 }
 
 }  // namespace conv

@@ -18,6 +18,7 @@ namespace conv {
 namespace {
 
 std::string g_console_buffer;
+char g_console_last = '\n';  // the last character written to the console; none yet counts as a line end
 
 bool stdout_is_terminal() {
   static const bool terminal = isatty(STDOUT_FILENO) == 1;
@@ -99,6 +100,7 @@ bool same_dos_name(std::string_view a, std::string_view b) {
 }
 
 void console_write(std::string_view text) {
+  if (!text.empty()) g_console_last = text.back();
   g_console_buffer.append(text);
   if (g_console_buffer.size() >= 1 << 16) console_flush();
 }
@@ -110,6 +112,10 @@ void console_flush() {
 
 void console_flush_if_terminal() {
   if (stdout_is_terminal()) console_flush();
+}
+
+void console_end_line_at_terminal() {
+  if (stdout_is_terminal() && g_console_last != '\n') console_write("\r\n");
 }
 
 void clear_screen() {

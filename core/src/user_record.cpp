@@ -145,7 +145,13 @@ void set_names(UserRecord& record, const std::string& name) {
 void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, std::string_view text) {
   if (offset > buf.size()) return;
   if (width > buf.size() - offset) width = buf.size() - offset;
-  const std::size_t copied = text.size() < width ? text.size() : width;
+  // A text ends at its first ETX: the format marks a text's end with its ETX fill, so nothing
+  // after one can be read back as part of the text, and bytes after the fill would make the slot
+  // unsound.
+  std::size_t copied = 0;
+  while (copied < width && copied < text.size() && static_cast<uint8_t>(text[copied]) != kFill) {
+    ++copied;
+  }
   for (std::size_t k = 0; k < copied; ++k) buf[offset + k] = static_cast<uint8_t>(text[k]);
   for (std::size_t k = copied; k < width; ++k) buf[offset + k] = kFill;
 }

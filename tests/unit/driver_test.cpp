@@ -135,7 +135,7 @@ TEST(DriverInactivity, BoundariesOfTheRule) {
     EXPECT_EQ(conv::passes_inactivity(c.now, c.filter_time, c.limit), c.want) << c.what;
 }
 
-TEST(DriverSummary, OneLessThanThePassedOver) {
+TEST(DriverSummary, CountsEveryRecordPassedOver) {
   ConverterProfile p = test_profile();
   struct Case {
     int32_t skipped;
@@ -143,16 +143,16 @@ TEST(DriverSummary, OneLessThanThePassedOver) {
   };
   const std::vector<Case> cases = {
       {0, ""},
-      {1, ""},
-      {2, "\r\n\r\n0001 users not imported because of inactivity"},
-      {5, "\r\n\r\n0004 users not imported because of inactivity"},
-      {10001, "\r\n\r\n10000 users not imported because of inactivity"},
+      {1, "\r\n\r\n0001 users not imported because of inactivity"},
+      {2, "\r\n\r\n0002 users not imported because of inactivity"},
+      {5, "\r\n\r\n0005 users not imported because of inactivity"},
+      {10001, "\r\n\r\n10001 users not imported because of inactivity"},
   };
   for (const auto& c : cases) EXPECT_EQ(conv::summary_line(p, c.skipped), c.want) << c.skipped;
 
   p.summary_text = "\r\n\r\n%ld users were left out";
-  EXPECT_EQ(conv::summary_line(p, 3), "\r\n\r\n2 users were left out");
-  EXPECT_EQ(conv::summary_line(p, 1), "");
+  EXPECT_EQ(conv::summary_line(p, 3), "\r\n\r\n3 users were left out");
+  EXPECT_EQ(conv::summary_line(p, 0), "");
 }
 
 TEST(DriverFormat, FormatLong) {
@@ -419,7 +419,7 @@ TEST_F(DriverRun, ConvertsPassesOverAndSummarises) {
                            "0005 users to convert.\r\n"
                            "Converting User Number     "
                            "\b\b\b\b0001\b\b\b\b0002\b\b\b\b0003\b\b\b\b0004\b\b\b\b0005"
-                           "\r\n\r\n0001 users not imported because of inactivity"
+                           "\r\n\r\n0002 users not imported because of inactivity"
                            "\r\n\r\nProgram Complete!" +
                            std::string(kCopyHint);
   EXPECT_EQ(out, want);
@@ -442,7 +442,7 @@ TEST_F(DriverRun, FirstRecordTakenBecomesTheSysopsAndExclusionsCount) {
   const std::string out = run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
   // Passed over: 0, 1, 2, 3; taken: 4 as output record 0.
-  EXPECT_NE(out.find("\r\n\r\n0003 users not imported because of inactivity\r\n\r\nProgram Complete!"),
+  EXPECT_NE(out.find("\r\n\r\n0004 users not imported because of inactivity\r\n\r\nProgram Complete!"),
             std::string::npos)
       << out;
   EXPECT_EQ(read_file(path("USER.DAT")), image_of(0, 4));

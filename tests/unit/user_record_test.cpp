@@ -301,6 +301,12 @@ TEST(PutFixed, CopiesAndFillsWithEtx) {
       {0, 12, "x", "x" + etx(11)},
       {11, 1, "QR", "ZZZZZZZZZZZQ"},
       {4, 0, "ABC", Z},
+      // A text ends at its first ETX: the fill follows it, never the bytes after it.
+      {2, 5, "AB\x03" "CD", "ZZAB" + etx(3) + "ZZZZZ"},
+      {2, 5, "\x03" "ABC", "ZZ" + etx(5) + "ZZZZZ"},
+      {2, 5, "ABCD\x03", "ZZABCD" + etx(1) + "ZZZZZ"},
+      {2, 5, "ABCDE\x03" "F", "ZZABCDEZZZZZ"},
+      {2, 5, "A\x03\x03" "B", "ZZA" + etx(4) + "ZZZZZ"},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> buf(Z.begin(), Z.end());
@@ -706,6 +712,7 @@ TEST(NameEntry, TwentySevenBytes) {
       {"", etx(25) + "\r\n"},
       {std::string(30, 'N'), std::string(25, 'N') + "\r\n"},
       {std::string(25, 'M'), std::string(25, 'M') + "\r\n"},
+      {"Ann\x03Lee", "Ann" + etx(22) + "\r\n"},  // the name ends at its first ETX
   };
   for (const auto& c : cases) {
     const auto e = conv::name_entry(c.name);

@@ -22,6 +22,9 @@ void console_write(std::string_view text);
 void console_flush();
 // Flushes when standard output is a terminal, so a running counter is seen.
 void console_flush_if_terminal();
+// On a terminal, a line break after the last text when it does not end with one, so that the
+// shell prompt starts on its own line; nothing when standard output is not a terminal.
+void console_end_line_at_terminal();
 // ESC [H ESC [2J on a terminal, nothing otherwise.
 void clear_screen();
 

@@ -100,7 +100,8 @@ inline constexpr const SlotLayout& slot_layout(Slot slot) {
 
 using UserImage = std::array<uint8_t, kUserRecordSize>;
 
-// Copies the first `width` bytes of `text` to buf[offset..], filling the rest with ETX.
+// Copies the first `width` bytes of `text` to buf[offset..], filling the rest with ETX. A text
+// ends at its first ETX byte: what follows one is not written.
 void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, std::string_view text);
 
 // The slot's stored text, ETX fill removed.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convcore/user_record.h"
 #include "e2e/userdump/userdump_support.h"
 #include "fixture_builders/pcboard.h"
 #include "support/files.h"
@@ -85,6 +86,40 @@ TEST(UserdumpOnConverters, ShowsAndChecksWhatTalquinWrote) {
   ASSERT_EQ(table.exit_status, 0) << support::describe(table);
   EXPECT_TRUE(contains(line_starting(table.out, "0*"), "John Q Smith"));
   EXPECT_TRUE(contains(line_starting(table.out, "1 "), "Mary Jones"));
+}
+
+// Source texts that hold an ETX byte: each is written up to its first ETX, then ETX fill, so the
+// converted files pass --check, and the dump shows the texts as the board reads them.
+TEST(UserdumpOnConverters, TextsHoldingEtxEndAtItAndPassTheCheck) {
+  support::ScratchDir scratch;
+  fixtures::PcboardUser first;
+  first.name = "ANN\x03LEE";
+  first.city = "TAM\x03PA";
+  first.password = "SE\x03" "CRET";
+  first.user_comment = "\x03";
+  first.last_on = "931205";
+  fixtures::PcboardUser second;
+  second.name = "MARY JONES\x03X";
+  second.last_on = "940115";
+  fixtures::write_pcboard_users(scratch.file("USERS"), {first, second});
+  support::write_file(scratch.file("TALQUIN.CFG"), "0\r\n0\r\n\r\n\r\n\r\n\r\n\r\n\r\n0\r\n");
+  scratch.make_dir("DODA/DATA/USER");
+  support::RunOptions options;
+  options.env = {{"TZ", "UTC"}};
+  const RunResult conversion = support::run_program("TALQUIN", scratch.path(), {"DODA"}, "\r", options);
+  ASSERT_EQ(conversion.exit_status, 0) << support::describe(conversion);
+
+  const RunResult check = userdump(scratch.path(), {"--check", "DODA"});
+  EXPECT_EQ(check.exit_status, 0) << check.out;
+
+  const std::string user_dat = support::read_file(scratch.file("DODA/DATA/USER/USER.DAT"));
+  ASSERT_EQ(user_dat.size(), 2 * conv::kUserRecordSize);
+  EXPECT_EQ(user_dat.substr(0, 25), "Ann" + std::string(22, '\x03'));
+  EXPECT_EQ(user_dat.substr(276, 30), "Tam" + std::string(27, '\x03'));
+  EXPECT_EQ(user_dat.substr(318, 8), "SE" + std::string(6, '\x03'));
+  EXPECT_EQ(user_dat.substr(834, 25), "Mary Jones" + std::string(15, '\x03'));
+  EXPECT_EQ(support::read_file(scratch.file("DODA/DATA/USER/NAME.DAT")),
+            support::name_dat_file({"Ann", "Mary Jones"}));
 }
 
 // A converted result: every slot of every record TALQUIN wrote is in the CSV and the JSON with

@@ -74,6 +74,7 @@ TEST(UserdumpInstall, InstallTreeHoldsTheProgramsAndTheManualPage) {
   std::vector<std::string> programs = split_list(CONV_BUILT_PROGRAMS);
   programs.push_back("USERDUMP");
   programs.push_back("IDENTIFY");
+  programs.push_back("USERLOAD");
   for (const std::string& program : programs) {
     EXPECT_TRUE(executable(prefix + "/bin/" + program)) << program;
   }
@@ -86,7 +87,8 @@ TEST(UserdumpInstall, InstallTreeHoldsTheProgramsAndTheManualPage) {
   const std::string man_dir = prefix + "/share/man/man1";
   const std::string page = support::read_file(man_dir + "/raradedede-convert.1");
   EXPECT_EQ(page, support::read_file(std::string(CONV_SOURCE_DIR) + "/man/raradedede-convert.1"));
-  std::vector<std::string> man_files = {"raradedede-convert.1", "USERDUMP.1", "IDENTIFY.1"};
+  std::vector<std::string> man_files = {"raradedede-convert.1", "USERDUMP.1", "IDENTIFY.1",
+                                       "USERLOAD.1"};
   for (const auto& [program, files] : kSuite) man_files.push_back(program + ".1");
   std::sort(man_files.begin(), man_files.end());
   EXPECT_EQ(support::list_dir(man_dir), man_files);
@@ -124,7 +126,8 @@ TEST(UserdumpInstall, ManualPageDocumentsEveryProgram) {
     EXPECT_TRUE(contains(entry, layout)) << entry;
   }
   for (const char* section : {".SH ARGUMENTS AND PATHS", ".SH RUN CONFIGURATION FILE",
-                              ".SH FILES", ".SH ENVIRONMENT", ".SH EXIT STATUS", ".SH USERDUMP"}) {
+                              ".SH FILES", ".SH ENVIRONMENT", ".SH EXIT STATUS", ".SH USERDUMP",
+                              ".SH USERLOAD"}) {
     EXPECT_TRUE(contains(page, section)) << section;
   }
   EXPECT_TRUE(contains(page, ".B DODA_SYSOP_PASSWORD"));
