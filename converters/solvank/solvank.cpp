@@ -69,10 +69,10 @@ std::string new_password(const std::string& name, const std::string& phone) {
   return password;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * kRecordSize};
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     conv::set_names(user, capitalized(rec, 0, 35));
     user.location = capitalized(rec, 36, 25);
     user.handle = capitalized(rec, 266, 35);
@@ -101,5 +101,5 @@ const conv::ConverterDescriptor conv::converters::solvank = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Remote Access 2.xx",
-    .source_files = {"USERS.BBS"},
+    .source_files = {kSourceFile},
 };

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kCountFile = "SFUSERS.DAT";
 constexpr const char* kSourceFile = "SFUSERS.DAT";
 constexpr uint32_t kRecordSize = 315;
 constexpr std::size_t kFieldsEnd = 281;  // the counter at 277, the last field read, ends here
@@ -22,7 +21,7 @@ const conv::ConverterProfile kProfile = [] {
   p.title = "SpitFire 2.xx, 3.xx to Raradedede User Converter";
   p.defaults_title_single_break = true;
   p.main_level_wording = "Use SpitFire Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.sysop_reminder = true;
   return p;
@@ -36,10 +35,10 @@ constexpr conv::OptionBit kOptionBits[] = {
     conv::misc_bit(2, 0x01),
 };
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     user.alias = conv::capitalized(conv::pascal_text(rec, 0, 30));
     user.real_name = user.alias;
     user.location = conv::capitalized(conv::pascal_text(rec, 31, 30));
@@ -68,5 +67,5 @@ const conv::ConverterDescriptor conv::converters::wendrix = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "SpitFire 2.xx/3.xx",
-    .source_files = {"SFUSERS.DAT"},
+    .source_files = {kSourceFile},
 };

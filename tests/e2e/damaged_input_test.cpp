@@ -375,7 +375,7 @@ TEST_P(DamagedInput, Outputs) {
                              Outcome::write_errors, open_errors});
 }
 
-// A count file that cannot be opened for reading and writing ends the run before any output.
+// A count file that cannot be opened ends the run before any output; a read-only one converts.
 TEST_P(DamagedInput, UnopenableCountFile) {
   const Case missing{"count file missing", {{count_name(), std::nullopt}, {"USER.DAT", "old user"}},
                      {}, {}, Outcome::count_error};
@@ -384,8 +384,8 @@ TEST_P(DamagedInput, UnopenableCountFile) {
                  {count_name()}, {}, Outcome::count_error};
   run_case(converter(), directory);
   if (::geteuid() != 0) {
-    // Root opens a read-only file for writing all the same; the directory above stands for it.
-    Case read_only{"count file read-only", {{"USER.DAT", "old user"}}, {}, {}, Outcome::count_error};
+    // The sources are opened read-only, so a read-only count file is read like any other.
+    Case read_only{"count file read-only", {{"USER.DAT", "old user"}}, {}, {}, Outcome::completes};
     read_only.read_only_count_file = true;
     run_case(converter(), read_only);
   }

@@ -57,12 +57,13 @@ bool values_in_range(const conv::UserRecord& user) {
 
 // Whether the count file's length is what the converter's layout gives for the count: exactly,
 // or at least that where the count was capped at the user limit.
-bool length_agrees(const conv::ConverterDescriptor& converter, int32_t count, int64_t length) {
+bool length_agrees(const conv::ConverterDescriptor& converter, const conv::RunContext& run,
+                   int32_t count, int64_t length) {
   const conv::ConverterProfile& profile = converter.profile;
   if (count <= 0 || length <= 0) return false;
   int64_t expected = int64_t{count} * profile.record_size;
   if (converter.file_length != nullptr) {
-    expected = converter.file_length(count);
+    expected = converter.file_length(run, count);
   } else if (profile.count_rule == conv::CountRule::by_length_less_one) {
     expected += profile.record_size;
   } else if (profile.count_rule == conv::CountRule::converter_count) {
@@ -91,16 +92,17 @@ Fit examine(const conv::ConverterDescriptor& converter, const std::string& count
     if (!existing_file(name).empty()) ++fit.files_present;
   }
   fit.file_length = file_length(count_path);
-  const conv::CountResult count = conv::count_source_records(converter.profile, converter.ops);
+  conv::RunContext run;
+  const conv::CountResult count = conv::count_source_records(run, converter.profile, converter.ops);
   fit.count = count.value_or(0);
-  fit.length_agrees = length_agrees(converter, fit.count, fit.file_length);
+  fit.length_agrees = length_agrees(converter, run, fit.count, fit.file_length);
   fit.examined = std::clamp(fit.count, 0, kRecordsExamined);
 
   const conv::RunConfig config;
   conv::UserRecord user;
   for (int32_t i = 0; i < fit.examined; ++i) {
     conv::reset_user_record(user, config);
-    converter.ops.read_user(i, user);
+    converter.ops.read_user(run, i, user);
     const std::string& name =
         converter.profile.index_name == conv::IndexName::alias ? user.alias : user.real_name;
     if (printable_name(name)) ++fit.printable_names;
@@ -119,7 +121,6 @@ bool fits(const Fit& fit) {
 }
 
 std::vector<Fit> rank_converters(int32_t now) {
-  conv::open_count_files_read_only();
   std::vector<Fit> fits;
   for (const conv::ConverterDescriptor* converter : conv::converters::all_converters()) {
     const std::string count_path = existing_file(converter->profile.count_file_name);

@@ -17,7 +17,7 @@ struct ConverterDescriptor {
   // For tools: the length of a sound count file holding `count` records, known once the count
   // step has run; -1 when no sound file gives the count. nullptr: `count` records of the
   // profile's record size (and the record before them, for CountRule::by_length_less_one).
-  int64_t (*file_length)(int32_t count) = nullptr;
+  int64_t (*file_length)(const RunContext& run, int32_t count) = nullptr;
 };
 
 // Runs the whole conversion of `converter`; returns the process exit status.
