@@ -4,6 +4,7 @@
 // row, column and value and the old files kept, --check, --cut, the output path, the limit of
 // 9000 users and the time a full base takes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -581,21 +582,42 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
                      "doda/Data/user/NAME.DAT; the built-in new user's values (no USERLOAD.CFG).\n");
   EXPECT_EQ(support::list_dir(user_dir), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
 
-  // The old files are replaced under their own spelling, and no temporary file stays.
+  // Old files under another spelling are replaced, and no temporary file stays.
   const std::string sub = dir.scratch.make_dir("sub/DODA/DATA/USER");
   support::write_file(sub + "/user.dat", "old");
   support::write_file(sub + "/name.dat", "old");
   const RunResult host = dir.load({"users.csv", "sub/DODA"});
   ASSERT_EQ(host.exit_status, 0) << support::describe(host);
-  EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"name.dat", "user.dat"}));
-  EXPECT_EQ(support::read_file(sub + "/user.dat").size(), 834u);
+  EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
+  EXPECT_EQ(support::read_file(sub + "/USER.DAT").size(), 834u);
   const RunResult backslash = dir.load({"users.csv", "sub\\DODA\\"});
   EXPECT_EQ(backslash.exit_status, 0) << support::describe(backslash);
 
   const RunResult missing = dir.load({"users.csv", "nowhere"});
   EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_EQ(missing.err, "USERLOAD: cannot write nowhere/DATA/USER/: No such file or directory; "
-                         "nothing written, the old files are kept\n");
+  EXPECT_EQ(missing.err, "USERLOAD: cannot write USER.DAT in nowhere/DATA/USER/ (it cannot be "
+                         "made there); nothing written, the old files are kept\n");
+}
+
+// An output directory that cannot be written leaves the old files as they were.
+TEST(UserloadPaths, UnwritableDirectoryKeepsTheOldFiles) {
+  const LoadDir dir("alias\r\nSam\r\n");
+  const std::string user_dir = dir.scratch.make_dir("doda/DATA/USER");
+  support::write_file(user_dir + "/USER.DAT", kOldUser);
+  support::write_file(user_dir + "/NAME.DAT", kOldName);
+  std::filesystem::permissions(user_dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::access(user_dir.c_str(), W_OK) == 0) {
+    std::filesystem::permissions(user_dir, std::filesystem::perms::owner_all);
+    GTEST_SKIP() << "running as a user who may write anywhere";
+  }
+  const RunResult run = dir.load({"users.csv", "doda"});
+  std::filesystem::permissions(user_dir, std::filesystem::perms::owner_all);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "USERLOAD: cannot write USER.DAT in doda/DATA/USER/ (it cannot be made "
+                     "there); nothing written, the old files are kept\n");
+  EXPECT_EQ(support::read_file(user_dir + "/USER.DAT"), kOldUser);
+  EXPECT_EQ(support::read_file(user_dir + "/NAME.DAT"), kOldName);
+  EXPECT_EQ(support::list_dir(user_dir), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
 }
 
 TEST(UserloadCommandLine, HelpAndUsageErrors) {
