@@ -389,6 +389,23 @@ TEST(UserloadSpreadsheet, PasswordsLeftOutOfTheDumpAreEmptyWithAWarning) {
   for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(user_dat.substr(r * 834 + 318, 8), std::string(8, '\x03'));
 }
 
+// The rows' order makes the records: a spreadsheet sorted so that the system operator's row is
+// no longer first draws a warning, and the index column is not used.
+TEST(UserloadSpreadsheet, RowsInTheirOrderWithAWarningForAMovedSysop) {
+  const LoadDir dir("index,sysop,alias,level\r\n1,false,Bob,5\r\n0,true,Sam,99\r\n");
+  const RunResult run = dir.load({"users.csv"});
+  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
+  EXPECT_EQ(run.err, "users.csv: warning: row 3, column sysop, value \"true\": only the first row "
+                     "becomes record 0, the system operator's account; this row is record 1\n");
+  std::vector<ExpectedUser> users(2, support::standard_user());
+  users[0].alias = "Bob";
+  support::make_sysop(users[0]);
+  users[0].level = 5;
+  users[1].alias = "Sam";
+  users[1].level = 99;
+  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(users), dir.base().user_dat));
+}
+
 TEST(UserloadSpreadsheet, CheckValidatesAndWritesNothing) {
   const LoadDir dir("alias,level\r\nSam,1\r\nBob,2\r\n");
   const RunResult run = dir.load({"--check", "users.csv"});
