@@ -27,7 +27,9 @@ function(conv_add_converter name)
   endforeach()
 
   add_executable(${program} main.cpp)
-  target_link_libraries(${program} PRIVATE conv_${name})
+  # The program's run checks the fit of its files against every converter's bid (the registry,
+  # made by the top level once every converter is added).
+  target_link_libraries(${program} PRIVATE conv_${name} converter_registry)
   install(TARGETS ${program} RUNTIME DESTINATION bin)
 
   set_property(GLOBAL APPEND PROPERTY CONV_CONVERTERS ${name})

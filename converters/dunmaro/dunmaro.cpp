@@ -28,8 +28,8 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 // The first run of nine option bytes, at 406; the second run of 24 is Telegard's common one.
-constexpr std::size_t kFirstRun = 406;
-constexpr std::size_t kSecondRun = 417;
+constexpr std::size_t kFirstRunOffset = 406;
+constexpr std::size_t kSecondRunOffset = 417;
 constexpr conv::OptionBit kFirstRunBits[] = {
     conv::misc_bit(0, 0x40),
     conv::misc_bit(1, 0x01),
@@ -60,9 +60,9 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.comment = conv::pascal_text(rec, 240, 40) + "/" + conv::pascal_text(rec, 281, 40);
     user.note = conv::pascal_text(rec, 322, 39);
     user.rows = conv::s8(rec, 392);
-    conv::apply_option_bits(rec, kFirstRun, kFirstRunBits, user);
+    conv::apply_option_bits(rec, kFirstRunOffset, kFirstRunBits, user);
     user.level = conv::u8(rec, 415);
-    conv::apply_option_bits(rec, kSecondRun, conv::kTelegardOptionRun, user);
+    conv::apply_option_bits(rec, kSecondRunOffset, conv::kTelegardOptionRunBits, user);
     user.uploads = conv::u16(rec, 756);
     user.downloads = conv::u16(rec, 758);
     user.upload_bytes = conv::u32(rec, 760) * uint32_t{1024};

@@ -28,7 +28,7 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 // The single option bytes, at their record offsets; the run of 24 at 376 is Telegard's common one.
-constexpr std::size_t kOptionRun = 376;
+constexpr std::size_t kOptionRunOffset = 376;
 constexpr conv::OptionBit kSingleOptionBits[] = {
     conv::misc_bit(365, 0x40),
     conv::misc_bit(366, 0x01),
@@ -56,7 +56,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.zipcode = conv::pascal_text(rec, 201, 10);
     user.computer = capitalized(rec, 212, 30);
     user.comment = conv::pascal_text(rec, 325, 39);
-    conv::apply_option_bits(rec, kOptionRun, conv::kTelegardOptionRun, user);
+    conv::apply_option_bits(rec, kOptionRunOffset, conv::kTelegardOptionRunBits, user);
     user.sex = conv::u8(rec, 864);
     user.upload_bytes = conv::u32(rec, 871) * uint32_t{1024};
     user.download_bytes = conv::u32(rec, 877) * uint32_t{1024};

@@ -30,7 +30,7 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-constexpr conv::OptionBit kOptionBytes[] = {
+constexpr conv::OptionBit kOptionBits[] = {
     conv::misc_bit(301, 0x10),
     conv::misc_bit(305, 0x200),
     conv::misc_bit(307, 0x80),
@@ -78,7 +78,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.download_bytes = conv::u32(rec, 285);
     user.uploads = conv::u16(rec, 289);
     user.upload_bytes = conv::u32(rec, 291);
-    conv::apply_option_bits(rec, 0, kOptionBytes, user);
+    conv::apply_option_bits(rec, 0, kOptionBits, user);
     // The expiry time is used as stored, with no shift from 1980.
     user.expire = time_to_day_start(conv::s32(rec, 310));
   }

@@ -32,7 +32,7 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 // Option bytes of the second file: each sets its letter when it is not 0 and clears it otherwise.
-constexpr conv::OptionBit kOptionBytes[] = {
+constexpr conv::OptionBit kOptionBits[] = {
     conv::letter_follows(329, conv::OptionTarget::exemptions, 'P'),
     conv::letter_follows(334, conv::OptionTarget::exemptions, 'D'),
     conv::letter_follows(335, conv::OptionTarget::restrictions, 'C'),
@@ -85,7 +85,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.uploads = conv::u16(rec, 110);
     user.downloads = conv::u16(rec, 112);
     user.expire = expiry_time(conv::s32(rec, 324));
-    conv::apply_option_bits(rec, 0, kOptionBytes, user);
+    conv::apply_option_bits(rec, 0, kOptionBits, user);
     user.address = capitalized(rec, 340, 26);
     user.zipcode = conv::pascal_text(rec, 367, 9);
   }

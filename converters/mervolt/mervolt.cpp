@@ -13,8 +13,8 @@ constexpr const char* kSourceFile = "USERS.BBS";
 constexpr const char* kExtraFile = "SUSERS.BBS";
 constexpr uint32_t kExtraRecordSize = 684;
 constexpr std::size_t kExtraFieldsEnd = 268;  // the expiry date, the last field read, ends here
-constexpr std::size_t kOptions = 45;           // SUSERS.BBS 16-bit option bits; all used ones are in its low byte
-constexpr uint8_t kFemale = 0x08;              // option bit: the user is a woman
+constexpr std::size_t kOptionsOffset = 45;    // SUSERS.BBS 16-bit option bits; all used ones are in its low byte
+constexpr uint8_t kFemale = 0x08;             // option bit: the user is a woman
 constexpr uint32_t kFixedMisc = 0x800 | 0x2000 | 0x4000 | 0x20000;
 
 const conv::ConverterProfile kProfile = [] {
@@ -62,7 +62,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     conv::put_users_bbs_common(f, user);
     user.note = f.phone1;
     user.last_on = conv::date_to_time_or_empty(f.last_logon);
-    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, kAttributeBits, user);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, kAttributeBits, user);
   }
   // A missing SUSERS.BBS leaves its fields at their reset values; a shorter one reads as zero
   // bytes.
@@ -70,8 +70,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   const uint64_t start = static_cast<uint32_t>(index) * kExtraRecordSize;  // 32-bit product
   if (conv::load_record(run.sources, extra, conv::lower_cased(kExtraFile), start, kExtraFieldsEnd)) {
     user.birth_date = slashed_date(conv::pascal_text(extra, 36, 8));
-    conv::apply_option_bits(extra, kOptions, kOptionBits, user);
-    user.sex = (conv::u8(extra, kOptions) & kFemale) != 0 ? 'F' : 'M';
+    conv::apply_option_bits(extra, kOptionsOffset, kOptionBits, user);
+    user.sex = (conv::u8(extra, kOptionsOffset) & kFemale) != 0 ? 'F' : 'M';
     user.first_on = conv::date_to_time_or_empty(conv::pascal_text(extra, 57, 8));
     user.comment = conv::pascal_text(extra, 91, 79);
     user.alias = conv::capitalized(conv::pascal_text(extra, 185, 35));
@@ -81,6 +81,15 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
+// The user name of SUSERS.BBS is the field no other USERS.BBS package holds.
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  constexpr conv::BidRules kRules = {
+      .own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
+      .own_field_name = "user names in SUSERS.BBS",
+  };
+  return conv::bid_by_rules(self, kRules, now);
+}
+
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::mervolt = {
@@ -88,4 +97,5 @@ const conv::ConverterDescriptor conv::converters::mervolt = {
     .ops = {.read_user = read_user},
     .package = "SuperBBS 1.xx",
     .source_files = {kSourceFile, kExtraFile},
+    .bid = bid,
 };

@@ -28,7 +28,7 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 // The option bytes at 266 to 268; a byte that is not 0 adds its bit.
-constexpr std::size_t kOptionBytes = 266;
+constexpr std::size_t kOptionsOffset = 266;
 constexpr conv::OptionBit kOptionBits[] = {
     conv::misc_bit(0, 0x80),
     conv::misc_bit(1, 0x40),
@@ -55,7 +55,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.download_bytes = conv::u32(rec, 128);
     user.logons = conv::u16(rec, 132);
     user.first_on = conv::date_to_time(conv::pascal_text(rec, 143, 8));
-    conv::apply_option_bits(rec, kOptionBytes, kOptionBits, user);
+    conv::apply_option_bits(rec, kOptionsOffset, kOptionBits, user);
     user.extra_number1 = conv::u32(rec, 277);
   }
   user.misc |= kFixedMisc;

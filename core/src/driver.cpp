@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "convcore/descriptor.h"
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
 #include "convcore/run_output.h"
@@ -118,7 +117,7 @@ std::string summary_line(const ConverterProfile& profile, int32_t skipped) {
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv) {
+                  const char* const* argv, const FitCheck& fit_check) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
@@ -147,6 +146,16 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     }
   }
 
+  // The operator sees the warning above the prompt and can still press Ctrl-C; standard output
+  // keeps the console text as it is.
+  if (fit_check) {
+    const std::string warning = fit_check();
+    if (!warning.empty()) {
+      console_flush();
+      std::fputs(warning.c_str(), stderr);
+      std::fflush(stderr);
+    }
+  }
   show_defaults(profile, config);
   switch (wait_for_confirmation()) {
     case Confirmation::enter:
@@ -210,10 +219,6 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   if (output_path.empty()) console_write(kCopyHint);
   if (profile.sysop_reminder) console_write(kSysopReminder);
   return finish(all_written ? kExitOk : kExitIncomplete);
-}
-
-int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
-  return run_converter(converter.profile, converter.ops, argc, argv);
 }
 
 }  // namespace conv

@@ -101,6 +101,12 @@ int64_t load_count_header(SourceFiles& files, SourceRecord& record, std::string_
   return size < 0 ? 0 : size;
 }
 
+int64_t source_file_length(SourceFiles& files, std::string_view dos_name) {
+  const SourceFile& file = source_file(files, dos_name);
+  if (!file.handle.is_open() || is_directory(file.handle)) return -1;
+  return file_size(file.handle);
+}
+
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
   std::string text;
   for (std::size_t k = 0; k < width; ++k) {

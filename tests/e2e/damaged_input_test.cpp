@@ -168,7 +168,12 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
 
   ASSERT_FALSE(run.timed_out) << "no end within " << kTimeoutSeconds << " s";
   EXPECT_EQ(run.term_signal, 0) << support::describe(run);
-  EXPECT_EQ(run.err, "") << "a sanitizer or the C library reported something";
+  // Damaged files may draw the fit check's warning before the confirmation, and nothing else.
+  EXPECT_TRUE(run.err.empty() || support::is_fit_warning(run.err, program))
+      << "a sanitizer or the C library reported something:\n" << run.err;
+  if (c.outcome == Outcome::config_error) {
+    EXPECT_EQ(run.err, "");  // the fit check comes after the .CFG
+  }
   const bool completed = run.out.find("Program Complete!") != std::string::npos;
   switch (c.outcome) {
     case Outcome::completes:

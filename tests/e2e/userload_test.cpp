@@ -658,16 +658,18 @@ TEST(UserloadCommandLine, HelpAndUsageErrors) {
 
 // ---------------------------------------------------------------- a full base
 
+// Alone, the load takes about 0.2 s; the limits leave room for a machine that runs the whole
+// suite in parallel on two cores, and still catch a load that grows faster than the rows.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kSecondsAllowed = 10.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 constexpr double kSecondsAllowed = 10.0;
 #else
-constexpr double kSecondsAllowed = 1.0;
+constexpr double kSecondsAllowed = 5.0;
 #endif
 #else
-constexpr double kSecondsAllowed = 1.0;
+constexpr double kSecondsAllowed = 5.0;
 #endif
 
 TEST(UserloadFullBase, NineThousandUsersLoadBackQuickly) {

@@ -52,6 +52,10 @@ bool load_record(SourceFiles& files, SourceRecord& record, std::string_view dos_
 int64_t load_count_header(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
                           std::size_t length);
 
+// The length of the DOS-named file of the current directory, opened read-only; -1 when it
+// cannot be opened.
+int64_t source_file_length(SourceFiles& files, std::string_view dos_name);
+
 // Text that ends at its first NUL or after `width` bytes, whichever comes first.
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width);
 // One length byte n, then a room of `capacity` bytes; the text is the first n bytes (at most
