@@ -37,6 +37,22 @@ bool reported(std::string_view file_name, WriteResult result) {
   return false;
 }
 
+// "\b\b\b\b%4.4ld" of a user number from 1, written out: printf for every user is a good part
+// of a run's time.
+std::string counter_text(int32_t number) {
+  char text[16] = "\b\b\b\b";
+  char digits[12];
+  std::size_t count = 0;
+  uint32_t value = static_cast<uint32_t>(number);
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count < 4) digits[count++] = '0';
+  for (std::size_t k = 0; k < count; ++k) text[4 + k] = digits[count - 1 - k];
+  return std::string(text, 4 + count);
+}
+
 int finish(int status) {
   console_end_line_at_terminal();
   console_flush();
@@ -191,7 +207,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   int32_t skipped = 0;
   UserRecord record;
   for (int32_t i = 0; i < *count; ++i) {
-    console_write(format_long("\b\b\b\b%4.4ld", static_cast<long>(i) + 1));
+    console_write(counter_text(i + 1));
     console_flush_if_terminal();
     reset_user_record(record, config);
     ops.read_user(run, i, record);

@@ -28,10 +28,15 @@ void put_dec(UserImage& image, Slot slot, int64_t value) { put(image, slot, std:
 
 void put_udec(UserImage& image, Slot slot, uint32_t value) { put(image, slot, std::to_string(value)); }
 
+// Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x").
 void put_hex(UserImage& image, Slot slot, uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
-  put(image, slot, text);
+  char text[8];
+  std::size_t start = sizeof text;
+  do {
+    text[--start] = "0123456789abcdef"[value & 0xf];
+    value >>= 4;
+  } while (value != 0);
+  put(image, slot, std::string_view(text + start, sizeof text - start));
 }
 
 // The level slot of every record but the first.
