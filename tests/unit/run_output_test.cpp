@@ -154,16 +154,18 @@ TEST(OutputReplacement, KilledRunLeavesTheOldOutputAndTheNextRunSucceeds) {
     int32_t user;      // reading this user kills the run
     const char* step;  // or reaching this step of the replacement
     Output after;      // what the killed run leaves
+    bool leaves_temp;  // and a temporary file, which the next run removes
   };
   const std::vector<Case> cases = {
-      {"reading the first user", 0, nullptr, old},
-      {"reading the second user", 1, nullptr, old},
-      {"after 200 users, the buffers flushed twice", 200, nullptr, old},
-      {"reading the last user", kUsers - 1, nullptr, old},
-      {"both files on the disk, none in place", kNoKill, "synced", old},
+      {"reading the first user", 0, nullptr, old, false},
+      {"reading the second user", 1, nullptr, old, true},
+      {"after 200 users, the buffers flushed twice", 200, nullptr, old, true},
+      {"reading the last user", kUsers - 1, nullptr, old, true},
+      {"both files on the disk, none in place", kNoKill, "synced", old, true},
       // Two files cannot change places in one step: between the renames NAME.DAT is new.
-      {"NAME.DAT in place, USER.DAT not yet", kNoKill, "name_replaced", {old.user_dat, fresh.name_dat}},
-      {"both in place, before the directory sync", kNoKill, "replaced", fresh},
+      {"NAME.DAT in place, USER.DAT not yet", kNoKill, "name_replaced", {old.user_dat, fresh.name_dat},
+       true},
+      {"both in place, before the directory sync", kNoKill, "replaced", fresh, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,6 +174,7 @@ TEST(OutputReplacement, KilledRunLeavesTheOldOutputAndTheNextRunSucceeds) {
     const ChildEnd killed = run_child(dir.path(), {}, c.user, c.step);
     ASSERT_TRUE(killed.killed) << killed.exit_status << killed.console;
     EXPECT_TRUE(output_in(dir.path()) == c.after);
+    EXPECT_EQ(temp_files(dir.path()).empty(), !c.leaves_temp);
 
     const ChildEnd next = run_child(dir.path(), {}, kNoKill, nullptr);
     EXPECT_EQ(next.exit_status, 0) << next.console;
