@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -99,7 +100,13 @@ RunResult run_program(const std::string& program, const std::string& dir,
     ::dup2(out.write_end, 1);
     ::dup2(err.write_end, 2);
     int code = 0;
-    if (::chdir(dir.c_str()) != 0) {
+    const bool user_changed =
+        options.run_as_user < 0 ||
+        (::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(options.run_as_user)) == 0 &&
+         ::setuid(static_cast<uid_t>(options.run_as_user)) == 0);
+    if (!user_changed) {
+      code = 3;
+    } else if (::chdir(dir.c_str()) != 0) {
       code = 1;
     } else {
       ::execve(path.c_str(), argv.data(), envp.data());
@@ -175,7 +182,9 @@ RunResult run_program(const std::string& program, const std::string& dir,
   if (WIFSIGNALED(wstatus)) result.term_signal = WTERMSIG(wstatus);
   if (result.start_failed) {
     result.exit_status = -1;
-    result.err += code == 1 ? "cannot enter directory " + dir : "cannot execute " + path;
+    result.err += code == 1   ? "cannot enter directory " + dir
+                  : code == 3 ? "cannot become user " + std::to_string(options.run_as_user)
+                              : "cannot execute " + path;
   }
   return result;
 }

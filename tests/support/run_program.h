@@ -25,6 +25,9 @@ struct RunOptions {
   // Variables removed from the program's environment.
   std::vector<std::string> unset_env = {};
   int timeout_seconds = 120;
+  // When not -1, the program runs as this user and group, without supplementary groups (the
+  // test runs as root for that): an unprivileged user meets file permissions that root passes.
+  int run_as_user = -1;
 };
 
 // The full path of a built program.
