@@ -34,8 +34,6 @@ struct BreskelProgram {
   using Day = uint16_t;  // days since 1 January 1900
 
   static constexpr const char* kProgram = "BRESKEL";
-  static constexpr const char* kTitle = "WildCat 3.xx to Raradedede User File Converter";
-  static constexpr const char* kMainLevelWording = "";
   static constexpr const char* kSourceName = "allusers.dat";
   static constexpr const char* kSetPassword = "pa55Word";
   static constexpr const char* kStoredPassword = "PA55WORD";

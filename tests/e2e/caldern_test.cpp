@@ -13,6 +13,7 @@
 
 #include "fixtures/rbbs.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -33,17 +34,7 @@ constexpr uint32_t kFixedMisc = 0x36910;
 constexpr uint32_t kDisplayZero = 0x8000;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kProgram;
-    p.title = "RBBS 17.x to Raradedede User File Converter";
-    p.usage_title = "RBBS 14.7 to Raradedede User File Converter";
-    p.main_level_wording = "Use RBBS Level";
-    p.summary_format = "\r\n\r\n%4.4ld users not imported because of inactivity or deletion";
-    p.sysop_reminder = true;
-    return p;
-  }();
-  return program;
+  return support::console_of(kProgram);
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<RbbsUser>& users,

@@ -14,6 +14,7 @@
 
 #include "fixtures/wwiv.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -31,13 +32,7 @@ constexpr const char* kProgram = "FOXMERE";
 constexpr uint32_t kFixedMisc = 0x36910;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p = support::console_program(
-        kProgram, "WWIV 4.22 to Raradedede User File Converter", "Use WWIV Main Level");
-    p.layout = support::ConfigLayout::short_form;
-    return p;
-  }();
-  return program;
+  return support::console_of(kProgram);
 }
 
 support::ConfigLines short_cfg() {

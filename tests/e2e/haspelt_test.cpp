@@ -11,6 +11,7 @@
 
 #include "fixtures/turboard.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -33,9 +34,7 @@ constexpr uint32_t kFixedMisc = 0x36906;
 constexpr int64_t kDay = 86400;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = support::console_program(
-      "HASPELT", "TurBoard 1.xx to Raradedede User File Converter", "Use TurBoard Level");
-  return program;
+  return support::console_of("HASPELT");
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<TurboardUser>& users,

@@ -10,6 +10,7 @@
 
 #include "fixtures/roboboard.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -28,9 +29,7 @@ using Cfg = support::ConfigLines;
 constexpr uint32_t kFixedMisc = 0x36916;
 
 const support::ConsoleProgram& jorvane() {
-  static const support::ConsoleProgram program = support::console_program(
-      "JORVANE", "RoboBoard 1.xx to Raradedede User File Converter", "Use RoboBoard Level");
-  return program;
+  return support::console_of("JORVANE");
 }
 
 // Writes both files under the given spellings and JORVANE.CFG, runs the program with Enter.

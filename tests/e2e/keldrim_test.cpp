@@ -30,8 +30,6 @@ struct KeldrimProgram {
   using Day = int32_t;  // days since 1 January 1600
 
   static constexpr const char* kProgram = "KELDRIM";
-  static constexpr const char* kTitle = "WildCat 2.xx to Raradedede User File Converter";
-  static constexpr const char* kMainLevelWording = "Use WildCat Level";
   static constexpr const char* kSourceName = "USERFILE.DAT";
   static constexpr const char* kSetPassword = "Keld-42x";
   static constexpr const char* kStoredPassword = "KELD-42X";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixtures/searchlight.h"
+#include "support/console_programs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -28,16 +29,7 @@ using fixtures::searchlight_date;
 using support::ConfigLines;
 using support::ExpectedUser;
 
-const support::ConsoleProgram kLostarn{
-    "LOSTARN",
-    "SearchLight 2.xx to Raradedede User File Converter",
-    "",
-    "Use SearchLight Main Level",
-    "",
-    support::ConfigLayout::standard,
-    "\r\n\r\n%4.4ld users not imported because of inactivity",
-    true,
-};
+const support::ConsoleProgram& kLostarn = support::console_of("LOSTARN");
 
 constexpr const char* kSourceName = "USER.SL2";
 // Bits every record gets: 0x100, 0x800, 0x2000, 0x4000, 0x10000, 0x20000.

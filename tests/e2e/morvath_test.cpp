@@ -13,6 +13,7 @@
 
 #include "fixtures/ultrabbs.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -33,9 +34,7 @@ using namespace users_dat_cases;
 constexpr uint32_t kFixedMisc = 0x36916;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = support::console_program(
-      "MORVATH", "UltraBBS 2.xx to Raradedede User File Converter", "Use UltraBBS Level");
-  return program;
+  return support::console_of("MORVATH");
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<UltraUser>& users,

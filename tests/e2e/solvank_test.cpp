@@ -12,6 +12,7 @@
 
 #include "e2e/main_xfer_cases.h"
 #include "fixtures/remote_access2.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 #include "support/record_bytes.h"
 
@@ -29,16 +30,7 @@ constexpr const char* kUsersBbs = "USERS.BBS";
 constexpr uint32_t kFixedMisc = 0x16900;
 
 const support::ConsoleProgram& solvank_console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kProgram;
-    p.title = "Remote Access 2.xx to Raradedede User Converter";
-    p.main_level_wording = "Use Remote Access Level";
-    p.xfer_level_wording = "Same as Main Level";
-    p.layout = support::ConfigLayout::main_xfer;
-    return p;
-  }();
-  return program;
+  return support::console_of(kProgram);
 }
 
 RemoteAccess2User named(const std::string& name) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixtures/pcboard.h"
+#include "support/console_programs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -29,16 +30,7 @@ using support::letters;
 using support::RunResult;
 using support::ShownConfig;
 
-const support::ConsoleProgram kTalquin{
-    "TALQUIN",
-    "PCBoard to Raradedede User File Converter",
-    "",
-    "Use PCBoard Level",
-    "",
-    support::ConfigLayout::standard,
-    "\r\n\r\n%4.4ld users not imported because of inactivity",
-    false,
-};
+const support::ConsoleProgram& kTalquin = support::console_of("TALQUIN");
 
 // Bits the reader always sets: 0x10, 0x100, 0x800, 0x2000, 0x4000, 0x10000, 0x20000.
 constexpr uint32_t kFixedMisc = 0x36910;

@@ -7,7 +7,7 @@
 // A program's test file gives a struct with what differs and instantiates the suite for it:
 //
 //   using User = fixtures::Telegard27User;            the fixture's record of the version
-//   static constexpr const char* kName, kTitle;       program name and title
+//   static constexpr const char* kName;               program name
 //   static std::vector<uint8_t> user_lst(users, record0 = record0(), tail = 0);
 //   static User record0();                            USER.LST and its file record 0
 //   static void no_notes(ExpectedUser&);              the comment of a user without notes
@@ -34,6 +34,7 @@
 
 #include "fixtures/telegard.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -71,9 +72,7 @@ class TelegardCases : public ::testing::Test, public Program {
   using User = typename Program::User;
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = support::console_program(
-        Program::kName, Program::kTitle, "Use Telegard Level");
-    return program;
+    return support::console_of(Program::kName);
   }
 
   // Writes USER.LST (under the given spelling) and <PROGRAM>.CFG, runs the program with Enter.

@@ -12,6 +12,7 @@
 
 #include "fixtures/gap.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -30,9 +31,7 @@ using Cfg = support::ConfigLines;
 constexpr uint32_t kFixedMisc = 0x36910;
 
 const support::ConsoleProgram& tirmond() {
-  static const support::ConsoleProgram program = support::console_program(
-      "TIRMOND", "GAP to Raradedede User File Converter", "Use GAP Level");
-  return program;
+  return support::console_of("TIRMOND");
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<uint8_t>& users_dat,

@@ -7,7 +7,7 @@
 //
 // A program's test file gives a struct with what differs and instantiates the suite for it:
 //
-//   static constexpr const char* kName, kTitle;   program name and title
+//   static constexpr const char* kName;           program name
 //   static std::string alias(const std::string& user_name, const std::string& alias_field);
 //                                                 the alias written, from the capitalised
 //                                                 user name and alias field
@@ -26,6 +26,7 @@
 
 #include "fixtures/tribbs.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -49,9 +50,7 @@ template <typename Program>
 class TribbsCases : public ::testing::Test, public Program {
  public:
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = support::console_program(
-        Program::kName, Program::kTitle, "Use TriBBS Level");
-    return program;
+    return support::console_of(Program::kName);
   }
 
   static support::Conversion convert(const support::ScratchDir& dir, const std::vector<TribbsUser>& users,

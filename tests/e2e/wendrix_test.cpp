@@ -13,6 +13,7 @@
 
 #include "fixtures/spitfire.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -32,14 +33,7 @@ static_assert(kFixedMisc == 0x32910);
 using Cfg = support::ConfigLines;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p = support::console_program(
-        kName, "SpitFire 2.xx, 3.xx to Raradedede User Converter", "Use SpitFire Level");
-    p.sysop_reminder = true;
-    p.defaults_title_single_break = true;
-    return p;
-  }();
-  return program;
+  return support::console_of(kName);
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<SpitfireUser>& users,

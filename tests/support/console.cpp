@@ -1,7 +1,5 @@
 #include "support/console.h"
 
-#include <utility>
-
 #include <cstdio>
 
 namespace support {
@@ -116,15 +114,6 @@ std::string completion(const ConsoleProgram& program, int64_t skipped, bool path
     s += "\r\n\r\nREMEMBER: Edit your Sysop account password in the Raradedede user editor!";
   }
   return s;
-}
-
-ConsoleProgram console_program(std::string program_name, std::string title,
-                               std::string main_level_wording) {
-  ConsoleProgram program;
-  program.program_name = std::move(program_name);
-  program.title = std::move(title);
-  program.main_level_wording = std::move(main_level_wording);
-  return program;
 }
 
 std::string full_run(const ConsoleProgram& program, const ShownConfig& config, int64_t count,

@@ -12,22 +12,17 @@ enum class ConfigLayout { standard, main_xfer, short_form };
 
 // The constant texts of one program.
 struct ConsoleProgram {
-  std::string program_name;        // "TALQUIN"
-  std::string title;               // "PCBoard to Raradedede User File Converter"
-  std::string usage_title;         // empty: the usage screen shows `title`
-  std::string main_level_wording;  // shown for default main level 0; empty: "0"
-  std::string xfer_level_wording;  // the same for the transfer level (main_xfer)
+  std::string program_name = {};        // "TALQUIN"
+  std::string title = {};               // "PCBoard to Raradedede User File Converter"
+  std::string usage_title = {};         // empty: the usage screen shows `title`
+  std::string main_level_wording = {};  // shown for default main level 0; empty: "0"
+  std::string xfer_level_wording = {};  // the same for the transfer level (main_xfer)
   ConfigLayout layout = ConfigLayout::standard;
   std::string summary_format = "\r\n\r\n%4.4ld users not imported because of inactivity";
   bool sysop_reminder = false;
   // The defaults screen follows the title with one line break instead of two.
   bool defaults_title_single_break = false;
 };
-
-// The constant texts of a program that has the common ones but for its name, title and the
-// wording shown for default main level 0.
-ConsoleProgram console_program(std::string program_name, std::string title,
-                               std::string main_level_wording);
 
 // The values the defaults screen shows (after the range checks).
 struct ShownConfig {

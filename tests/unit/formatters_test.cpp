@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convcore/formatters.h"
+#include "support/dates.h"
 
 namespace {
 
@@ -112,11 +113,16 @@ TEST(DateToTime, YearsFarOutsideTheRangeGiveNoDate) {
 TEST(DateToTime, ShortTextsAreReadSafely) {
   TimeZone tz("UTC");
   // Missing positions read as no digits; nothing is read beyond the text.
-  EXPECT_EQ(conv::date_to_time("01/02/7"), conv::date_to_time("01/02/07"));
+  const int32_t jan_2_1907 = support::utc_midnight32(1907, 1, 2);
+  EXPECT_EQ(conv::date_to_time("01/02/7"), jan_2_1907);  // year 7
+  EXPECT_EQ(conv::date_to_time("01/02/07"), jan_2_1907);
   EXPECT_EQ(conv::date_to_time("1"), 0);  // month 1, day 0, year 1900
   EXPECT_EQ(conv::date_to_time_or_blank("0"), 0);
-  (void)conv::yymmdd_to_time("93");
-  (void)conv::yymmdd_to_time("");
+  // The bytes after a short text read as NUL, digit value -48: "93" is year 1993, month and day
+  // 10 * -48 - 48 = -528, so no months are added and day - 1 = -529 days go back from 1 January.
+  EXPECT_EQ(conv::yymmdd_to_time("93"), support::utc_midnight32(1993, 1, 1) - 529 * kDay);
+  // Year 1900 - 528 = 1372 lies far outside the 32-bit times.
+  EXPECT_EQ(conv::yymmdd_to_time(""), 0);
 }
 
 TEST(DateToTime, VariantsAndTheirEmptyDates) {
