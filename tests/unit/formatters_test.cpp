@@ -15,28 +15,11 @@
 
 #include "convcore/formatters.h"
 #include "support/dates.h"
+#include "unit/unit_support.h"
 
 namespace {
 
-// Sets TZ for the life of the object and puts the old value back.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~TimeZone() {
-    if (saved_)
-      ::setenv("TZ", saved_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using unit::TimeZone;
 
 constexpr int32_t kDay = 86400;
 
