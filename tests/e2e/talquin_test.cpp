@@ -453,6 +453,23 @@ TEST_F(TalquinTest, DatesAreLocalMidnightsOfTheHostTimeZone) {
   support::expect_output(output_files(dir()), main_expected(0, new_york), kMainNames);
 }
 
+// Without TZ the dates are local midnights of the system's own zone (/etc/localtime), as the C
+// library reads it. (On a host kept on UTC they are the UTC midnights.)
+TEST_F(TalquinTest, DatesAreLocalMidnightsOfTheSystemZoneWithoutTz) {
+  write_users(main_users());
+  write("TALQUIN.CFG", main_cfg());
+  support::RunOptions without_tz;
+  without_tz.unset_env = {"TZ"};
+
+  const RunResult result = support::run_program("TALQUIN", dir(), {}, "\r", without_tz);
+
+  support::expect_run(result, support::full_run(kTalquin, main_shown(), 6, 0, false));
+  const MidnightFn system_zone = [](int y, int m, int d) {
+    return static_cast<int32_t>(support::system_zone_midnight(y, m, d));
+  };
+  support::expect_output(output_files(dir()), main_expected(0, system_zone), kMainNames);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dates of the past: 1 January 1900 to 2038 as the bytes give them.
 
