@@ -537,23 +537,4 @@ TEST_F(Breskel, MissingConfigurationFile) {
   EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
 }
 
-TEST_F(Breskel, CtrlCAbortsBeforeAnythingIsRead) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE")}));
-  const support::RunResult result =
-      support::run_program(kProgram, dir.path(), {}, "\x03", options_with_password());
-  support::expect_run(result,
-                      support::defaults_screen(console_program(), config.shown(20)) +
-                          support::abort_text(console_program()),
-                      0);
-  EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
-}
-
-TEST_F(Breskel, UsageScreen) {
-  support::ScratchDir dir;
-  support::expect_run(run(dir, options_with_password(), {"/?"}), support::usage_screen(console_program()));
-}
-
 }  // namespace

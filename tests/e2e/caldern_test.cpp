@@ -377,15 +377,6 @@ TEST(Caldern, CountsWholeRecordsAndRemovesEarlierOutput) {
   }
 }
 
-TEST(Caldern, UsageScreenNamesRbbs147) {
-  support::ScratchDir dir;
-  const support::RunResult run = support::run_program(kProgram, dir.path(), {"/?"}, "", support::utc_options());
-  EXPECT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::usage_screen(console()), run.out));
-  EXPECT_NE(run.out.find("RBBS 14.7 to Raradedede User File Converter"), std::string::npos);
-  EXPECT_EQ(run.out.find("RBBS 17.x"), std::string::npos);
-}
-
 TEST(Caldern, MissingConfigurationEndsTheRunBeforeAnything) {
   support::ScratchDir dir;
   support::expect_missing_config_run(console(), dir, "MAINU.DEF", fixtures::rbbs_mainu_def({named("Someone")}));

@@ -130,19 +130,6 @@ std::optional<std::string> expected_count_line(const conv::ConverterProfile& pro
   return std::nullopt;
 }
 
-// Regular files of a directory and their bytes.
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : support::list_dir(dir)) {
-    struct stat info;
-    const std::string path = dir + "/" + name;
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      files[name] = support::read_file(path);
-    }
-  }
-  return files;
-}
-
 // The unprivileged user "nobody" (and its group), for the cases that root would pass.
 constexpr int kUnprivilegedUser = 65534;
 
@@ -159,7 +146,7 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
   SCOPED_TRACE(c.what);
   const std::string program = converter.profile.program_name;
   const support::ScratchDir dir;
-  for (const auto& [name, bytes] : snapshot(sample_dir(converter))) {
+  for (const auto& [name, bytes] : support::snapshot(sample_dir(converter))) {
     support::write_file(dir.file(name), bytes);
   }
   for (const auto& [name, bytes] : c.files) {
@@ -183,7 +170,7 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
     }
   }
 
-  const std::map<std::string, std::string> before = snapshot(dir.path());
+  const std::map<std::string, std::string> before = support::snapshot(dir.path());
   const std::vector<std::string> names_before = support::list_dir(dir.path());
   const RunResult run = support::run_with_enter(program, dir, c.args, options);
 
@@ -228,7 +215,7 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
 
   // Every file found is as it was; nothing but USER.DAT and NAME.DAT is new.
   if (c.read_only_count_file) ::chmod(count_path.c_str(), 0644);
-  std::map<std::string, std::string> after = snapshot(dir.path());
+  std::map<std::string, std::string> after = support::snapshot(dir.path());
   std::vector<std::string> new_names;
   for (const std::string& name : support::list_dir(dir.path())) {
     if (std::find(names_before.begin(), names_before.end(), name) == names_before.end()) {

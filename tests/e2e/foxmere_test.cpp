@@ -558,21 +558,6 @@ TEST(Foxmere, MissingUserFileEndsTheRunBeforeTheDefaults) {
   EXPECT_EQ(support::read_file(dir.file("NAME.DAT")), "old name");
 }
 
-TEST(Foxmere, CtrlCLeavesEarlierOutputAlone) {
-  support::ScratchDir dir;
-  const support::ConfigLines cfg = short_cfg();
-  support::write_config(dir, kProgram, cfg);
-  support::write_file(dir.file("USER.LST"), fixtures::wwiv_user_lst({named("Someone")}));
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  support::write_file(dir.file("NAME.DAT"), std::string("old name"));
-  const support::RunResult run = support::run_program(kProgram, dir.path(), {}, "\x03", support::utc_options());
-  EXPECT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::defaults_screen(console(), cfg.shown()) + support::abort_text(console()),
-                                   run.out));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_EQ(support::read_file(dir.file("NAME.DAT")), "old name");
-}
-
 TEST(Foxmere, WritesUnderTheGivenPath) {
   support::ScratchDir dir;
   const support::ConfigLines cfg = short_cfg();

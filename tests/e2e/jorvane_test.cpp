@@ -557,12 +557,6 @@ TEST(Jorvane, OutputPathArgument) {
   support::expect_output(support::read_output(dir.file("DODA/DATA/USER")), {e}, {"A"});
 }
 
-TEST(Jorvane, UsageScreen) {
-  support::ScratchDir dir;
-  const support::RunResult run = support::run_program("JORVANE", dir.path(), {"/?"}, "");
-  support::expect_run(run, support::usage_screen(jorvane()));
-}
-
 TEST(Jorvane, MissingConfigurationEndsTheRun) {
   support::ScratchDir dir;
   support::write_file(dir.file("ROBOUSR2.DAT"), fixtures::robousr2_file({named("A")}));
@@ -575,20 +569,6 @@ TEST(Jorvane, MissingFirstFileEndsTheRunAfterTheDefaults) {
   Cfg cfg;
   cfg.flag_set2 = "B";
   support::expect_missing_source_run(jorvane(), dir, cfg, cfg.shown(), "ROBOUSR1.DAT");
-}
-
-TEST(Jorvane, CtrlCAbortsWithNothingWritten) {
-  support::ScratchDir dir;
-  Cfg cfg;
-  support::write_file(dir.file("ROBOUSR1.DAT"), fixtures::robousr1_file({named("A")}));
-  support::write_file(dir.file("ROBOUSR2.DAT"), fixtures::robousr2_file({named("A")}));
-  support::write_config(dir, "JORVANE", cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  const support::RunResult run =
-      support::run_program("JORVANE", dir.path(), {}, "x\x03", support::utc_options());
-  support::expect_run(run, support::defaults_screen(jorvane(), cfg.shown()) + support::abort_text(jorvane()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
 }
 
 }  // namespace

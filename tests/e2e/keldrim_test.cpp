@@ -394,18 +394,4 @@ TEST_F(Keldrim, MissingConfigurationFile) {
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 
-TEST_F(Keldrim, EndOfInputAtTheConfirmationAborts) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}));
-  const support::RunResult result =
-      support::run_program(kProgram, dir.path(), {}, "", options_with_password());
-  support::expect_run(result,
-                      support::defaults_screen(console_program(), config.shown(0)) +
-                          support::abort_text(console_program()),
-                      1);
-  EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
-}
-
 }  // namespace

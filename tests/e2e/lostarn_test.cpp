@@ -510,21 +510,6 @@ TEST_F(LostarnTest, LowerCaseSourceName) {
   support::expect_output(scratch, {first, expected_plain(config, "Ben")}, {"Ann", "Ben"});
 }
 
-// Ctrl-C at the confirmation: the abort texts and no reminder; earlier output stays.
-TEST_F(LostarnTest, CtrlCAborts) {
-  const Config config;
-  support::write_config(scratch, "LOSTARN", config);
-  support::write_file(scratch.file(kSourceName),
-                      fixtures::searchlight_user_file({plain_user("ANN")}));
-  support::write_file(scratch.file("USER.DAT"), std::string("old user"));
-  const support::RunResult run =
-      support::run_program("LOSTARN", scratch.path(), {}, "\x03", support::utc_options());
-  support::expect_run(run, support::defaults_screen(kLostarn, config.shown()) +
-                               support::abort_text(kLostarn));
-  EXPECT_EQ(support::read_file(scratch.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(scratch.file("NAME.DAT")));
-}
-
 // With an output path the files go to <path>\DATA\USER\ and the copy hint is left out; the
 // reminder still ends the run.
 TEST_F(LostarnTest, OutputPath) {

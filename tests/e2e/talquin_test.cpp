@@ -786,26 +786,6 @@ TEST_F(TalquinTest, MissingUsersFileEndsTheRunAfterTheConfirmation) {
   expect_old_output(1, "Old User");
 }
 
-TEST_F(TalquinTest, UsageRequestPrintsTheUsageAndNothingElse) {
-  const std::string usage =
-      "\r\nPCBoard to Raradedede User File Converter\r\n"
-      "\r\nUsage: TALQUIN [DODA Path]\r\n"
-      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-      "    (default=current path)\r\n";
-  ASSERT_EQ(support::usage_screen(kTalquin), usage);
-  // No configuration and no source: the usage needs neither, and reads no key.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"/?"}, std::vector<std::string>{"/?", "out"}}) {
-    support::expect_run(run_talquin(dir(), args, ""), usage);
-    EXPECT_TRUE(support::list_dir(dir()).empty());
-  }
-  // With everything in place it still converts nothing.
-  write_users({plain_user("FIRST USER", "931205")});
-  write("TALQUIN.CFG", plain_cfg());
-  support::expect_run(run_talquin(dir(), {"/?"}, "\r"), usage);
-  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
-}
-
 // ---------------------------------------------------------------------------------------------
 // The record count and earlier output.
 

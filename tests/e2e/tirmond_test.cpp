@@ -491,23 +491,4 @@ TEST(Tirmond, MissingConfigurationEndsTheRun) {
   support::expect_missing_config_run(tirmond(), dir, "USERS.DAT", fixtures::gap_users_file({named("A")}));
 }
 
-TEST(Tirmond, CtrlCAfterTheCountWritesNothing) {
-  support::ScratchDir dir;
-  Cfg cfg;
-  cfg.exemptions = "E";
-  support::write_file(dir.file("USERS.DAT"), fixtures::gap_users_file({named("A")}));
-  support::write_config(dir, "TIRMOND", cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  const support::RunResult run =
-      support::run_program("TIRMOND", dir.path(), {}, "\x03", support::utc_options());
-  support::expect_run(run, support::defaults_screen(tirmond(), cfg.shown()) + support::abort_text(tirmond()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-}
-
-TEST(Tirmond, UsageScreen) {
-  support::ScratchDir dir;
-  support::expect_run(support::run_program("TIRMOND", dir.path(), {"/?"}, ""),
-                      support::usage_screen(tirmond()));
-}
-
 }  // namespace

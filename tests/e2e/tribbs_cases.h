@@ -559,23 +559,6 @@ TYPED_TEST_P(TribbsCases, UserFileThatCannotBeOpenedInTheLoopGivesResetRecords) 
   support::expect_output(support::read_output(dir.path()), {sysop, reset}, {"", ""});
 }
 
-TYPED_TEST_P(TribbsCases, UsageScreenAndAbort) {
-  using T = TestFixture;
-  support::ScratchDir dir;
-  Cfg cfg;
-  support::write_file(dir.file("USERS.DAT"), fixtures::tribbs_users_file({T::named("Someone")}));
-  support::write_config(dir, T::kName, cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-
-  support::expect_run(support::run_program(T::kName, dir.path(), {"/?"}, "\r", support::utc_options()),
-                      support::usage_screen(T::console()));
-  // Ctrl-C at the confirmation: nothing deleted or written.
-  support::expect_run(support::run_program(T::kName, dir.path(), {}, "x\x03", support::utc_options()),
-                      support::defaults_screen(T::console(), cfg.shown()) + support::abort_text(T::console()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
-}
-
 REGISTER_TYPED_TEST_SUITE_P(TribbsCases, ConvertsEveryFieldOfEveryUser, OptionWordsFollowTheBitTable,
                             TelephoneTakesTheDigitsOfItsFirstTwelveBytes,
                             DatesBecomeLocalMidnightsAndTheBirthDateStaysText,
@@ -584,7 +567,6 @@ REGISTER_TYPED_TEST_SUITE_P(TribbsCases, ConvertsEveryFieldOfEveryUser, OptionWo
                             MissingConfigurationEndsTheRunBeforeAnything,
                             MissingUserFileEndsTheRunAfterTheDefaults,
                             TextsAreUntrimmedAndCountersKeepTheirBits, WritesUnderTheGivenPath,
-                            UserFileThatCannotBeOpenedInTheLoopGivesResetRecords,
-                            UsageScreenAndAbort);
+                            UserFileThatCannotBeOpenedInTheLoopGivesResetRecords);
 
 }  // namespace tribbs_cases

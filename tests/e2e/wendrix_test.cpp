@@ -474,26 +474,6 @@ TEST(Wendrix, DefaultsScreenHasOneLineBreakAfterTheTitle) {
             std::string::npos);
 }
 
-TEST(Wendrix, UsageScreenShowsTheTitleAsUsual) {
-  support::ScratchDir dir;
-  support::expect_run(support::run_program(kName, dir.path(), {"/?"}, "", support::utc_options()),
-                      "\r\nSpitFire 2.xx, 3.xx to Raradedede User Converter\r\n\r\nUsage: WENDRIX [DODA Path]\r\n"
-                      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-                      "    (default=current path)\r\n");
-}
-
-TEST(Wendrix, CtrlCAbortsWithoutTheReminder) {
-  support::ScratchDir dir;
-  Cfg cfg;
-  support::write_file(dir.file("SFUSERS.DAT"), fixtures::spitfire_users_file({named("Someone")}));
-  support::write_config(dir, kName, cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  support::expect_run(support::run_program(kName, dir.path(), {}, "a\x03", support::utc_options()),
-                      support::defaults_screen(console(), cfg.shown()) + support::abort_text(console()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
-}
-
 TEST(Wendrix, MissingConfigurationEndsTheRunWithoutTheReminder) {
   support::ScratchDir dir;
   support::expect_missing_config_run(console(), dir, "SFUSERS.DAT", fixtures::spitfire_users_file({named("Someone")}));

@@ -1,6 +1,6 @@
 // The console texts every converter program prints, put together from their fixed literals,
 // for comparing a program's whole standard output byte for byte. Standard output is a pipe in
-// the tests, so clearing the screen writes nothing.
+// most tests, so clearing the screen writes nothing; at a terminal it writes kClearScreen.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,9 @@
 namespace support {
 
 enum class ConfigLayout { standard, main_xfer, short_form };
+
+// What clearing the screen writes at a terminal: cursor home, erase the screen.
+inline constexpr const char* kClearScreen = "\x1b[H\x1b[2J";
 
 // The constant texts of one program.
 struct ConsoleProgram {

@@ -42,7 +42,9 @@ struct Pipe {
   Pipe& operator=(const Pipe&) = delete;
 };
 
-std::vector<std::string> child_environment(const RunOptions& options) {
+}  // namespace
+
+std::vector<std::string> program_environment(const RunOptions& options) {
   std::vector<std::string> env;
   auto overridden = [&](const std::string& entry) {
     const std::string name = entry.substr(0, entry.find('='));
@@ -62,15 +64,13 @@ std::vector<std::string> child_environment(const RunOptions& options) {
   return env;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
+std::vector<char*> exec_pointers(std::vector<std::string>& texts) {
   std::vector<char*> out;
   out.reserve(texts.size() + 1);
   for (std::string& text : texts) out.push_back(text.data());
   out.push_back(nullptr);
   return out;
 }
-
-}  // namespace
 
 std::string program_path(const std::string& program) {
   return std::string(CONV_BIN_DIR) + "/" + program;
@@ -87,9 +87,9 @@ RunResult run_program(const std::string& program, const std::string& dir,
   std::vector<std::string> argv_texts;
   argv_texts.push_back(path);
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<std::string> env_texts = child_environment(options);
-  std::vector<char*> argv = pointers(argv_texts);
-  std::vector<char*> envp = pointers(env_texts);
+  std::vector<std::string> env_texts = program_environment(options);
+  std::vector<char*> argv = exec_pointers(argv_texts);
+  std::vector<char*> envp = exec_pointers(env_texts);
 
   Pipe in, out, err, status;  // status: the child reports a failed chdir or exec through it
   const pid_t pid = ::fork();

@@ -30,6 +30,12 @@ struct RunOptions {
   int run_as_user = -1;
 };
 
+// The environment a program is started with: the test's own, with the variables of
+// `options.env` set and those of `options.unset_env` removed, as NAME=VALUE texts.
+std::vector<std::string> program_environment(const RunOptions& options);
+// Pointers to the texts followed by a null pointer, as execve takes them.
+std::vector<char*> exec_pointers(std::vector<std::string>& texts);
+
 // The full path of a built program.
 std::string program_path(const std::string& program);
 
