@@ -1,7 +1,5 @@
 #include "convcore/platform.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -20,6 +18,7 @@ namespace conv {
 namespace {
 
 std::string g_console_buffer;
+char g_console_last = '\n';  // the last character written to the console; none yet counts as a line end
 
 bool stdout_is_terminal() {
   static const bool terminal = isatty(STDOUT_FILENO) == 1;
@@ -74,7 +73,22 @@ int read_byte() {
   }
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
+bool path_exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `directory` whose name equals `name` without regard to case; empty if none.
+std::string find_entry_ignoring_case(const std::string& directory, std::string_view name) {
+  for (const std::string& entry : directory_names(directory)) {
+    if (same_dos_name(entry, name)) return entry;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool same_dos_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) !=
@@ -85,29 +99,8 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool path_exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of `directory` whose name equals `name` without regard to case; empty if none.
-std::string find_entry_ignoring_case(const std::string& directory, std::string_view name) {
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
-  std::string found;
-  while (struct dirent* entry = ::readdir(dir)) {
-    if (ascii_iequal(entry->d_name, name)) {
-      found = entry->d_name;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
-}
-
-}  // namespace
-
 void console_write(std::string_view text) {
+  if (!text.empty()) g_console_last = text.back();
   g_console_buffer.append(text);
   if (g_console_buffer.size() >= 1 << 16) console_flush();
 }
@@ -119,6 +112,10 @@ void console_flush() {
 
 void console_flush_if_terminal() {
   if (stdout_is_terminal()) console_flush();
+}
+
+void console_end_line_at_terminal() {
+  if (stdout_is_terminal() && g_console_last != '\n') console_write("\r\n");
 }
 
 void clear_screen() {
@@ -196,8 +193,6 @@ std::string resolve_host_path(std::string_view host_path) {
   }
   return resolved;
 }
-
-void remove_file(const std::string& host_path) { ::unlink(host_path.c_str()); }
 
 std::time_t local_to_time(std::tm& local) {
   // Naming the system zone file explicitly means the same zone, and lets the C library see that

@@ -131,9 +131,9 @@ TEST_P(EveryProgram, EnterConvertsAndCtrlCAbortsAtATerminal) {
     expect_waited_in_raw_mode(terminal);
     EXPECT_EQ(terminal.run.exit_status, 0) << support::describe(terminal.run);
     EXPECT_TRUE(support::bytes_equal(
-        support::as_shown_at_terminal(defaults_shown + kClearScreen +
-                                      support::progress_header(console(), kUsers) +
-                                      support::counters(kUsers) + support::completion(console(), 0, false)),
+        support::as_shown_at_terminal(support::ended_at_terminal(
+            defaults_shown + kClearScreen + support::progress_header(console(), kUsers) +
+            support::counters(kUsers) + support::completion(console(), 0, false))),
         terminal.run.out));
     const support::OutputFiles files = support::read_output(dir.path());
     EXPECT_EQ(files.user_dat.value_or("").size(), kUsers * support::kUserDatRecordSize);
@@ -151,7 +151,8 @@ TEST_P(EveryProgram, EnterConvertsAndCtrlCAbortsAtATerminal) {
     EXPECT_EQ(terminal.run.term_signal, 0) << "Ctrl-C arrived as a signal";
     EXPECT_EQ(terminal.run.exit_status, 0) << support::describe(terminal.run);
     EXPECT_TRUE(support::bytes_equal(
-        support::as_shown_at_terminal(defaults_shown + kClearScreen + support::abort_text(console())),
+        support::as_shown_at_terminal(
+            support::ended_at_terminal(defaults_shown + kClearScreen + support::abort_text(console()))),
         terminal.run.out));
     EXPECT_EQ(support::snapshot(dir.path()), before);
   }

@@ -1,6 +1,7 @@
 #include "support/console.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace support {
 namespace {
@@ -104,7 +105,7 @@ std::string counters(int64_t count) {
 
 std::string completion(const ConsoleProgram& program, int64_t skipped, bool path_given) {
   std::string s;
-  if (skipped - 1 > 0) s += format_long(program.summary_format.c_str(), skipped - 1);
+  if (skipped > 0) s += format_long(program.summary_format.c_str(), skipped);
   s += "\r\n\r\nProgram Complete!";
   if (!path_given) {
     s += "\r\n\r\n    You will now need to copy the USER.DAT and the NAME.DAT files that have\r\n"
@@ -114,6 +115,19 @@ std::string completion(const ConsoleProgram& program, int64_t skipped, bool path
     s += "\r\n\r\nREMEMBER: Edit your Sysop account password in the Raradedede user editor!";
   }
   return s;
+}
+
+std::string ended_at_terminal(const std::string& text) {
+  return text.ends_with('\n') ? text : text + "\r\n";
+}
+
+ConsoleProgram console_program(std::string program_name, std::string title,
+                               std::string main_level_wording) {
+  ConsoleProgram program;
+  program.program_name = std::move(program_name);
+  program.title = std::move(title);
+  program.main_level_wording = std::move(main_level_wording);
+  return program;
 }
 
 std::string full_run(const ConsoleProgram& program, const ShownConfig& config, int64_t count,

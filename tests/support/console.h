@@ -40,6 +40,11 @@ struct ShownConfig {
   uint32_t restrictions = 0;
 };
 
+// The constant texts of a program that has the common ones but for its name, title and the
+// wording shown for default main level 0.
+ConsoleProgram console_program(std::string program_name, std::string title,
+                               std::string main_level_wording);
+
 // 26 characters: 'A' + n where bit n is set, a blank elsewhere.
 std::string flags_to_letters(uint32_t set);
 
@@ -65,10 +70,14 @@ std::string counter(int64_t n);
 // The counters of 1 to count, one after the other.
 std::string counters(int64_t count);
 
-// What follows the loop: the summary line when more than one record was passed over, "Program
+// What follows the loop: the summary line when any record was passed over (with their number), "Program
 // Complete!", the copy hint when no output path was given, the reminder when the program has
 // one.
 std::string completion(const ConsoleProgram& program, int64_t skipped, bool path_given);
+
+// The console text of a whole run at a terminal: the last message is followed by a line break
+// (CR LF) unless it ends with one, so that the shell's prompt starts on a line of its own.
+std::string ended_at_terminal(const std::string& text);
 
 // A whole run from the defaults screen to the end, when every record was written.
 std::string full_run(const ConsoleProgram& program, const ShownConfig& config, int64_t count,

@@ -25,6 +25,9 @@ struct RunOptions {
   // Variables removed from the program's environment.
   std::vector<std::string> unset_env = {};
   int timeout_seconds = 120;
+  // Standard output is a pseudo-terminal in raw mode (its bytes arrive unchanged) instead of a
+  // pipe, as when the operator runs the program at a terminal.
+  bool stdout_terminal = false;
   // When not -1, the program runs as this user and group, without supplementary groups (the
   // test runs as root for that): an unprivileged user meets file permissions that root passes.
   int run_as_user = -1;

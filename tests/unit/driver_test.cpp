@@ -135,7 +135,7 @@ TEST(DriverInactivity, BoundariesOfTheRule) {
     EXPECT_EQ(conv::passes_inactivity(c.now, c.filter_time, c.limit), c.want) << c.what;
 }
 
-TEST(DriverSummary, OneLessThanThePassedOver) {
+TEST(DriverSummary, CountsEveryRecordPassedOver) {
   ConverterProfile p = test_profile();
   struct Case {
     int32_t skipped;
@@ -143,16 +143,16 @@ TEST(DriverSummary, OneLessThanThePassedOver) {
   };
   const std::vector<Case> cases = {
       {0, ""},
-      {1, ""},
-      {2, "\r\n\r\n0001 users not imported because of inactivity"},
-      {5, "\r\n\r\n0004 users not imported because of inactivity"},
-      {10001, "\r\n\r\n10000 users not imported because of inactivity"},
+      {1, "\r\n\r\n0001 users not imported because of inactivity"},
+      {2, "\r\n\r\n0002 users not imported because of inactivity"},
+      {5, "\r\n\r\n0005 users not imported because of inactivity"},
+      {10001, "\r\n\r\n10001 users not imported because of inactivity"},
   };
   for (const auto& c : cases) EXPECT_EQ(conv::summary_line(p, c.skipped), c.want) << c.skipped;
 
   p.summary_text = "\r\n\r\n%ld users were left out";
-  EXPECT_EQ(conv::summary_line(p, 3), "\r\n\r\n2 users were left out");
-  EXPECT_EQ(conv::summary_line(p, 1), "");
+  EXPECT_EQ(conv::summary_line(p, 3), "\r\n\r\n3 users were left out");
+  EXPECT_EQ(conv::summary_line(p, 0), "");
 }
 
 TEST(DriverFormat, FormatLong) {
@@ -255,9 +255,8 @@ TEST(DriverCount, CountFileThatIsADirectory) {
   EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 }
 
-// The count step opens its file for reading and writing. A directory in its place cannot be so
-// opened by anyone, root included.
-TEST(DriverCount, FileThatCannotBeOpenedForWriting) {
+// The count step opens its file read-only; a directory in its place is no count file.
+TEST(DriverCount, DirectoryInPlaceOfTheFile) {
   support::ScratchDir dir;
   CwdGuard cwd(dir.path());
   dir.make_dir("USERS.DAT");
@@ -266,8 +265,9 @@ TEST(DriverCount, FileThatCannotBeOpenedForWriting) {
   EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 }
 
-// A read-only file: its owner's permissions apply to everyone but root, so as root the count
-// step runs in a child process that has given up root for the unprivileged user 65534 ("nobody").
+// A read-only file is counted: the sources are never written. Its owner's permissions apply to
+// everyone but root, so as root the count step runs in a child process that has given up root
+// for the unprivileged user 65534 ("nobody").
 TEST(DriverCount, ReadOnlyFile) {
   support::ScratchDir dir;
   CwdGuard cwd(dir.path());
@@ -278,7 +278,7 @@ TEST(DriverCount, ReadOnlyFile) {
   const ConverterProfile p = test_profile();
   const ConverterOps ops;
   if (::geteuid() != 0) {
-    EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
+    EXPECT_EQ(count_with_new_run(p, ops), 5);
     return;
   }
   const pid_t child = ::fork();
@@ -288,12 +288,12 @@ TEST(DriverCount, ReadOnlyFile) {
     const int readable = ::open("USERS.DAT", O_RDONLY);  // the file itself is there to read
     if (readable < 0) ::_exit(4);
     ::close(readable);
-    ::_exit(count_with_new_run(p, ops) == std::nullopt ? 0 : 1);
+    ::_exit(count_with_new_run(p, ops) == 5 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: counted all the same; 3: cannot become the user; "
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not counted as 5 records; 3: cannot become the user; "
                                        "4: the file cannot be read";
 }
 
@@ -422,7 +422,7 @@ TEST_F(DriverRun, ConvertsPassesOverAndSummarises) {
                            "0005 users to convert.\r\n"
                            "Converting User Number     "
                            "\b\b\b\b0001\b\b\b\b0002\b\b\b\b0003\b\b\b\b0004\b\b\b\b0005"
-                           "\r\n\r\n0001 users not imported because of inactivity"
+                           "\r\n\r\n0002 users not imported because of inactivity"
                            "\r\n\r\nProgram Complete!" +
                            std::string(kCopyHint);
   EXPECT_EQ(out, want);
@@ -445,7 +445,7 @@ TEST_F(DriverRun, FirstRecordTakenBecomesTheSysopsAndExclusionsCount) {
   const std::string out = run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
   // Passed over: 0, 1, 2, 3; taken: 4 as output record 0.
-  EXPECT_NE(out.find("\r\n\r\n0003 users not imported because of inactivity\r\n\r\nProgram Complete!"),
+  EXPECT_NE(out.find("\r\n\r\n0004 users not imported because of inactivity\r\n\r\nProgram Complete!"),
             std::string::npos)
       << out;
   EXPECT_EQ(read_file(path("USER.DAT")), image_of(0, 4));

@@ -6,7 +6,7 @@
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
 #include "tribbs_user.h"
-#include "fixtures/tribbs.h"
+#include "fixture_builders/tribbs.h"
 #include "support/dates.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"

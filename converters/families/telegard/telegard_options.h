@@ -7,7 +7,7 @@ namespace conv {
 
 // The 24 option bytes that Telegard 2.5 and 2.7 both store as one run (at 376 and at 417 of their
 // user records): offsets from the start of the run.
-inline constexpr OptionBit kTelegardOptionRun[] = {
+inline constexpr OptionBit kTelegardOptionRunBits[] = {
     letter_follows(0, OptionTarget::restrictions, 'L'),
     letter_follows(1, OptionTarget::restrictions, 'C'),
     letter_follows(4, OptionTarget::restrictions, 'W'),

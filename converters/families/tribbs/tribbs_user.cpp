@@ -8,7 +8,6 @@ namespace conv {
 
 namespace {
 
-constexpr const char* kSourceFile = "users.dat";
 constexpr std::size_t kFieldsEnd = 200;       // the expiry date, the last field 3.xx reads, ends here
 constexpr std::size_t kAliasFieldsEnd = 231;  // the alias of 5.xx ends here
 constexpr uint32_t kFixedMisc = 0x2 | 0x4 | 0x10 | 0x100 | 0x800 | 0x2000 | 0x4000 | 0x10000 | 0x20000;
@@ -30,7 +29,7 @@ void read_tribbs_user(SourceFiles& files, int32_t index, UserRecord& user, Tribb
   SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * uint32_t{kTribbsRecordSize};
   const std::size_t fields_end = alias == TribbsAlias::own_field ? kAliasFieldsEnd : kFieldsEnd;
-  if (load_record(files, rec, kSourceFile, start, fields_end)) {
+  if (load_record(files, rec, lower_cased(kTribbsUserFile), start, fields_end)) {
     // Texts end at their first NUL or their width and are not trimmed.
     user.real_name = capitalized(fixed_text(rec, 0, 31));
     user.password = upper_cased(fixed_text(rec, 31, 16));

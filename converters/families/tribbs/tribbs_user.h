@@ -10,6 +10,7 @@ namespace conv {
 
 struct UserRecord;
 
+inline constexpr const char* kTribbsUserFile = "USERS.DAT";
 inline constexpr uint16_t kTribbsRecordSize = 256;
 
 // Where the alias of a TriBBS user comes from.
@@ -18,7 +19,7 @@ enum class TribbsAlias {
   user_name,  // 3.xx: the user name serves as alias
 };
 
-// Fills the (reset) record from user `index` of "users.dat". When the file cannot be opened
+// Fills the (reset) record from user `index` of the user file. When the file cannot be opened
 // nothing is read, but the fixed misc bits and the sex byte 0 are still set.
 void read_tribbs_user(SourceFiles& files, int32_t index, UserRecord& user, TribbsAlias alias);
 

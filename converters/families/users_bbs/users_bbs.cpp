@@ -28,7 +28,7 @@ UsersBbsFields users_bbs_fields(const SourceRecord& record) {
   f.phone1 = format_phone(stored_room(record, 78, kPhoneRoom));
   f.phone2 = format_phone(stored_room(record, 91, kPhoneRoom));
   f.last_logon = pascal_text(record, 110, 8);
-  f.attributes = u8(record, kUsersBbsAttributes);
+  f.attributes = u8(record, kUsersBbsAttributesOffset);
   f.level = static_cast<int16_t>(std::min(u16(record, 132), kTopLevel));
   f.logons = u16(record, 134);
   f.uploads = u16(record, 136);

@@ -15,7 +15,7 @@ namespace conv {
 struct UserRecord;
 
 inline constexpr uint32_t kUsersBbsRecordSize = 158;
-inline constexpr std::size_t kUsersBbsAttributes = 119;  // offset of the attribute byte
+inline constexpr std::size_t kUsersBbsAttributesOffset = 119;  // of the attribute byte
 inline constexpr std::size_t kUsersBbsCountersEnd = 144;  // the kilobytes downloaded end here
 
 // The shared fields of one record, converted.
@@ -37,7 +37,7 @@ struct UsersBbsFields {
 
 // The attribute bits that QuickBBS 2.76 and Remote Access 1.xx give alike, applied at the
 // attribute byte: 0x01, 0x04 and 0x08 add `misc` bits, 0x10 sets or clears restriction K.
-inline constexpr OptionBit kQuickAttributeBits[] = {
+inline constexpr OptionBit kUsersBbsQuickAttributeBits[] = {
     misc_from_bit(0, 0x01, 0x01),
     misc_from_bit(0, 0x04, 0x200),
     misc_from_bit(0, 0x08, 0x02 | 0x04),

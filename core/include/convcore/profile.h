@@ -38,7 +38,7 @@ struct ConverterProfile {
   bool deletes_old_output = true;
   IndexName index_name = IndexName::alias;
   bool sysop_reminder = false;
-  // Printed with the number of passed-over users less one; holds one long conversion.
+  // Printed with the number of passed-over users when there are any; holds one long conversion.
   const char* summary_text = kStandardSummary;
 };
 
