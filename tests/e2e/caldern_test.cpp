@@ -318,27 +318,14 @@ TEST(Caldern, DeletedUsersArePassedOverAndCountedWithTheInactive) {
 }
 
 TEST(Caldern, SecurityLevelAndTheLevelRule) {
-  struct LevelCase {
-    const char* default_main_level;
-    std::vector<int16_t> levels;    // the first user is the sysop
-    std::vector<int64_t> expected;  // the stored levels
+  const std::vector<support::LevelRuleCase<int16_t>> cases = {
+      {"0", 0, {7, 100, 5, 0, 89, 90, -1, 300}, {99, 89, 5, 0, 89, 89, -1, 89}},
+      {"50", 50, {7, 100, 5, 0, -1}, {99, 50, 50, 50, 50}},
   };
-  const std::vector<LevelCase> cases = {
-      {"0", {7, 100, 5, 0, 89, 90, -1, 300}, {99, 89, 5, 0, 89, 89, -1, 89}},
-      {"50", {7, 100, 5, 0, -1}, {99, 50, 50, 50, 50}},
-  };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    support::ConfigLines cfg;
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<RbbsUser> batch = support::level_batch<RbbsUser>(
-        "Level ", c.levels, c.expected, named,
-        [&cfg](const std::string& name) { return named_expected(cfg, name); });
-    const support::Conversion out = convert(dir, batch.users, cfg);
-    support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(c.levels.size()));
-    support::expect_batch(out.files, batch);
-  }
+  support::expect_level_rule<RbbsUser>(
+      console(), support::ConfigLines{}, cases, "Level ", named, named_expected,
+      [](const support::ScratchDir& dir, const std::vector<RbbsUser>& users,
+         const support::ConfigLines& cfg) { return convert(dir, users, cfg); });
 }
 
 TEST(Caldern, CountsWholeRecordsAndRemovesEarlierOutput) {

@@ -162,8 +162,8 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
   options.timeout_seconds = kTimeoutSeconds;
   if (c.read_only_count_file) {
     ::chmod(count_path.c_str(), 0444);
-    // Root writes a read-only file all the same: the program then runs as the unprivileged user,
-    // who owns the directory and its files, so that the file's mode alone forbids writing.
+    // Root may write a read-only file all the same: the program then runs as the unprivileged
+    // user, who owns the directory and its files, so that the file's mode alone forbids writing.
     if (::geteuid() == 0) {
       give_to_user(dir.path(), kUnprivilegedUser);
       options.run_as_user = kUnprivilegedUser;

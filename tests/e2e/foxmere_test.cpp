@@ -337,28 +337,15 @@ TEST(Foxmere, DatesMmDdYy) {
 }
 
 TEST(Foxmere, SecurityLevelByteAndTheLevelRule) {
-  struct LevelCase {
-    const char* default_main_level;
-    int64_t shown;
-    std::vector<uint8_t> bytes;     // the first user is the sysop
-    std::vector<int64_t> expected;  // the stored levels
-  };
-  const std::vector<LevelCase> cases = {
+  const std::vector<support::LevelRuleCase<uint8_t>> cases = {
       {"0", 0, {7, 200, 0, 89, 90, 12, 255}, {99, 89, 0, 89, 89, 12, 89}},
       {"50", 50, {7, 200, 0, 89, 90, 12, 255}, {99, 50, 50, 50, 50, 50, 50}},
       {"95", 89, {7, 200, 0}, {99, 89, 89}},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    support::ConfigLines cfg = short_cfg();
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<WwivUser> batch = support::level_batch<WwivUser>(
-        "Level ", c.bytes, c.expected, named,
-        [&cfg](const std::string& name) { return named_expected(cfg, name); });
-    ASSERT_NO_FATAL_FAILURE(
-        support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(c.shown), batch));
-  }
+  support::expect_level_rule<WwivUser>(
+      console(), short_cfg(), cases, "Level ", named, named_expected,
+      [](const support::ScratchDir& dir, const std::vector<WwivUser>& users,
+         const support::ConfigLines& cfg) { return convert(dir, users, cfg); });
 }
 
 // The short configuration has three lines: days, main level, option value. Lines after them are

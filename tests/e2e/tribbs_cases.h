@@ -349,34 +349,21 @@ TYPED_TEST_P(TribbsCases, InactiveAndUndatedUsersAreLeftOut) {
   support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
 }
 
-struct LevelCase {
-  const char* default_main_level;
-  int64_t shown;                  // on the defaults screen
-  std::vector<int16_t> levels;    // the users' levels; the first user is the sysop
-  std::vector<int64_t> expected;  // the stored levels
-};
-
 TYPED_TEST_P(TribbsCases, SecurityLevelAndTheLevelRule) {
   using T = TestFixture;
   const std::vector<int16_t> levels = {7, 200, 0, 89, 90, 12, -5, 32767, -32768};
-  const std::vector<LevelCase> cases = {
+  // dec(2) of the stored level: -32768 keeps "-3".
+  const std::vector<support::LevelRuleCase<int16_t>> cases = {
       {"0", 0, levels, {99, 89, 0, 89, 89, 12, -5, 89, -32768}},
       {"20", 20, levels, {99, 20, 20, 20, 20, 20, 20, 20, 20}},
       {"90", 90, levels, {99, 89, 89, 89, 89, 89, 89, 89, 89}},
       {"95", 89, levels, {99, 89, 89, 89, 89, 89, 89, 89, 89}},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    Cfg cfg;
-    cfg.main_level = c.default_main_level;
-    // dec(2) of the stored level: -32768 keeps "-3".
-    const support::UserBatch<TribbsUser> batch = support::level_batch<TribbsUser>(
-        "Level ", c.levels, c.expected, T::named,
-        [&cfg](const std::string& name) { return T::named_expected(cfg, name); });
-    ASSERT_NO_FATAL_FAILURE(
-        support::expect_batch_run(T::convert(dir, batch.users, cfg), T::console(), cfg.shown(c.shown), batch));
-  }
+  support::expect_level_rule<TribbsUser>(
+      T::console(), Cfg{}, cases, "Level ", T::named, T::named_expected,
+      [](const support::ScratchDir& dir, const std::vector<TribbsUser>& users, const Cfg& cfg) {
+        return T::convert(dir, users, cfg);
+      });
 }
 
 struct CountCase {

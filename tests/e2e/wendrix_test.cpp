@@ -352,28 +352,17 @@ TEST(Wendrix, InactiveAndUndatedUsersAreLeftOut) {
 }
 
 TEST(Wendrix, SecurityLevelAndTheLevelRule) {
-  struct Case {
-    const char* default_main_level;
-    int64_t shown;
-    std::vector<int64_t> expected;
-  };
   const std::vector<int16_t> levels = {7, 200, 0, 89, 90, 12, -5, 32767};
-  const std::vector<Case> cases = {
-      {"0", 0, {99, 89, 0, 89, 89, 12, -5, 89}},
-      {"20", 20, {99, 20, 20, 20, 20, 20, 20, 20}},
-      {"90", 90, {99, 89, 89, 89, 89, 89, 89, 89}},
+  const std::vector<support::LevelRuleCase<int16_t>> cases = {
+      {"0", 0, levels, {99, 89, 0, 89, 89, 12, -5, 89}},
+      {"20", 20, levels, {99, 20, 20, 20, 20, 20, 20, 20}},
+      {"90", 90, levels, {99, 89, 89, 89, 89, 89, 89, 89}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    Cfg cfg;
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<SpitfireUser> batch = support::level_batch<SpitfireUser>(
-        "Level ", levels, c.expected, named,
-        [&cfg](const std::string& name) { return named_expected(cfg, name); });
-    ASSERT_NO_FATAL_FAILURE(
-        support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(c.shown), batch));
-  }
+  support::expect_level_rule<SpitfireUser>(
+      console(), Cfg{}, cases, "Level ", named, named_expected,
+      [](const support::ScratchDir& dir, const std::vector<SpitfireUser>& users, const Cfg& cfg) {
+        return convert(dir, users, cfg);
+      });
 }
 
 TEST(Wendrix, CountersAreTakenAsStored) {
