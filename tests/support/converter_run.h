@@ -259,6 +259,38 @@ void expect_batch_run(const Conversion& out, const ConsoleProgram& program, cons
   expect_batch(out.files, batch);
 }
 
+// One case of the level rule: the default main level as typed and as the defaults screen shows
+// it after its range check, the users' own levels (the first user becomes the system operator's
+// record) and the levels stored for them.
+template <typename Level>
+struct LevelRuleCase {
+  std::string default_main_level;
+  int64_t shown;
+  std::vector<Level> levels;
+  std::vector<int64_t> expected;
+};
+
+// Every case in a directory of its own: `config` with the case's default main level, one user per
+// level named `prefix` and its index (`named(name)` at that level, which becomes
+// `named_expected(config, name)` at the stored level), converted by `convert(dir, users,
+// config)`; the whole run is printed and the batch written (expect_batch_run).
+template <typename Source, typename Level, typename Named, typename NamedExpected, typename Convert>
+void expect_level_rule(const ConsoleProgram& program, const ConfigLines& config,
+                       const std::vector<LevelRuleCase<Level>>& cases, const std::string& prefix,
+                       Named named, NamedExpected named_expected, Convert convert) {
+  for (const LevelRuleCase<Level>& c : cases) {
+    SCOPED_TRACE("default main level " + c.default_main_level);
+    const ScratchDir dir;
+    ConfigLines cfg = config;
+    cfg.main_level = c.default_main_level;
+    const UserBatch<Source> batch = level_batch<Source>(
+        prefix, c.levels, c.expected, named,
+        [&cfg, &named_expected](const std::string& name) { return named_expected(cfg, name); });
+    ASSERT_NO_FATAL_FAILURE(
+        expect_batch_run(convert(dir, batch.users, cfg), program, cfg.shown(c.shown), batch));
+  }
+}
+
 // The fixture of a program that reads one source file: a scratch directory, and `convert` of
 // the file's bytes or of a batch's users (as `source_file` writes them), with the program's
 // configuration (a ConfigLines holding the tests' defaults).
