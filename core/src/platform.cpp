@@ -114,6 +114,11 @@ void console_flush_if_terminal() {
   if (stdout_is_terminal()) console_flush();
 }
 
+void error_write(std::string_view text) {
+  console_flush();
+  write_all(STDERR_FILENO, text.data(), text.size());
+}
+
 void console_end_line_at_terminal() {
   if (stdout_is_terminal() && g_console_last != '\n') console_write("\r\n");
 }
@@ -164,6 +169,11 @@ std::string dos_path_to_host(std::string_view dos_path) {
     if (c == '\\') c = '/';
   }
   return host;
+}
+
+std::string directory_arg_to_host(std::string_view arg) {
+  if (arg.find('/') != std::string_view::npos) return std::string(arg);
+  return dos_path_to_host(arg);
 }
 
 std::string resolve_host_path(std::string_view host_path) {

@@ -11,6 +11,7 @@
 
 #include "fixture_builders/turboard.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -33,9 +34,7 @@ constexpr uint32_t kFixedMisc = 0x36906;
 constexpr int64_t kDay = 86400;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = support::console_program(
-      "HASPELT", "TurBoard 1.xx to Raradedede User File Converter", "Use TurBoard Level");
-  return program;
+  return support::console_of("HASPELT");
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<TurboardUser>& users,
@@ -459,27 +458,16 @@ TEST(Haspelt, TextsCountersAndNumbersAtTheirEdges) {
                          {"Sysop", "O'brien-smith Jr The Third Of The Fa", "Cut", "Counters", "Minimum"});
 }
 
-struct LevelCase {
-  const char* default_main_level;
-  std::vector<uint8_t> levels;    // the first user is the sysop
-  std::vector<int64_t> expected;  // the stored levels
-};
-
 TEST(Haspelt, SecurityLevelByteAndTheLevelRule) {
-  const std::vector<LevelCase> cases = {
-      {"0", {7, 200, 0, 89, 90, 12, 255}, {99, 89, 0, 89, 89, 12, 89}},
-      {"20", {7, 200, 0, 89, 90, 12, 255}, {99, 20, 20, 20, 20, 20, 20}},
+  const std::vector<support::LevelRuleCase<uint8_t>> cases = {
+      {"0", 0, {7, 200, 0, 89, 90, 12, 255}, {99, 89, 0, 89, 89, 12, 89}},
+      {"20", 20, {7, 200, 0, 89, 90, 12, 255}, {99, 20, 20, 20, 20, 20, 20}},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    Cfg cfg;
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<TurboardUser> batch = support::level_batch<TurboardUser>(
-        "Level ", c.levels, c.expected, named,
-        [&cfg](const std::string& name) { return named_expected(cfg, name); });
-    support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
-  }
+  support::expect_level_rule<TurboardUser>(
+      console(), Cfg{}, cases, "Level ", named, named_expected,
+      [](const support::ScratchDir& dir, const std::vector<TurboardUser>& users, const Cfg& cfg) {
+        return convert(dir, users, cfg);
+      });
 }
 
 struct HaspeltProgram {

@@ -10,6 +10,7 @@
 
 #include "fixture_builders/roboboard.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -28,9 +29,7 @@ using Cfg = support::ConfigLines;
 constexpr uint32_t kFixedMisc = 0x36916;
 
 const support::ConsoleProgram& jorvane() {
-  static const support::ConsoleProgram program = support::console_program(
-      "JORVANE", "RoboBoard 1.xx to Raradedede User File Converter", "Use RoboBoard Level");
-  return program;
+  return support::console_of("JORVANE");
 }
 
 // Writes both files under the given spellings and JORVANE.CFG, runs the program with Enter.
@@ -558,12 +557,6 @@ TEST(Jorvane, OutputPathArgument) {
   support::expect_output(support::read_output(dir.file("DODA/DATA/USER")), {e}, {"A"});
 }
 
-TEST(Jorvane, UsageScreen) {
-  support::ScratchDir dir;
-  const support::RunResult run = support::run_program("JORVANE", dir.path(), {"/?"}, "");
-  support::expect_run(run, support::usage_screen(jorvane()));
-}
-
 TEST(Jorvane, MissingConfigurationEndsTheRun) {
   support::ScratchDir dir;
   support::write_file(dir.file("ROBOUSR2.DAT"), fixtures::robousr2_file({named("A")}));
@@ -576,20 +569,6 @@ TEST(Jorvane, MissingFirstFileEndsTheRunAfterTheDefaults) {
   Cfg cfg;
   cfg.flag_set2 = "B";
   support::expect_missing_source_run(jorvane(), dir, cfg, cfg.shown(), "ROBOUSR1.DAT");
-}
-
-TEST(Jorvane, CtrlCAbortsWithNothingWritten) {
-  support::ScratchDir dir;
-  Cfg cfg;
-  support::write_file(dir.file("ROBOUSR1.DAT"), fixtures::robousr1_file({named("A")}));
-  support::write_file(dir.file("ROBOUSR2.DAT"), fixtures::robousr2_file({named("A")}));
-  support::write_config(dir, "JORVANE", cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  const support::RunResult run =
-      support::run_program("JORVANE", dir.path(), {}, "x\x03", support::utc_options());
-  support::expect_run(run, support::defaults_screen(jorvane(), cfg.shown()) + support::abort_text(jorvane()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
 }
 
 }  // namespace

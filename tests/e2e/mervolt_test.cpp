@@ -13,6 +13,7 @@
 
 #include "e2e/users_bbs_cases.h"
 #include "fixture_builders/users_bbs.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 
 namespace {
@@ -26,9 +27,7 @@ struct MervoltProgram {
   static constexpr const char* kName = "MERVOLT";
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = support::console_program(
-        kName, "SuperBBS 1.xx to Raradedede User File Converter", "Use SuperBBS Level");
-    return program;
+    return support::console_of(kName);
   }
 
   static Cfg config() { return Cfg{}; }

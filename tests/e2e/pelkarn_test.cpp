@@ -11,6 +11,7 @@
 
 #include "e2e/users_bbs_cases.h"
 #include "fixture_builders/users_bbs.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 
 namespace {
@@ -23,14 +24,7 @@ struct PelkarnProgram {
   static constexpr const char* kName = "PELKARN";
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = [] {
-      support::ConsoleProgram p;
-      p.program_name = kName;
-      p.title = "QuickBBS 2.76 to Raradedede User File Converter";
-      p.main_level_wording = "Use QuickBBS Level";
-      return p;
-    }();
-    return program;
+    return support::console_of(kName);
   }
 
   static Cfg config() { return Cfg{}; }

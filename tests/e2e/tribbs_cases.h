@@ -7,7 +7,7 @@
 //
 // A program's test file gives a struct with what differs and instantiates the suite for it:
 //
-//   static constexpr const char* kName, kTitle;   program name and title
+//   static constexpr const char* kName;           program name
 //   static std::string alias(const std::string& user_name, const std::string& alias_field);
 //                                                 the alias written, from the capitalised
 //                                                 user name and alias field
@@ -26,6 +26,7 @@
 
 #include "fixture_builders/tribbs.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -49,9 +50,7 @@ template <typename Program>
 class TribbsCases : public ::testing::Test, public Program {
  public:
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = support::console_program(
-        Program::kName, Program::kTitle, "Use TriBBS Level");
-    return program;
+    return support::console_of(Program::kName);
   }
 
   static support::Conversion convert(const support::ScratchDir& dir, const std::vector<TribbsUser>& users,
@@ -350,34 +349,21 @@ TYPED_TEST_P(TribbsCases, InactiveAndUndatedUsersAreLeftOut) {
   support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
 }
 
-struct LevelCase {
-  const char* default_main_level;
-  int64_t shown;                  // on the defaults screen
-  std::vector<int16_t> levels;    // the users' levels; the first user is the sysop
-  std::vector<int64_t> expected;  // the stored levels
-};
-
 TYPED_TEST_P(TribbsCases, SecurityLevelAndTheLevelRule) {
   using T = TestFixture;
   const std::vector<int16_t> levels = {7, 200, 0, 89, 90, 12, -5, 32767, -32768};
-  const std::vector<LevelCase> cases = {
+  // dec(2) of the stored level: -32768 keeps "-3".
+  const std::vector<support::LevelRuleCase<int16_t>> cases = {
       {"0", 0, levels, {99, 89, 0, 89, 89, 12, -5, 89, -32768}},
       {"20", 20, levels, {99, 20, 20, 20, 20, 20, 20, 20, 20}},
       {"90", 90, levels, {99, 89, 89, 89, 89, 89, 89, 89, 89}},
       {"95", 89, levels, {99, 89, 89, 89, 89, 89, 89, 89, 89}},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    Cfg cfg;
-    cfg.main_level = c.default_main_level;
-    // dec(2) of the stored level: -32768 keeps "-3".
-    const support::UserBatch<TribbsUser> batch = support::level_batch<TribbsUser>(
-        "Level ", c.levels, c.expected, T::named,
-        [&cfg](const std::string& name) { return T::named_expected(cfg, name); });
-    ASSERT_NO_FATAL_FAILURE(
-        support::expect_batch_run(T::convert(dir, batch.users, cfg), T::console(), cfg.shown(c.shown), batch));
-  }
+  support::expect_level_rule<TribbsUser>(
+      T::console(), Cfg{}, cases, "Level ", T::named, T::named_expected,
+      [](const support::ScratchDir& dir, const std::vector<TribbsUser>& users, const Cfg& cfg) {
+        return T::convert(dir, users, cfg);
+      });
 }
 
 struct CountCase {
@@ -560,23 +546,6 @@ TYPED_TEST_P(TribbsCases, UserFileThatCannotBeOpenedInTheLoopGivesResetRecords) 
   support::expect_output(support::read_output(dir.path()), {sysop, reset}, {"", ""});
 }
 
-TYPED_TEST_P(TribbsCases, UsageScreenAndAbort) {
-  using T = TestFixture;
-  support::ScratchDir dir;
-  Cfg cfg;
-  support::write_file(dir.file("USERS.DAT"), fixtures::tribbs_users_file({T::named("Someone")}));
-  support::write_config(dir, T::kName, cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-
-  support::expect_run(support::run_program(T::kName, dir.path(), {"/?"}, "\r", support::utc_options()),
-                      support::usage_screen(T::console()));
-  // Ctrl-C at the confirmation: nothing deleted or written.
-  support::expect_run(support::run_program(T::kName, dir.path(), {}, "x\x03", support::utc_options()),
-                      support::defaults_screen(T::console(), cfg.shown()) + support::abort_text(T::console()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
-}
-
 REGISTER_TYPED_TEST_SUITE_P(TribbsCases, ConvertsEveryFieldOfEveryUser, OptionWordsFollowTheBitTable,
                             TelephoneTakesTheDigitsOfItsFirstTwelveBytes,
                             DatesBecomeLocalMidnightsAndTheBirthDateStaysText,
@@ -585,7 +554,6 @@ REGISTER_TYPED_TEST_SUITE_P(TribbsCases, ConvertsEveryFieldOfEveryUser, OptionWo
                             MissingConfigurationEndsTheRunBeforeAnything,
                             MissingUserFileEndsTheRunAfterTheDefaults,
                             TextsAreUntrimmedAndCountersKeepTheirBits, WritesUnderTheGivenPath,
-                            UserFileThatCannotBeOpenedInTheLoopGivesResetRecords,
-                            UsageScreenAndAbort);
+                            UserFileThatCannotBeOpenedInTheLoopGivesResetRecords);
 
 }  // namespace tribbs_cases

@@ -13,6 +13,7 @@
 
 #include "e2e/users_bbs_cases.h"
 #include "fixture_builders/users_bbs.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 
 namespace {
@@ -26,16 +27,7 @@ struct ZebrantProgram {
   static constexpr const char* kName = "ZEBRANT";
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = [] {
-      support::ConsoleProgram p;
-      p.program_name = kName;
-      p.title = "Remote Access 1.xx to Raradedede User Converter";
-      p.main_level_wording = "Use Remote Access Level";
-      p.xfer_level_wording = "Same as Main Level";
-      p.layout = support::ConfigLayout::main_xfer;
-      return p;
-    }();
-    return program;
+    return support::console_of(kName);
   }
 
   static Cfg config() {

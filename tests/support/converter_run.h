@@ -57,8 +57,14 @@ struct ConfigLines {
 // Writes <program>.CFG into the directory.
 void write_config(const ScratchDir& dir, const std::string& program, const ConfigLines& config);
 
+// The sysop password setting (DODA_SYSOP_PASSWORD) of the test runs, and the password it gives:
+// upper-cased, its first 8 characters.
+inline constexpr const char* kTestSysopSetting = "open sesame";
+inline constexpr const char* kTestSysopPassword = "OPEN SES";
+
 // Dates in the source files are local midnights: the programs run on UTC, so that they are
-// exact. `more_env` adds (or replaces) further variables.
+// exact. The sysop password setting is kTestSysopSetting. `more_env` adds (or replaces) further
+// variables.
 RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env = {});
 
 // Runs the program in the directory with Enter typed at the confirmation.
@@ -251,6 +257,38 @@ void expect_batch_run(const Conversion& out, const ConsoleProgram& program, cons
   EXPECT_TRUE(bytes_equal(full_run(program, shown, static_cast<int64_t>(batch.users.size()), 0, false),
                           out.run.out));
   expect_batch(out.files, batch);
+}
+
+// One case of the level rule: the default main level as typed and as the defaults screen shows
+// it after its range check, the users' own levels (the first user becomes the system operator's
+// record) and the levels stored for them.
+template <typename Level>
+struct LevelRuleCase {
+  std::string default_main_level;
+  int64_t shown;
+  std::vector<Level> levels;
+  std::vector<int64_t> expected;
+};
+
+// Every case in a directory of its own: `config` with the case's default main level, one user per
+// level named `prefix` and its index (`named(name)` at that level, which becomes
+// `named_expected(config, name)` at the stored level), converted by `convert(dir, users,
+// config)`; the whole run is printed and the batch written (expect_batch_run).
+template <typename Source, typename Level, typename Named, typename NamedExpected, typename Convert>
+void expect_level_rule(const ConsoleProgram& program, const ConfigLines& config,
+                       const std::vector<LevelRuleCase<Level>>& cases, const std::string& prefix,
+                       Named named, NamedExpected named_expected, Convert convert) {
+  for (const LevelRuleCase<Level>& c : cases) {
+    SCOPED_TRACE("default main level " + c.default_main_level);
+    const ScratchDir dir;
+    ConfigLines cfg = config;
+    cfg.main_level = c.default_main_level;
+    const UserBatch<Source> batch = level_batch<Source>(
+        prefix, c.levels, c.expected, named,
+        [&cfg, &named_expected](const std::string& name) { return named_expected(cfg, name); });
+    ASSERT_NO_FATAL_FAILURE(
+        expect_batch_run(convert(dir, batch.users, cfg), program, cfg.shown(c.shown), batch));
+  }
 }
 
 // The fixture of a program that reads one source file: a scratch directory, and `convert` of
