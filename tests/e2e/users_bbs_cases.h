@@ -274,21 +274,12 @@ TYPED_TEST_P(UsersBbsCases, InactiveAndUndatedUsersAreLeftOut) {
   using T = TestFixture;
   support::avoid_midnight();
   support::ScratchDir dir;
-  // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
-  Cfg cfg = T::config();
-  cfg.days = std::to_string(days);
-
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
-      {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<UsersBbsUser> users = support::dated_users(users_and_dates, T::named, &UsersBbsUser::last_logon);
-
-  const support::Conversion out = T::convert(dir, users, cfg);
-  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
-
-  support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
+  const Cfg cfg = support::with_recent_limit(T::config());
+  const std::vector<UsersBbsUser> users =
+      support::dated_users(support::recent_pair_users(false), T::named, &UsersBbsUser::last_logon);
+  support::expect_only_the_recent_pair(T::convert(dir, users, cfg), T::console(), cfg,
+                                       T::named_expected(cfg, "Recent One"),
+                                       T::named_expected(cfg, "Recent Two"));
 }
 
 TYPED_TEST_P(UsersBbsCases, MissingConfigurationEndsTheRunBeforeAnything) {
