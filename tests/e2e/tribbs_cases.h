@@ -30,6 +30,7 @@
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
+#include "support/phone_cases.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -248,7 +249,7 @@ TYPED_TEST_P(TribbsCases, OptionWordsFollowTheBitTable) {
 }
 
 struct PhoneCase {
-  const char* what;
+  std::string what;
   std::string text;
   support::BytePatches bytes;  // record offsets; the field is 78 to 90
   std::string expected;
@@ -256,20 +257,22 @@ struct PhoneCase {
 
 TYPED_TEST_P(TribbsCases, TelephoneTakesTheDigitsOfItsFirstTwelveBytes) {
   using T = TestFixture;
-  const std::vector<PhoneCase> cases = {
+  std::vector<PhoneCase> cases;
+  for (const support::PhoneScanCase& c : support::phone_scan_cases(13)) {
+    cases.push_back({c.what, c.text, {}, c.expected});
+  }
+  cases.insert(cases.end(), {
       {"ten digits with hyphens", "212-555-1234", {}, "212-555-1234"},
-      {"ten digits", "2125551234", {}, "212-555-1234"},
+      {"ten digits alone", "2125551234", {}, "212-555-1234"},
       {"ten digits with blanks", "212 555 1234", {}, "212-555-1234"},
-      {"seven digits", "555-1234", {}, "000-555-1234"},
       {"seven digits alone", "5551234", {}, "000-555-1234"},
       {"parentheses: eight digits among the first 12 bytes", "(212) 555-1234", {}, ""},
       {"13 digits fill the field: twelve are scanned", "2125551234567", {}, ""},
       {"13 characters: the 13th is not scanned", "212-555-12345", {}, "212-555-1234"},
-      {"eleven digits", "12125551234", {}, ""},
+      {"eleven digits alone", "12125551234", {}, ""},
       {"nine digits", "212555123", {}, ""},
-      {"empty", "", {}, ""},
       {"digits after the text's end do not count", "555", {{82, '1'}, {83, '2'}, {84, '3'}, {85, '4'}}, ""},
-  };
+  });
   Cfg cfg;
   support::UserBatch<TribbsUser> batch = T::batch_after_sysop(cfg);
   for (std::size_t k = 0; k < cases.size(); ++k) {
