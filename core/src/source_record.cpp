@@ -108,13 +108,13 @@ int64_t source_file_length(SourceFiles& files, std::string_view dos_name) {
 }
 
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
-  std::string text;
-  for (std::size_t k = 0; k < width; ++k) {
-    const uint8_t byte = byte_at(record, offset, k);
-    if (byte == 0) break;
-    text += static_cast<char>(byte);
-  }
-  return text;
+  const std::size_t size = record.bytes.size();
+  if (offset >= size) return {};
+  const std::size_t room = width < size - offset ? width : size - offset;
+  const uint8_t* start = record.bytes.data() + offset;
+  const void* nul = std::memchr(start, 0, room);
+  const std::size_t length = nul == nullptr ? room : static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - start);
+  return std::string(reinterpret_cast<const char*>(start), length);
 }
 
 std::string pascal_text(const SourceRecord& record, std::size_t offset, std::size_t capacity) {

@@ -25,8 +25,8 @@ namespace {
 using support::ConsoleProgram;
 using support::kClearScreen;
 
-// The arguments that ask for the usage screen: "/?" first, whatever follows.
-const std::vector<std::vector<std::string>> kUsageRequests = {{"/?"}, {"/?", "out"}};
+// The arguments that ask for the usage screen: "/?", "-h" or "--help" first, whatever follows.
+const std::vector<std::vector<std::string>> kUsageRequests = {{"/?"}, {"/?", "out"}, {"-h"}, {"--help"}};
 
 // The users of every program's source here.
 constexpr int kUsers = 2;
@@ -192,11 +192,13 @@ TEST(UsageScreen, TheTextsAsWritten) {
             "\r\nPCBoard to Raradedede User File Converter\r\n"
             "\r\nUsage: TALQUIN [DODA Path]\r\n"
             "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-            "    (default=current path)\r\n");
+            "    (default=current path)\r\n" +
+                support::usage_notes(support::console_of("TALQUIN")));
   EXPECT_EQ(support::usage_screen(support::console_of("WENDRIX")),
             "\r\nSpitFire 2.xx, 3.xx to Raradedede User Converter\r\n\r\nUsage: WENDRIX [DODA Path]\r\n"
             "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-            "    (default=current path)\r\n");
+            "    (default=current path)\r\n" +
+                support::usage_notes(support::console_of("WENDRIX")));
   // RBBS names its older version on the usage screen only.
   const std::string caldern = support::usage_screen(support::console_of("CALDERN"));
   EXPECT_NE(caldern.find("RBBS 14.7 to Raradedede User File Converter"), std::string::npos);

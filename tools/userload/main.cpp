@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "convcore/driver.h"
-#include "convcore/file_replace.h"
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
+#include "convcore/run_output.h"
+#include "convcore/user_record.h"
 #include "input_table.h"
 #include "load.h"
 
@@ -188,12 +189,34 @@ int run(const Options& options) {
                : kExitFault;
   }
 
-  const std::string directory = output_directory(options);
-  const std::string user_dat = conv::resolve_host_path(directory + "USER.DAT");
-  const std::string name_dat = conv::resolve_host_path(directory + "NAME.DAT");
-  const std::string failure = conv::replace_files({{user_dat, loaded.user_dat}, {name_dat, loaded.name_dat}});
-  if (!failure.empty()) {
-    error_line(failure + "; nothing written, the old files are kept");
+  // Written into temporary files beside the old ones, which they replace only when both are
+  // complete and on the disk.
+  conv::RunOutput output;
+  conv::start_output(output, output_directory(options), false);
+  const std::string user_dat = output.user_dat.target;
+  const std::string name_dat = output.name_dat.target;
+  conv::WriteResult failed = conv::WriteResult::ok;
+  const char* failed_file = conv::kUserDatName;
+  for (std::size_t k = 0; k < loaded.names.size(); ++k) {
+    const std::span<const uint8_t> image(loaded.user_dat.data() + k * conv::kUserRecordSize,
+                                         conv::kUserRecordSize);
+    failed_file = conv::kUserDatName;
+    failed = conv::add_user_record(output, image);
+    if (failed != conv::WriteResult::ok) break;
+    failed_file = conv::kNameDatName;
+    failed = conv::add_name_entry(output, loaded.names[k]);
+    if (failed != conv::WriteResult::ok) break;
+  }
+  if (failed == conv::WriteResult::ok) {
+    const conv::OutputEnd end = conv::finish_output(output);
+    failed = end.user_dat != conv::WriteResult::ok ? end.user_dat : end.name_dat;
+    failed_file = end.user_dat != conv::WriteResult::ok ? conv::kUserDatName : conv::kNameDatName;
+  }
+  if (failed != conv::WriteResult::ok) {
+    const std::string directory = output.directory.empty() ? "./" : output.directory;
+    error_line(std::string("cannot write ") + failed_file + " in " + directory + " (" +
+               (failed == conv::WriteResult::open_failed ? "it cannot be made there" : "writing failed") +
+               "); nothing written, the old files are kept");
     return kExitFault;
   }
   return write_stdout("Loaded " + users + " from " + file + " into " + user_dat + " and " +
