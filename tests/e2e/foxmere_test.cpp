@@ -358,11 +358,8 @@ TEST(Foxmere, ShortConfigurationAndInactiveUsers) {
   const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
   support::write_file(dir.file("FOXMERE.CFG"), std::to_string(days) + "\r\n95\r\n4\r\nABC\r\nDEF\r\nGHI\r\nJKL\r\nMNO\r\n1\r\n");
 
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
-      {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<WwivUser> users = support::dated_users(users_and_dates, named, &WwivUser::last_on);
+  const std::vector<WwivUser> users =
+      support::dated_users(support::recent_pair_users(false), named, &WwivUser::last_on);
   support::write_file(dir.file("USER.LST"), fixtures::wwiv_user_lst(users));
   const support::RunResult run = support::run_with_enter(kProgram, dir);
   ASSERT_EQ(run.exit_status, 0) << support::describe(run);

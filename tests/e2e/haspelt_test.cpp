@@ -15,6 +15,7 @@
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
+#include "support/phone_cases.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -345,25 +346,22 @@ TEST(Haspelt, InactivityComparesTheExactLastLogon) {
 }
 
 struct PhoneCase {
-  const char* what;
+  std::string what;
   std::string text;       // the stored text; its length is the length byte
   std::string room_rest;  // what the room holds from the end of the text on
   std::string expected;
 };
 
 TEST(Haspelt, TelephoneNumbersFromTheirTexts) {
-  const std::vector<PhoneCase> cases = {
-      {"ten digits", "5551234567", "", "555-123-4567"},
-      {"slash and hyphen", "212/555-1234", "", "212-555-1234"},
-      {"parenthesis and blank: eight digits in 12 bytes", "(212) 555-1234", "", ""},
-      {"seven digits", "555-1234", "", "000-555-1234"},
+  std::vector<PhoneCase> cases;
+  for (const support::PhoneScanCase& c : support::phone_scan_cases(14)) {
+    cases.push_back({c.what, c.text, "", c.expected});
+  }
+  cases.insert(cases.end(), {
       {"seven digits, more digits left in the room", "555-1234", "5678", "000-555-1234"},
       {"nine digits, a tenth left in the room", "555-123-456", "7", ""},
-      {"eleven digits", "15551234567", "", ""},
-      {"ten digits in the first 12 of 14", "555-123-4567XY", "", "555-123-4567"},
-      {"digits after byte 12 do not count", "555-1234    99", "", "000-555-1234"},
-      {"empty", "", "5551234567", ""},
-  };
+      {"empty, ten digits left in the room", "", "5551234567", ""},
+  });
   support::ScratchDir dir;
   Cfg cfg;
   support::UserBatch<TurboardUser> batch = batch_after_sysop(cfg);

@@ -14,6 +14,7 @@
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
+#include "support/phone_cases.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -264,25 +265,18 @@ TEST(Jorvane, OptionBytesSetOrClearTheirLetters) {
   support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
-struct PhoneCase {
-  const char* what;
-  std::string text;
-  std::string expected;
-};
-
 TEST(Jorvane, TelephoneNumbersAreFormattedFromTheirFirst12Characters) {
-  const std::vector<PhoneCase> cases = {
-      {"ten digits", "2125551234", "212-555-1234"},
+  std::vector<support::PhoneScanCase> cases = support::phone_scan_cases(15);
+  cases.insert(cases.end(), {
+      {"ten digits alone", "2125551234", "212-555-1234"},
       {"ten digits with hyphens", "212-555-1234", "212-555-1234"},
-      {"seven digits", "555-1234", "000-555-1234"},
       {"nine digits among the first 12 of 13", "(212)555-1234", ""},
       {"eight digits", "555-12345", ""},
-      {"eleven digits", "12125551234", ""},
+      {"eleven digits alone", "12125551234", ""},
       {"ten digits among the first 12 of 13", "1-212-5551234", "121-255-5123"},
-      {"empty", "", ""},
-      // The room behind the text's end does not count.
+      // The room behind the text's end does not count (the last case: see below).
       {"seven digits, a longer number behind them in the room", "5551234", "000-555-1234"},
-  };
+  });
   support::ScratchDir dir;
   Cfg cfg;
   support::UserBatch<RoboUser> batch = batch_after_sysop(cfg);

@@ -17,6 +17,7 @@
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
+#include "support/phone_cases.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -300,27 +301,15 @@ TEST(Morvath, TransferDoublesTruncatedToTheirLow32BitsTimes1024) {
   support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
 }
 
-struct PhoneCase {
-  const char* what;
-  std::string text;  // stored NUL-terminated in the 14-byte field
-  std::string expected;
-};
-
+// Texts stored NUL-terminated in the 14-byte fields.
 TEST(Morvath, TelephoneNumbersFromTheFirst12BytesOfTheirFields) {
-  const std::vector<PhoneCase> cases = {
-      {"ten digits", "5551234567", "555-123-4567"},
-      {"slash and hyphen", "212/555-1234", "212-555-1234"},
-      {"parenthesis and blank: eight digits in 12 bytes", "(212) 555-1234", ""},
-      {"seven digits", "555-1234", "000-555-1234"},
+  std::vector<support::PhoneScanCase> cases = support::phone_scan_cases(14);
+  cases.insert(cases.end(), {
       {"seven digits with blanks", "555 1234", "000-555-1234"},
-      {"nine digits", "55512345", ""},
-      {"eleven digits", "15551234567", ""},
+      {"eight digits", "55512345", ""},
       {"ten digits, more after byte 12", "555123456789", ""},
-      {"ten digits in 12 bytes of a full field", "555-123-4567XY", "555-123-4567"},
-      {"digits after byte 12 do not count", "555-1234    99", "000-555-1234"},
-      {"empty", "", ""},
       {"letters only", "CALL ME", ""},
-  };
+  });
   support::ScratchDir dir;
   Cfg cfg;
   support::UserBatch<UltraUser> batch = batch_after_sysop(cfg);

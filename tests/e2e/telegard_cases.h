@@ -326,22 +326,12 @@ TYPED_TEST_P(TelegardCases, InactiveAndUndatedUsersAreLeftOut) {
   using T = TestFixture;
   using User = typename T::User;
   support::ScratchDir dir;
-  // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
-  Cfg cfg;
-  cfg.days = std::to_string(days);
-
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
-      {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<User> users = support::dated_users(users_and_dates, T::named, &User::last_on);
-
-  const support::Conversion out = T::convert(dir, T::user_lst(users), cfg);
-  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
-  EXPECT_NE(out.run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
-
-  support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
+  const Cfg cfg = support::with_recent_limit(Cfg{});
+  const std::vector<User> users =
+      support::dated_users(support::recent_pair_users(false), T::named, &User::last_on);
+  support::expect_only_the_recent_pair(T::convert(dir, T::user_lst(users), cfg), T::console(), cfg,
+                                       T::named_expected(cfg, "Recent One"),
+                                       T::named_expected(cfg, "Recent Two"));
 }
 
 TYPED_TEST_P(TelegardCases, SecurityLevelByteAndTheLevelRule) {

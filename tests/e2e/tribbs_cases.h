@@ -30,6 +30,7 @@
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
+#include "support/phone_cases.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -248,7 +249,7 @@ TYPED_TEST_P(TribbsCases, OptionWordsFollowTheBitTable) {
 }
 
 struct PhoneCase {
-  const char* what;
+  std::string what;
   std::string text;
   support::BytePatches bytes;  // record offsets; the field is 78 to 90
   std::string expected;
@@ -256,20 +257,22 @@ struct PhoneCase {
 
 TYPED_TEST_P(TribbsCases, TelephoneTakesTheDigitsOfItsFirstTwelveBytes) {
   using T = TestFixture;
-  const std::vector<PhoneCase> cases = {
+  std::vector<PhoneCase> cases;
+  for (const support::PhoneScanCase& c : support::phone_scan_cases(13)) {
+    cases.push_back({c.what, c.text, {}, c.expected});
+  }
+  cases.insert(cases.end(), {
       {"ten digits with hyphens", "212-555-1234", {}, "212-555-1234"},
-      {"ten digits", "2125551234", {}, "212-555-1234"},
+      {"ten digits alone", "2125551234", {}, "212-555-1234"},
       {"ten digits with blanks", "212 555 1234", {}, "212-555-1234"},
-      {"seven digits", "555-1234", {}, "000-555-1234"},
       {"seven digits alone", "5551234", {}, "000-555-1234"},
       {"parentheses: eight digits among the first 12 bytes", "(212) 555-1234", {}, ""},
       {"13 digits fill the field: twelve are scanned", "2125551234567", {}, ""},
       {"13 characters: the 13th is not scanned", "212-555-12345", {}, "212-555-1234"},
-      {"eleven digits", "12125551234", {}, ""},
+      {"eleven digits alone", "12125551234", {}, ""},
       {"nine digits", "212555123", {}, ""},
-      {"empty", "", {}, ""},
       {"digits after the text's end do not count", "555", {{82, '1'}, {83, '2'}, {84, '3'}, {85, '4'}}, ""},
-  };
+  });
   Cfg cfg;
   support::UserBatch<TribbsUser> batch = T::batch_after_sysop(cfg);
   for (std::size_t k = 0; k < cases.size(); ++k) {
@@ -330,23 +333,13 @@ TYPED_TEST_P(TribbsCases, DatesBecomeLocalMidnightsAndTheBirthDateStaysText) {
 TYPED_TEST_P(TribbsCases, InactiveAndUndatedUsersAreLeftOut) {
   using T = TestFixture;
   support::ScratchDir dir;
-  // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
-  Cfg cfg;
-  cfg.days = std::to_string(days);
-
+  const Cfg cfg = support::with_recent_limit(Cfg{});
   // The first user is passed over, so the second becomes the system operator's record.
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Long Gone", "06/15/93"}, {"Recent One", "12/31/99"}, {"No Date", ""},
-      {"Zero Date", "00/00/00"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<TribbsUser> users = support::dated_users(users_and_dates, T::named, &TribbsUser::last_on);
-
-  const support::Conversion out = T::convert(dir, users, cfg);
-  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
-  EXPECT_NE(out.run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
-
-  support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
+  const std::vector<TribbsUser> users =
+      support::dated_users(support::recent_pair_users(true), T::named, &TribbsUser::last_on);
+  support::expect_only_the_recent_pair(T::convert(dir, users, cfg), T::console(), cfg,
+                                       T::named_expected(cfg, "Recent One"),
+                                       T::named_expected(cfg, "Recent Two"));
 }
 
 TYPED_TEST_P(TribbsCases, SecurityLevelAndTheLevelRule) {

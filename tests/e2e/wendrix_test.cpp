@@ -331,24 +331,14 @@ TEST(Wendrix, FirstLogonDateTakesItsLengthByte) {
 
 TEST(Wendrix, InactiveAndUndatedUsersAreLeftOut) {
   support::ScratchDir dir;
-  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
-  Cfg cfg;
-  cfg.days = std::to_string(days);
-
+  const Cfg cfg = support::with_recent_limit(Cfg{});
   // The first user is passed over, so the second becomes the system operator's record. The
   // second has length byte 0 on its date, which is still read.
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Long Gone", "06/15/93"}, {"Recent One", "12/31/99"}, {"No Date", ""},
-      {"Zero Date", "00/00/00"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<SpitfireUser> users = support::dated_users(users_and_dates, named, &SpitfireUser::last_on);
+  std::vector<SpitfireUser> users =
+      support::dated_users(support::recent_pair_users(true), named, &SpitfireUser::last_on);
   users[1].patches = {{77, 0}};
-
-  const support::Conversion out = convert(dir, users, cfg);
-  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, console(), cfg.shown(), 5, 3));
-  EXPECT_NE(out.run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
-
-  support::expect_recent_pair(out.files, named_expected(cfg, "Recent One"), named_expected(cfg, "Recent Two"));
+  support::expect_only_the_recent_pair(convert(dir, users, cfg), console(), cfg,
+                                       named_expected(cfg, "Recent One"), named_expected(cfg, "Recent Two"));
 }
 
 TEST(Wendrix, SecurityLevelAndTheLevelRule) {

@@ -151,6 +151,23 @@ void expect_output(const ScratchDir& dir, const std::vector<ExpectedUser>& users
 // hold exactly these two.
 void expect_recent_pair(const OutputFiles& files, ExpectedUser recent_one, ExpectedUser recent_two);
 
+// The users of the inactivity tests by name and last-logon text: "Recent One" and "Recent Two" on
+// 31 December 1999, "No Date" with an empty text, "Zero Date" with the empty date "00/00/00" and
+// "Long Gone" on 15 June 1993. With `long_gone_first` the first user is passed over, so that the
+// second becomes the system operator's record.
+std::vector<std::pair<std::string, std::string>> recent_pair_users(bool long_gone_first);
+
+// The configuration with an inactivity limit that takes 31 December 1999 with a month to spare
+// and nothing before 1998.
+ConfigLines with_recent_limit(ConfigLines config);
+
+// The run of the five users under that limit ended with status 0 (nothing more is compared
+// otherwise), printed the whole run of five records with three passed over and their summary
+// line, and left only the recent pair (expect_recent_pair).
+void expect_only_the_recent_pair(const Conversion& out, const ConsoleProgram& program,
+                                 const ConfigLines& config, const ExpectedUser& recent_one,
+                                 const ExpectedUser& recent_two);
+
 // Record `index` of USER.DAT, on its own.
 void expect_record(const OutputFiles& files, std::size_t index, const ExpectedUser& user);
 
