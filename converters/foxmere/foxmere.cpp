@@ -80,5 +80,5 @@ const conv::ConverterDescriptor conv::converters::foxmere = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "WWIV 4.22",
-    .source_files = {"USER.LST"},
+    .source_files = {kSourceFile},
 };

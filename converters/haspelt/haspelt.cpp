@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr const char* kCountFile = "USERS.DAT";
-constexpr const char* kSourceFile = "users.dat";
+constexpr const char* kSourceFile = "USERS.DAT";
 constexpr uint32_t kRecordSize = 430;
 constexpr std::size_t kFieldsEnd = 314;  // the expiry time, the last field read, ends here
 constexpr uint32_t kSeconds1970To1980 = 315532800;
@@ -24,14 +23,14 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "HASPELT";
   p.title = "TurBoard 1.xx to Raradedede User File Converter";
   p.main_level_wording = "Use TurBoard Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.count_rule = conv::CountRule::by_length;
   p.index_name = conv::IndexName::real_name;
   return p;
 }();
 
-constexpr conv::OptionBit kOptionBytes[] = {
+constexpr conv::OptionBit kOptionBits[] = {
     conv::misc_bit(301, 0x10),
     conv::misc_bit(305, 0x200),
     conv::misc_bit(307, 0x80),
@@ -62,7 +61,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   run.activity_time = 0;
   conv::SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
     user.real_name = capitalized(rec, 0, 36);
     user.password = conv::upper_cased(conv::pascal_text(rec, 37, 10));
     user.level = conv::u8(rec, 48);
@@ -79,7 +78,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.download_bytes = conv::u32(rec, 285);
     user.uploads = conv::u16(rec, 289);
     user.upload_bytes = conv::u32(rec, 291);
-    conv::apply_option_bits(rec, 0, kOptionBytes, user);
+    conv::apply_option_bits(rec, 0, kOptionBits, user);
     // The expiry time is used as stored, with no shift from 1980.
     user.expire = time_to_day_start(conv::s32(rec, 310));
   }
@@ -97,5 +96,5 @@ const conv::ConverterDescriptor conv::converters::haspelt = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .filter_time = filter_time},
     .package = "TurBoard 1.xx",
-    .source_files = {"USERS.DAT"},
+    .source_files = {kSourceFile},
 };

@@ -78,12 +78,16 @@ int64_t file_length(const conv::RunContext& run, int32_t count) {
                                       : conv::headered_file_length(kSource, run.record_size, count);
 }
 
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  return conv::bid_by_rules(self, {.file_length = file_length}, now);
+}
+
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::keldrim = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "WildCat 2.xx",
-    .source_files = {"USERFILE.DAT"},
-    .file_length = file_length,
+    .source_files = {kSourceFile},
+    .bid = bid,
 };

@@ -44,14 +44,13 @@ conv::CountResult count_records(conv::RunContext& run, const conv::ConverterProf
 }
 
 // The bit bytes at 130 and 133 and the low bytes of the bit words at 138 and 164.
-using conv::misc_from_bit;
-constexpr conv::OptionBit kBits[] = {
-    misc_from_bit(130, 0x04, 0x80),
-    misc_from_bit(133, 0x02, 0x02 | 0x04),
-    misc_from_bit(138, 0x10, 0x10),
-    misc_from_bit(138, 0x20, 0x02 | 0x04),
-    misc_from_bit(138, 0x80, 0x200),
-    misc_from_bit(164, 0x01, 0x01),
+constexpr conv::OptionBit kOptionBits[] = {
+    conv::misc_from_bit(130, 0x04, 0x80),
+    conv::misc_from_bit(133, 0x02, 0x02 | 0x04),
+    conv::misc_from_bit(138, 0x10, 0x10),
+    conv::misc_from_bit(138, 0x20, 0x02 | 0x04),
+    conv::misc_from_bit(138, 0x80, 0x200),
+    conv::misc_from_bit(164, 0x01, 0x01),
     conv::letter_follows_bit(164, 0x02, conv::OptionTarget::exemptions, 'P'),
 };
 
@@ -90,13 +89,22 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.phone = conv::format_phone_whole(conv::fixed_text(rec, 93, 15));
     user.password = conv::upper_cased(conv::fixed_text(rec, 112, 16));
     user.logons = conv::u16(rec, 128);
-    conv::apply_option_bits(rec, 0, kBits, user);
-    user.last_on = conv::date_to_time_three(month_name_date(conv::fixed_text(rec, 142, 19)));
+    conv::apply_option_bits(rec, 0, kOptionBits, user);
+    user.last_on = conv::date_to_time_or_dos_epoch(month_name_date(conv::fixed_text(rec, 142, 19)));
     user.rows = conv::s8(rec, 175);
     user.upload_bytes = conv::u32(rec, 198) * uint32_t{1024};
     user.download_bytes = conv::u32(rec, 202) * uint32_t{1024};
   }
   user.misc |= kFixedMisc;
+}
+
+// A sound file's length, for the bid.
+int64_t file_length(const conv::RunContext& run, int32_t count) {
+  return int64_t{count} * run.record_size;
+}
+
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  return conv::bid_by_rules(self, {.file_length = file_length}, now);
 }
 
 }  // namespace
@@ -105,8 +113,6 @@ const conv::ConverterDescriptor conv::converters::naldove = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "Maximus 2.xx",
-    .source_files = {"USER.BBS"},
-    .file_length = [](const conv::RunContext& run, int32_t count) {
-      return int64_t{count} * run.record_size;
-    },
+    .source_files = {kSourceFile},
+    .bid = bid,
 };

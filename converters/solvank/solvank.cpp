@@ -40,16 +40,15 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 // The two attribute bytes at 434 and 435.
-using conv::OptionTarget;
 constexpr conv::OptionBit kAttributeBits[] = {
     conv::misc_from_bit(434, 0x01, 0x01),
     conv::misc_from_bit(434, 0x04, 0x200),
     conv::misc_from_bit(434, 0x08, 0x02 | 0x04),
-    conv::letter_follows_bit(434, 0x10, OptionTarget::restrictions, 'K'),
+    conv::letter_follows_bit(434, 0x10, conv::OptionTarget::restrictions, 'K'),
     conv::misc_from_bit(434, 0x80, 0x400),
-    conv::letter_follows_bit(435, 0x10, OptionTarget::exemptions, 'C'),
-    conv::letter_follows_bit(435, 0x40, OptionTarget::exemptions, 'G'),
-    conv::letter_follows_bit(435, 0x40, OptionTarget::restrictions, 'G'),
+    conv::letter_follows_bit(435, 0x10, conv::OptionTarget::exemptions, 'C'),
+    conv::letter_follows_bit(435, 0x40, conv::OptionTarget::exemptions, 'G'),
+    conv::letter_follows_bit(435, 0x40, conv::OptionTarget::restrictions, 'G'),
 };
 
 std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
@@ -109,5 +108,5 @@ const conv::ConverterDescriptor conv::converters::solvank = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Remote Access 2.xx",
-    .source_files = {"USERS.BBS"},
+    .source_files = {kSourceFile},
 };

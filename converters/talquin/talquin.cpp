@@ -78,5 +78,5 @@ const conv::ConverterDescriptor conv::converters::talquin = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "PCBoard",
-    .source_files = {"USERS"},
+    .source_files = {kSourceFile},
 };

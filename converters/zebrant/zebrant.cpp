@@ -6,11 +6,10 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 
 namespace {
 
-constexpr const char* kCountFile = "USERS.BBS";
 constexpr const char* kSourceFile = "USERS.BBS";
 constexpr const char* kExtraFile = "USERSXI.BBS";
 constexpr uint32_t kExtraRecordSize = 253;
@@ -24,7 +23,7 @@ const conv::ConverterProfile kProfile = [] {
   p.config_schema = conv::ConfigSchema::main_xfer;
   p.main_level_wording = "Use Remote Access Level";
   p.xfer_level_wording = "Same as Main Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = conv::kUsersBbsRecordSize;
   return p;
 }();
@@ -42,8 +41,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.real_name = f.name;
     conv::put_users_bbs_common(f, user);  // the first telephone number (78) is not used
     user.last_on = conv::date_to_time(f.last_logon);
-    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, conv::kQuickAttributeBits, user);
-    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, kAttributeBits, user);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, conv::kUsersBbsQuickAttributeBits, user);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, kAttributeBits, user);
   }
   // A USERSXI.BBS that cannot be opened leaves its fields at their reset values: the handle
   // unset, so that the writer takes the alias. A shorter one reads as zero bytes: an empty
@@ -59,11 +58,21 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
+// The handle of USERSXI.BBS is the field no other USERS.BBS package holds.
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  constexpr conv::BidRules kRules = {
+      .own_field = [](const conv::UserRecord& user) { return std::string(user.handle.value_or("")); },
+      .own_field_name = "handles in USERSXI.BBS",
+  };
+  return conv::bid_by_rules(self, kRules, now);
+}
+
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::zebrant = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Remote Access 1.xx",
-    .source_files = {"USERS.BBS", "USERSXI.BBS"},
+    .source_files = {kSourceFile, kExtraFile},
+    .bid = bid,
 };

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "convcore/descriptor.h"
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
+#include "convcore/run_output.h"
 #include "convcore/source_record.h"
 #include "convcore/sysop_password.h"
 #include "convcore/user_record.h"
@@ -31,10 +31,27 @@ std::string abort_text(const ConverterProfile& profile) {
          profile.program_name + ".CFG file to your needs!\r\n";
 }
 
-// The host paths of USER.DAT and NAME.DAT in the output directory, matched once.
-OutputFiles output_files(const std::string& output_path) {
-  return OutputFiles{resolve_host_path(output_path + "USER.DAT"),
-                     resolve_host_path(output_path + "NAME.DAT")};
+// Prints the message of a failed write; true when the write succeeded.
+bool reported(std::string_view file_name, WriteResult result) {
+  if (result == WriteResult::ok) return true;
+  console_write(write_error_text(file_name, result));
+  return false;
+}
+
+// "\b\b\b\b%4.4ld" of a user number from 1, written out: printf for every user is a good part
+// of a run's time.
+std::string counter_text(int32_t number) {
+  char text[16] = "\b\b\b\b";
+  char digits[12];
+  std::size_t count = 0;
+  uint32_t value = static_cast<uint32_t>(number);
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count < 4) digits[count++] = '0';
+  for (std::size_t k = 0; k < count; ++k) text[4 + k] = digits[count - 1 - k];
+  return std::string(text, 4 + count);
 }
 
 // Why USER.DAT cannot be made in the output directory: the open error a record would meet, once,
@@ -170,7 +187,7 @@ std::string made_up_password_note(const ConverterProfile& profile, int32_t taken
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv) {
+                  const char* const* argv, const FitCheck& fit_check) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
@@ -206,6 +223,16 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     }
   }
 
+  // The operator sees the warning above the prompt and can still press Ctrl-C; standard output
+  // keeps the console text as it is.
+  if (fit_check) {
+    const std::string warning = fit_check();
+    if (!warning.empty()) {
+      console_flush();
+      std::fputs(warning.c_str(), stderr);
+      std::fflush(stderr);
+    }
+  }
   show_defaults(profile, config);
   switch (wait_for_confirmation()) {
     case Confirmation::enter:
@@ -228,14 +255,9 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     }
   }
 
-  if (profile.deletes_old_output) {
-    const OutputFiles old_files = output_files(output_path);
-    remove_file(old_files.name_dat);
-    remove_file(old_files.user_dat);
-  }
-  // Matched after the deletion: old output under another letter case is gone, and the new
-  // files are created as USER.DAT and NAME.DAT.
-  const OutputFiles files = output_files(output_path);
+  // The old output stays as it is until the new files take its place at the end of the run.
+  RunOutput output;
+  start_output(output, output_path, !profile.deletes_old_output);
 
   clear_screen();
   console_write(std::string("\r\n") + profile.title + "\r\n\r\n");
@@ -247,7 +269,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   int32_t taken = 0;
   UserRecord record;
   for (int32_t i = 0; i < *count; ++i) {
-    console_write(format_long("\b\b\b\b%4.4ld", static_cast<long>(i) + 1));
+    console_write(counter_text(i + 1));
     console_flush_if_terminal();
     reset_user_record(record, config);
     ops.read_user(run, i, record);
@@ -261,11 +283,15 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     ++taken;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
-    const bool user_ok =
-        write_user_record(files, index, record, config, profile) == WriteResult::ok;
-    const bool name_ok = write_name_index(files, index, name) == WriteResult::ok;
+    const bool user_ok = reported(
+        kUserDatName, add_user_record(output, build_user_image(index, record, config, profile)));
+    const bool name_ok = reported(kNameDatName, add_name_entry(output, name));
     all_written = all_written && user_ok && name_ok;
   }
+  const OutputEnd end = finish_output(output);
+  const bool user_in_place = reported(kUserDatName, end.user_dat);
+  const bool name_in_place = reported(kNameDatName, end.name_dat);
+  all_written = all_written && user_in_place && name_in_place;
 
   console_write(summary_line(profile, skipped));
   console_write("\r\n\r\nProgram Complete!");
@@ -276,10 +302,6 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
   }
   return status;
-}
-
-int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
-  return run_converter(converter.profile, converter.ops, argc, argv);
 }
 
 }  // namespace conv

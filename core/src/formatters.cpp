@@ -78,6 +78,12 @@ struct DayDecoder {
 // 32-bit signed arithmetic as the stored day counts were decoded, wrapping instead of overflowing.
 int32_t wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
+// printf's "%02d": at least two digits, a minus sign counting toward the two.
+void append_two_digits(std::string& text, int32_t value) {
+  if (value >= 0 && value <= 9) text += '0';
+  text += std::to_string(value);
+}
+
 std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
   if (day_number == decoder.empty_a || day_number == decoder.empty_b) return "00/00/00";
   int32_t n = wrap32(int64_t{day_number} + decoder.pre_offset);
@@ -96,9 +102,12 @@ std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
       break;
     }
   }
-  char text[48];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", m + 1, static_cast<int>(wrap32(int64_t{n} - table[m])),
-                static_cast<int>(wrap32(int64_t{y} + decoder.year_offset)));
+  std::string text;
+  append_two_digits(text, m + 1);
+  text += '/';
+  append_two_digits(text, wrap32(int64_t{n} - table[m]));
+  text += '/';
+  append_two_digits(text, wrap32(int64_t{y} + decoder.year_offset));
   return text;
 }
 
@@ -151,18 +160,18 @@ int32_t date_to_time(std::string_view text) {
   return date_text_to_time(text);
 }
 
-int32_t date_to_time_or_blank(std::string_view text) {
+int32_t date_to_time_or_empty(std::string_view text) {
   if (c_text(text).empty()) return 0;
   return date_to_time(text);
 }
 
-int32_t date_to_time_three(std::string_view text) {
+int32_t date_to_time_or_dos_epoch(std::string_view text) {
   const std::string_view t = c_text(text);
   if (t == "01/01/80" || t == "00/00/80") return 0;
   return date_to_time(text);
 }
 
-int32_t date_to_time_dashed(std::string_view text) {
+int32_t dashed_date_to_time(std::string_view text) {
   if (c_text(text) == "00-00-00") return 0;
   return date_text_to_time(text);
 }
@@ -203,7 +212,9 @@ void capitalize_name(std::string& text) {
   bool start = true;
   for (char& c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) c = static_cast<char>(start ? std::toupper(byte) : std::tolower(byte));
+    // The C locale's toupper and tolower, written out: they change only ASCII letters.
+    if (start && byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 'a' + 'A');
+    if (!start && byte >= 'A' && byte <= 'Z') c = static_cast<char>(byte - 'A' + 'a');
     start = byte == ' ' || (byte >= '\t' && byte <= '\r');
   }
 }
@@ -221,6 +232,13 @@ std::string capitalized(std::string text) {
 
 std::string upper_cased(std::string text) {
   upper_case(text);
+  return text;
+}
+
+std::string lower_cased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return text;
 }
 

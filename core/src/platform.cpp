@@ -1,7 +1,5 @@
 #include "convcore/platform.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -75,7 +73,22 @@ int read_byte() {
   }
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
+bool path_exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `directory` whose name equals `name` without regard to case; empty if none.
+std::string find_entry_ignoring_case(const std::string& directory, std::string_view name) {
+  for (const std::string& entry : directory_names(directory)) {
+    if (same_dos_name(entry, name)) return entry;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool same_dos_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) !=
@@ -85,28 +98,6 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-bool path_exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of `directory` whose name equals `name` without regard to case; empty if none.
-std::string find_entry_ignoring_case(const std::string& directory, std::string_view name) {
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
-  std::string found;
-  while (struct dirent* entry = ::readdir(dir)) {
-    if (ascii_iequal(entry->d_name, name)) {
-      found = entry->d_name;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
-}
-
-}  // namespace
 
 void console_write(std::string_view text) {
   if (!text.empty()) g_console_last = text.back();
@@ -213,19 +204,6 @@ std::string resolve_host_path(std::string_view host_path) {
   return resolved;
 }
 
-DirectoryState directory_state(const std::string& host_directory) {
-  const char* path = host_directory.empty() ? "." : host_directory.c_str();
-  struct stat info;
-  if (::stat(path, &info) != 0) {
-    return errno == ENOTDIR ? DirectoryState::not_a_directory : DirectoryState::missing;
-  }
-  if (!S_ISDIR(info.st_mode)) return DirectoryState::not_a_directory;
-  // Creating and replacing files needs write and search permission on the directory.
-  return ::access(path, W_OK | X_OK) == 0 ? DirectoryState::writable : DirectoryState::not_writable;
-}
-
-void remove_file(const std::string& host_path) { ::unlink(host_path.c_str()); }
-
 std::time_t local_to_time(std::tm& local) {
   // Naming the system zone file explicitly means the same zone, and lets the C library see that
   // the setting is unchanged from one call to the next.
@@ -235,7 +213,40 @@ std::time_t local_to_time(std::tm& local) {
     return true;
   }();
   (void)pinned;
-  return std::mktime(&local);
+  // mktime is the costliest step of reading a user, and the dates of a user base repeat: the
+  // results of recent conversions are kept, keyed by the fields mktime reads.
+  struct Converted {
+    std::tm given;
+    std::tm normalised;
+    std::time_t time;
+    bool used;
+  };
+  static Converted recent[64];
+  // Kept for one setting of the zone only (tests change TZ within a process).
+  static std::string zone_of_recent;
+  const char* zone = std::getenv("TZ");
+  if (zone == nullptr) zone = "";
+  if (zone_of_recent != zone) {
+    zone_of_recent = zone;
+    for (Converted& entry : recent) entry.used = false;
+  }
+  auto same_input = [](const std::tm& a, const std::tm& b) {
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour &&
+           a.tm_mday == b.tm_mday && a.tm_mon == b.tm_mon && a.tm_year == b.tm_year &&
+           a.tm_isdst == b.tm_isdst;
+  };
+  const uint32_t key = static_cast<uint32_t>(local.tm_year) * 373u + static_cast<uint32_t>(local.tm_mon) * 31u +
+                       static_cast<uint32_t>(local.tm_mday) + static_cast<uint32_t>(local.tm_hour) * 7u +
+                       static_cast<uint32_t>(local.tm_min) * 11u + static_cast<uint32_t>(local.tm_sec) * 13u;
+  Converted& slot = recent[key % 64];
+  if (slot.used && same_input(slot.given, local)) {
+    local = slot.normalised;
+    return slot.time;
+  }
+  const std::tm given = local;
+  const std::time_t time = std::mktime(&local);
+  slot = Converted{given, local, time, true};
+  return time;
 }
 
 int32_t clock_now() {

@@ -1,11 +1,8 @@
 #include "convcore/user_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "convcore/platform.h"
@@ -30,26 +27,33 @@ void put(UserImage& image, Slot slot, std::string_view text) {
   put_fixed(image, layout.offset, layout.width, text);
 }
 
-void put_dec(UserImage& image, Slot slot, int64_t value) { put(image, slot, std::to_string(value)); }
-
-void put_udec(UserImage& image, Slot slot, uint32_t value) { put(image, slot, std::to_string(value)); }
-
-void put_hex(UserImage& image, Slot slot, uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
-  put(image, slot, text);
+// The digits of a number (never an ETX), cut to the slot and filled with ETX: put without the
+// search for an ETX, as every record holds some thirty numbers.
+void put_digits(UserImage& image, Slot slot, const char* digits, std::size_t length) {
+  const SlotLayout& layout = slot_layout(slot);
+  const std::size_t copied = length < layout.width ? length : layout.width;
+  std::memcpy(image.data() + layout.offset, digits, copied);
+  std::memset(image.data() + layout.offset + copied, kFill, layout.width - copied);
 }
 
-bool write_all_at(int fd, const uint8_t* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
+// Decimal, with a leading "-" when negative.
+void put_dec(UserImage& image, Slot slot, int64_t value) {
+  char text[24];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  put_digits(image, slot, text, static_cast<std::size_t>(end.ptr - text));
+}
+
+void put_udec(UserImage& image, Slot slot, uint32_t value) { put_dec(image, slot, value); }
+
+// Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x").
+void put_hex(UserImage& image, Slot slot, uint32_t value) {
+  char text[8];
+  std::size_t start = sizeof text;
+  do {
+    text[--start] = "0123456789abcdef"[value & 0xf];
+    value >>= 4;
+  } while (value != 0);
+  put_digits(image, slot, text + start, sizeof text - start);
 }
 
 // The level slot of every record but the first.
@@ -166,12 +170,11 @@ void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, st
   // A text ends at its first ETX: the format marks a text's end with its ETX fill, so nothing
   // after one can be read back as part of the text, and bytes after the fill would make the slot
   // unsound.
-  std::size_t copied = 0;
-  while (copied < width && copied < text.size() && static_cast<uint8_t>(text[copied]) != kFill) {
-    ++copied;
-  }
-  for (std::size_t k = 0; k < copied; ++k) buf[offset + k] = static_cast<uint8_t>(text[k]);
-  for (std::size_t k = copied; k < width; ++k) buf[offset + k] = kFill;
+  std::size_t copied = text.size() < width ? text.size() : width;
+  copied = static_cast<std::size_t>(std::find(text.begin(), text.begin() + copied, static_cast<char>(kFill)) -
+                                    text.begin());
+  if (copied > 0) std::memcpy(buf.data() + offset, text.data(), copied);
+  std::memset(buf.data() + offset + copied, kFill, width - copied);
 }
 
 std::string slot_text(std::span<const uint8_t> image, Slot slot) {
@@ -280,36 +283,40 @@ std::array<uint8_t, kNameEntrySize> name_entry(std::string_view name) {
   return entry;
 }
 
+std::string write_error_text(std::string_view file_name, WriteResult result) {
+  const std::string name(file_name);
+  switch (result) {
+    case WriteResult::ok:
+      break;
+    case WriteResult::open_failed:
+      return "\r\nERROR: Opening " + name + " file.";
+    case WriteResult::length_bad:
+      return "\r\nERROR: Getting length of " + name + " file.";
+    case WriteResult::write_failed:
+      return "\r\nERROR: Writing " + name + " file.";
+  }
+  return {};
+}
+
 WriteResult write_user_record(const OutputFiles& files, int32_t index, const UserRecord& record,
                               const RunConfig& config, const ConverterProfile& profile) {
   const UserImage image = build_user_image(index, record, config, profile);
-  const int fd = ::open(files.user_dat.c_str(), O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) {
-    console_write("\r\nERROR: Opening USER.DAT file.");
-    return WriteResult::failed;
-  }
+  FileHandle file = open_for_writing(files.user_dat, false);
+  if (!file.is_open()) return WriteResult::open_failed;
   const uint32_t offset = static_cast<uint32_t>(index) * static_cast<uint32_t>(kUserRecordSize);
-  const bool written = write_all_at(fd, image.data(), image.size(), static_cast<off_t>(offset));
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    console_write("\r\nERROR: Writing USER.DAT file.");
-    return WriteResult::failed;
-  }
-  return WriteResult::ok;
+  const bool written = write_at(file, offset, image);
+  const bool closed = close_file(file);
+  return written && closed ? WriteResult::ok : WriteResult::write_failed;
 }
 
 WriteResult write_name_index(const OutputFiles& files, int32_t index, std::string_view name) {
-  const int fd = ::open(files.name_dat.c_str(), O_RDWR | O_CREAT, 0666);
-  if (fd < 0) {
-    console_write("\r\nERROR: Opening NAME.DAT file.");
-    return WriteResult::failed;
-  }
-  struct stat info;
-  const uint32_t length = ::fstat(fd, &info) == 0 ? static_cast<uint32_t>(info.st_size) : 0;
+  FileHandle file = open_for_writing(files.name_dat, true);
+  if (!file.is_open()) return WriteResult::open_failed;
+  const int64_t size = file_size(file);
+  const uint32_t length = size < 0 ? 0 : static_cast<uint32_t>(size);
   if (length != 0 && length % kNameEntrySize != 0) {
-    ::close(fd);
-    console_write("\r\nERROR: Getting length of NAME.DAT file.");
-    return WriteResult::failed;
+    close_file(file);
+    return WriteResult::length_bad;
   }
   const uint32_t target = static_cast<uint32_t>(index) * static_cast<uint32_t>(kNameEntrySize);
   bool written = true;
@@ -321,16 +328,12 @@ WriteResult write_name_index(const OutputFiles& files, int32_t index, std::strin
     for (uint32_t at = length; at < target; at += kNameEntrySize) {
       fill.insert(fill.end(), blank.begin(), blank.end());
     }
-    written = write_all_at(fd, fill.data(), fill.size(), static_cast<off_t>(length));
+    written = write_at(file, length, fill);
   }
   const std::array<uint8_t, kNameEntrySize> entry = name_entry(name);
-  written = written && write_all_at(fd, entry.data(), entry.size(), static_cast<off_t>(target));
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    console_write("\r\nERROR: Writing NAME.DAT file.");
-    return WriteResult::failed;
-  }
-  return WriteResult::ok;
+  written = written && write_at(file, target, entry);
+  const bool closed = close_file(file);
+  return written && closed ? WriteResult::ok : WriteResult::write_failed;
 }
 
 }  // namespace conv

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/rbbs.h"
+#include "fixture_builders/rbbs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/wwiv.h"
+#include "fixture_builders/wwiv.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

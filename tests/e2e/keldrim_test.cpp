@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/wildcat_cases.h"
-#include "fixtures/wildcat.h"
+#include "fixture_builders/wildcat.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

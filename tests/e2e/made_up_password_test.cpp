@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/remote_access2.h"
-#include "fixtures/searchlight.h"
+#include "fixture_builders/remote_access2.h"
+#include "fixture_builders/searchlight.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -210,7 +210,8 @@ TEST(MadeUpPasswords, NoNoteWhenNoUserIsTaken) {
     support::write_file(dir.file(program.source_name), program.source({}));
     const RunResult run = support::run_with_enter(program.program, dir);
     EXPECT_EQ(run.exit_status, 0) << support::describe(run);
-    EXPECT_EQ(run.err, "");
+    // An empty source draws the fit check's warning, and nothing else.
+    EXPECT_TRUE(run.err.empty() || support::is_fit_warning(run.err, program.program)) << run.err;
   }
 }
 

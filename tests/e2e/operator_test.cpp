@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/pcboard.h"
+#include "fixture_builders/pcboard.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/files.h"

@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/telegard.h"
+#include "fixture_builders/telegard.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/tribbs.h"
+#include "fixture_builders/tribbs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

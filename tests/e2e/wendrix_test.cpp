@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/spitfire.h"
+#include "fixture_builders/spitfire.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

@@ -269,9 +269,8 @@ TEST(DriverCount, CountFileThatIsADirectory) {
   EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 }
 
-// The count step opens its file for reading and writing. A directory in its place cannot be so
-// opened by anyone, root included.
-TEST(DriverCount, FileThatCannotBeOpenedForWriting) {
+// The count step opens its file read-only; a directory in its place is no count file.
+TEST(DriverCount, DirectoryInPlaceOfTheFile) {
   support::ScratchDir dir;
   CwdGuard cwd(dir.path());
   dir.make_dir("USERS.DAT");
@@ -280,8 +279,9 @@ TEST(DriverCount, FileThatCannotBeOpenedForWriting) {
   EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 }
 
-// A read-only file: its owner's permissions apply to everyone but root, so as root the count
-// step runs in a child process that has given up root for the unprivileged user 65534 ("nobody").
+// A read-only file is counted: the sources are never written. Its owner's permissions apply to
+// everyone but root, so as root the count step runs in a child process that has given up root
+// for the unprivileged user 65534 ("nobody").
 TEST(DriverCount, ReadOnlyFile) {
   support::ScratchDir dir;
   CwdGuard cwd(dir.path());
@@ -292,7 +292,7 @@ TEST(DriverCount, ReadOnlyFile) {
   const ConverterProfile p = test_profile();
   const ConverterOps ops;
   if (::geteuid() != 0) {
-    EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
+    EXPECT_EQ(count_with_new_run(p, ops), 5);
     return;
   }
   const pid_t child = ::fork();
@@ -302,12 +302,12 @@ TEST(DriverCount, ReadOnlyFile) {
     const int readable = ::open("USERS.DAT", O_RDONLY);  // the file itself is there to read
     if (readable < 0) ::_exit(4);
     ::close(readable);
-    ::_exit(count_with_new_run(p, ops) == std::nullopt ? 0 : 1);
+    ::_exit(count_with_new_run(p, ops) == 5 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: counted all the same; 3: cannot become the user; "
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not counted as 5 records; 3: cannot become the user; "
                                        "4: the file cannot be read";
 }
 

@@ -5,9 +5,9 @@
 
 #include "convcore/formatters.h"
 #include "convcore/run_config.h"
-#include "convcore/tribbs_user.h"
 #include "convcore/user_record.h"
-#include "fixtures/tribbs.h"
+#include "tribbs_user.h"
+#include "fixture_builders/tribbs.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "unit_support.h"

@@ -766,8 +766,11 @@ TEST(NameIndexWriter, BadLengthIsReportedAndNothingIsWritten) {
   for (int32_t index : {0, 1, 5}) {
     conv::WriteResult result{};
     const std::string out = console_of([&] { result = conv::write_name_index(files, index, "Someone"); });
-    EXPECT_EQ(out, "\r\nERROR: Getting length of NAME.DAT file.") << index;
-    EXPECT_EQ(result, conv::WriteResult::failed) << index;
+    EXPECT_EQ(out, "") << index;  // the driver prints the message
+    EXPECT_EQ(result, conv::WriteResult::length_bad) << index;
+    EXPECT_EQ(conv::write_error_text(conv::kNameDatName, result),
+              "\r\nERROR: Getting length of NAME.DAT file.")
+        << index;
     EXPECT_EQ(read_file(files.name_dat), before) << index;
   }
 }
@@ -777,8 +780,9 @@ TEST(NameIndexWriter, OpenFailureIsReported) {
   conv::OutputFiles files{dir.file("no/such/dir/USER.DAT"), dir.file("no/such/dir/NAME.DAT")};
   conv::WriteResult result{};
   const std::string out = console_of([&] { result = conv::write_name_index(files, 0, "Someone"); });
-  EXPECT_EQ(out, "\r\nERROR: Opening NAME.DAT file.");
-  EXPECT_EQ(result, conv::WriteResult::failed);
+  EXPECT_EQ(out, "");  // the driver prints the message
+  EXPECT_EQ(result, conv::WriteResult::open_failed);
+  EXPECT_EQ(conv::write_error_text(conv::kNameDatName, result), "\r\nERROR: Opening NAME.DAT file.");
 }
 
 // ---------------------------------------------------------------- USER.DAT writer
@@ -837,8 +841,9 @@ TEST(UserRecordWriter, OpenFailureIsReported) {
   conv::WriteResult result{};
   const std::string out = console_of(
       [&] { result = conv::write_user_record(files, 0, full_record(), other_config(), make_profile()); });
-  EXPECT_EQ(out, "\r\nERROR: Opening USER.DAT file.");
-  EXPECT_EQ(result, conv::WriteResult::failed);
+  EXPECT_EQ(out, "");  // the driver prints the message
+  EXPECT_EQ(result, conv::WriteResult::open_failed);
+  EXPECT_EQ(conv::write_error_text(conv::kUserDatName, result), "\r\nERROR: Opening USER.DAT file.");
 }
 
 }  // namespace

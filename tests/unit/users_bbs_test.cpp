@@ -9,8 +9,8 @@
 #include "convcore/run_config.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
-#include "fixtures/users_bbs.h"
+#include "users_bbs.h"
+#include "fixture_builders/users_bbs.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "unit_support.h"
@@ -121,8 +121,8 @@ TEST(UsersBbsAttributes, QuickBbsAndRemoteAccessBits) {
     conv::UserRecord user;
     user.restrictions = k | x;
     user.exemptions = k;
-    conv::apply_option_bits(record_of(fixtures::encode_users_bbs(source)), conv::kUsersBbsAttributes,
-                            conv::kQuickAttributeBits, user);
+    conv::apply_option_bits(record_of(fixtures::encode_users_bbs(source)), conv::kUsersBbsAttributesOffset,
+                            conv::kUsersBbsQuickAttributeBits, user);
     EXPECT_EQ(user.misc, c.misc) << int{c.attributes};
     EXPECT_EQ(user.restrictions, c.restrictions) << int{c.attributes};
     EXPECT_EQ(user.exemptions, k) << int{c.attributes};

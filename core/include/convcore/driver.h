@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,9 +11,14 @@
 
 namespace conv {
 
-// Runs the whole conversion; returns the process exit status.
+// Before the confirmation: a warning for standard error when the source files do not fit the
+// converter, or an empty text.
+using FitCheck = std::function<std::string()>;
+
+// Runs the whole conversion; returns the process exit status. The fit check, when given, runs
+// right before the defaults screen.
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv);
+                  const char* const* argv, const FitCheck& fit_check = {});
 
 // ---- Steps of the run, exposed for testing.
 
