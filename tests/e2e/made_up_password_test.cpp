@@ -41,29 +41,28 @@ struct MadeUpProgram {
   const char* rule;  // how the note on standard error says the passwords are made
 };
 
-std::vector<uint8_t> remote_access2_file(const std::vector<Person>& people) {
-  std::vector<fixtures::RemoteAccess2User> users;
+// The people as source users of one package, last on `active` or `inactive`.
+template <typename User, typename Date>
+std::vector<User> users_of(const std::vector<Person>& people, const Date& active, const Date& inactive) {
+  std::vector<User> users;
   for (const Person& person : people) {
-    fixtures::RemoteAccess2User user;
+    User user;
     user.user_name = person.name;
     user.phone = person.phone;
-    user.last_on = person.active ? "12/31/99" : "06/15/93";
+    user.last_on = person.active ? active : inactive;
     users.push_back(user);
   }
-  return fixtures::remote_access2_users_bbs(users);
+  return users;
+}
+
+std::vector<uint8_t> remote_access2_file(const std::vector<Person>& people) {
+  return fixtures::remote_access2_users_bbs(
+      users_of<fixtures::RemoteAccess2User>(people, std::string("12/31/99"), std::string("06/15/93")));
 }
 
 std::vector<uint8_t> searchlight_file(const std::vector<Person>& people) {
-  std::vector<fixtures::SearchlightUser> users;
-  for (const Person& person : people) {
-    fixtures::SearchlightUser user;
-    user.user_name = person.name;
-    user.phone = person.phone;
-    user.last_on = person.active ? fixtures::searchlight_date(1999, 12, 31)
-                                 : fixtures::searchlight_date(1993, 6, 15);
-    users.push_back(user);
-  }
-  return fixtures::searchlight_user_file(users);
+  return fixtures::searchlight_user_file(users_of<fixtures::SearchlightUser>(
+      people, fixtures::searchlight_date(1999, 12, 31), fixtures::searchlight_date(1993, 6, 15)));
 }
 
 const std::vector<MadeUpProgram>& programs() {
