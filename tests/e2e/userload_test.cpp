@@ -660,11 +660,13 @@ TEST(UserloadCommandLine, HelpAndUsageErrors) {
 
 // Alone, the load takes about 0.2 s; the limits leave room for a machine that runs the whole
 // suite in parallel on two cores, and still catch a load that grows faster than the rows.
+// An unoptimised build with the sanitizers takes about 4 s alone and much longer beside the
+// rest of the suite; there the limit catches only a load that grows faster than the rows.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kSecondsAllowed = 10.0;
+constexpr double kSecondsAllowed = 60.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double kSecondsAllowed = 10.0;
+constexpr double kSecondsAllowed = 60.0;
 #else
 constexpr double kSecondsAllowed = 5.0;
 #endif
