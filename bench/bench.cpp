@@ -1,7 +1,8 @@
 // BENCH: times every converter on a source of 9000 users against FLOOR, the one-pass floor (read
 // each source once, write both outputs once, with the rename). Program and floor run alternately,
 // each with Enter piped in and its output to a file; the table gives the median wall times, the
-// median of the paired ratios, the peak resident memory and, where strace is installed, the
+// median of the paired ratios (of wall time, and of processor time), the peak resident memory
+// and, where strace is installed, the
 // number of open calls of a run at 100 users and at 9000.
 //
 // Usage: BENCH [--program NAME] [--runs N] [--users N] [--keep]
@@ -29,6 +30,7 @@ namespace {
 
 struct Timing {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system time
   long max_rss_kib = 0;
   bool ok = false;
 };
@@ -65,6 +67,8 @@ Timing run_in(const std::string& dir, const std::string& path, const std::vector
   Timing timing;
   timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   timing.max_rss_kib = usage.ru_maxrss;
+  timing.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return timing;
 }
@@ -168,8 +172,8 @@ int main(int argc, char** argv) {
               "and writes both outputs once, with the rename\n\n",
               users, runs);
   const std::string opens_heading = "opens @" + std::to_string(users);
-  std::printf("%-8s  %10s  %10s  %8s  %14s  %12s  %12s\n", "Program", "median (s)", "floor (s)",
-              "ratio", "peak RSS (KiB)", "opens @100", opens_heading.c_str());
+  std::printf("%-8s  %10s  %10s  %8s  %10s  %14s  %12s  %12s\n", "Program", "median (s)", "floor (s)",
+              "ratio", "CPU ratio", "peak RSS (KiB)", "opens @100", opens_heading.c_str());
   bool all_ran = true;
   bool any = false;
   double worst_ratio = 0;
@@ -192,7 +196,7 @@ int main(int argc, char** argv) {
     for (const char* name : converter->source_files) {
       floor_args.push_back(conv::resolve_host_path(dir + "/" + name));
     }
-    std::vector<double> program_times, floor_times, ratios;
+    std::vector<double> program_times, floor_times, ratios, cpu_ratios;
     long program_rss = 0;
     bool ok = true;
     for (int run = 0; run < runs && ok; ++run) {
@@ -202,6 +206,7 @@ int main(int argc, char** argv) {
       program_times.push_back(p.seconds);
       floor_times.push_back(f.seconds);
       ratios.push_back(p.seconds / f.seconds);
+      cpu_ratios.push_back(p.cpu_seconds / std::max(f.cpu_seconds, 1e-6));
       program_rss = std::max(program_rss, p.max_rss_kib);
     }
     if (!ok) {
@@ -220,8 +225,9 @@ int main(int argc, char** argv) {
     const double ratio = median(ratios);
     worst_ratio = std::max(worst_ratio, ratio);
     worst_rss = std::max(worst_rss, program_rss);
-    std::printf("%-8s  %10.3f  %10.3f  %8.3f  %14ld  %12s  %12s\n", program.c_str(), median(program_times),
-                median(floor_times), ratio, program_rss, opens_few.c_str(), opens_many.c_str());
+    std::printf("%-8s  %10.3f  %10.3f  %8.3f  %10.3f  %14ld  %12s  %12s\n", program.c_str(),
+                median(program_times), median(floor_times), ratio, median(cpu_ratios), program_rss,
+                opens_few.c_str(), opens_many.c_str());
     std::fflush(stdout);
   }
   if (any && all_ran) {

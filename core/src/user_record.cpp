@@ -1,10 +1,13 @@
 #include "convcore/user_record.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "convcore/platform.h"
 #include "convcore/profile.h"
+#include "convcore/sysop_password.h"
 
 namespace conv {
 
@@ -24,9 +27,23 @@ void put(UserImage& image, Slot slot, std::string_view text) {
   put_fixed(image, layout.offset, layout.width, text);
 }
 
-void put_dec(UserImage& image, Slot slot, int64_t value) { put(image, slot, std::to_string(value)); }
+// The digits of a number (never an ETX), cut to the slot and filled with ETX: put without the
+// search for an ETX, as every record holds some thirty numbers.
+void put_digits(UserImage& image, Slot slot, const char* digits, std::size_t length) {
+  const SlotLayout& layout = slot_layout(slot);
+  const std::size_t copied = length < layout.width ? length : layout.width;
+  std::memcpy(image.data() + layout.offset, digits, copied);
+  std::memset(image.data() + layout.offset + copied, kFill, layout.width - copied);
+}
 
-void put_udec(UserImage& image, Slot slot, uint32_t value) { put(image, slot, std::to_string(value)); }
+// Decimal, with a leading "-" when negative.
+void put_dec(UserImage& image, Slot slot, int64_t value) {
+  char text[24];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  put_digits(image, slot, text, static_cast<std::size_t>(end.ptr - text));
+}
+
+void put_udec(UserImage& image, Slot slot, uint32_t value) { put_dec(image, slot, value); }
 
 // Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x").
 void put_hex(UserImage& image, Slot slot, uint32_t value) {
@@ -36,7 +53,7 @@ void put_hex(UserImage& image, Slot slot, uint32_t value) {
     text[--start] = "0123456789abcdef"[value & 0xf];
     value >>= 4;
   } while (value != 0);
-  put(image, slot, std::string_view(text + start, sizeof text - start));
+  put_digits(image, slot, text + start, sizeof text - start);
 }
 
 // The level slot of every record but the first.
@@ -153,12 +170,11 @@ void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, st
   // A text ends at its first ETX: the format marks a text's end with its ETX fill, so nothing
   // after one can be read back as part of the text, and bytes after the fill would make the slot
   // unsound.
-  std::size_t copied = 0;
-  while (copied < width && copied < text.size() && static_cast<uint8_t>(text[copied]) != kFill) {
-    ++copied;
-  }
-  for (std::size_t k = 0; k < copied; ++k) buf[offset + k] = static_cast<uint8_t>(text[k]);
-  for (std::size_t k = copied; k < width; ++k) buf[offset + k] = kFill;
+  std::size_t copied = text.size() < width ? text.size() : width;
+  copied = static_cast<std::size_t>(std::find(text.begin(), text.begin() + copied, static_cast<char>(kFill)) -
+                                    text.begin());
+  if (copied > 0) std::memcpy(buf.data() + offset, text.data(), copied);
+  std::memset(buf.data() + offset + copied, kFill, width - copied);
 }
 
 std::string slot_text(std::span<const uint8_t> image, Slot slot) {
@@ -195,7 +211,8 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
   put(image, Slot::address, record.address);
   put(image, Slot::location, record.location);
   put(image, Slot::zipcode, record.zipcode);
-  put(image, Slot::password, record.password);
+  put(image, Slot::password, sysop && profile.sysop_password_from_setting ? initial_sysop_password()
+                                                                          : record.password);
   put(image, Slot::phone, record.phone);
   put(image, Slot::birth_date, record.birth_date);
   put(image, Slot::modem, "");

@@ -39,6 +39,7 @@ enum class Outcome {
   count_error,   // exit status 1, "ERROR: Opening <count file> file.", no conversion
   ends_cleanly,  // exit status 0 (then as completes) or 1 with a message: the program's choice
   config_error,  // exit status 1, "\r\nERROR: Opening <PROGRAM>.CFG file." and nothing else
+  output_error,  // exit status 1, the USER.DAT open error and the output directory's line alone
 };
 
 struct Case {
@@ -169,10 +170,11 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
   ASSERT_FALSE(run.timed_out) << "no end within " << kTimeoutSeconds << " s";
   EXPECT_EQ(run.term_signal, 0) << support::describe(run);
   // Damaged files may draw the fit check's warning before the confirmation, and nothing else.
-  EXPECT_TRUE(run.err.empty() || support::is_fit_warning(run.err, program))
+  const std::string err = support::without_operator_notes(run.err, program);
+  EXPECT_TRUE(err.empty() || support::is_fit_warning(err, program))
       << "a sanitizer or the C library reported something:\n" << run.err;
   if (c.outcome == Outcome::config_error) {
-    EXPECT_EQ(run.err, "");  // the fit check comes after the .CFG
+    EXPECT_EQ(err, "");  // the fit check comes after the .CFG
   }
   const bool completed = run.out.find("Program Complete!") != std::string::npos;
   switch (c.outcome) {
@@ -191,6 +193,11 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
     case Outcome::config_error:
       EXPECT_EQ(run.exit_status, 1) << run.out;
       EXPECT_EQ(run.out, std::string("\r\nERROR: Opening ") + program + ".CFG file.");
+      break;
+    case Outcome::output_error:
+      EXPECT_EQ(run.exit_status, 1) << run.out;
+      ASSERT_EQ(c.messages.size(), 1u);
+      EXPECT_EQ(run.out, "\r\nERROR: Opening USER.DAT file.\r\n" + c.messages[0]);
       break;
     case Outcome::count_error: {
       EXPECT_EQ(run.exit_status, 1) << run.out;
@@ -224,8 +231,8 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
   }
   for (const auto& [name, bytes] : before) {
     const bool output = name == "USER.DAT" || name == "NAME.DAT";
-    const bool ended_early =
-        c.outcome == Outcome::count_error || c.outcome == Outcome::config_error;
+    const bool ended_early = c.outcome == Outcome::count_error ||
+                             c.outcome == Outcome::config_error || c.outcome == Outcome::output_error;
     if (output && !ended_early) continue;
     EXPECT_TRUE(after.count(name) == 1 && after[name] == bytes) << name << " changed";
   }
@@ -358,7 +365,9 @@ TEST_P(DamagedInput, ConfigFiles) {
   run_case(converter(), unreadable);
 }
 
-// Output that cannot be written: a message for every record, exit status 2, nothing else made.
+// An output directory that is missing or no directory ends the run before anything else, with
+// one message naming it; output that cannot be written record by record gives a message for
+// every record and exit status 2; nothing else is made.
 TEST_P(DamagedInput, Outputs) {
   const std::string bad_name_dat(28, 'x');
   Case bad_length{"NAME.DAT of 28 bytes", {{"NAME.DAT", bad_name_dat}}};
@@ -371,10 +380,15 @@ TEST_P(DamagedInput, Outputs) {
 
   const std::vector<std::string> open_errors = {"\r\nERROR: Opening USER.DAT file.",
                                                 "\r\nERROR: Opening NAME.DAT file."};
-  run_case(converter(), Case{"output directory missing", {}, {}, {"NOWHERE"},
-                             Outcome::write_errors, open_errors});
+  run_case(converter(), Case{"output directory missing", {{"USER.DAT", "old user"}}, {}, {"NOWHERE"},
+                             Outcome::output_error,
+                             {"The output directory NOWHERE/DATA/USER/ does not exist."}});
   run_case(converter(), Case{"output path a file", {{"BBS", "not a directory"}}, {}, {"BBS"},
-                             Outcome::write_errors, open_errors});
+                             Outcome::output_error,
+                             {"The output directory BBS/DATA/USER/ is not a directory."}});
+  run_case(converter(), Case{"output directory in another case, missing its USER", {}, {"bbs/Data"},
+                             {"BBS"}, Outcome::output_error,
+                             {"The output directory bbs/Data/USER/ does not exist."}});
   run_case(converter(), Case{"USER.DAT and NAME.DAT are directories", {},
                              {"BBS/DATA/USER/USER.DAT", "BBS/DATA/USER/NAME.DAT"}, {"BBS"},
                              Outcome::write_errors, open_errors});

@@ -45,6 +45,13 @@ constexpr uint32_t kFixedMisc = 0x36900;
 
 int32_t utc(int y, int m, int d) { return support::utc_midnight32(y, m, d); }
 
+// The system operator's record: the sysop values, and the password of the sysop password setting
+// (support::kTestSysopSetting) in place of the one made from name and telephone number.
+void make_sysop_with_setting(ExpectedUser& user) {
+  support::make_sysop(user);
+  user.password = support::kTestSysopPassword;
+}
+
 // The lines the tests use unless they say otherwise: every flag line given.
 struct Config : ConfigLines {
   Config() {
@@ -154,7 +161,7 @@ TEST_F(LostarnTest, ConvertsEveryFieldOfEveryUser) {
   s.download_bytes = 1048576;
   s.downloads = 40;
   s.misc = kFixedMisc | 0x2 | 0x4 | 0x10;
-  support::make_sysop(s);
+  make_sysop_with_setting(s);
   batch.add(sysop, s, "Grace Holloway", "sysop");
 
   // No alias: the handle is the name's first 8 characters. A level above 89 is stored as 89.
@@ -272,7 +279,7 @@ TEST_F(LostarnTest, DefaultMainLevel) {
     config.main_level = line;
     support::UserBatch<SearchlightUser> batch;
     ExpectedUser first = expected_plain(config, "Ann");
-    support::make_sysop(first);
+    make_sysop_with_setting(first);
     batch.add(plain_user("ANN"), first, "Ann");
     SearchlightUser high = plain_user("BEN");
     high.level = 120;
@@ -304,7 +311,7 @@ TEST_P(LostarnOptions, SetMiscBits) {
   support::UserBatch<SearchlightUser> batch;
   batch.add(plain_user("SYSOP"), [&] {
     ExpectedUser e = expected_plain(config, "Sysop");
-    support::make_sysop(e);
+    make_sysop_with_setting(e);
     return e;
   }(), "Sysop");
   SearchlightUser u = plain_user("CALLER");
@@ -376,7 +383,7 @@ TEST_F(LostarnTest, ThreeByteDates) {
     u.first_on = u.last_on = u.expire = c.date;
     ExpectedUser e = expected_plain(config, "Date User");
     e.first_on = e.last_on = e.expire = c.time;
-    if (batch.users.empty()) support::make_sysop(e);
+    if (batch.users.empty()) make_sysop_with_setting(e);
     batch.add(u, e, "Date User", c.name);
   }
   // Each slot from its own field.
@@ -417,7 +424,7 @@ TEST_F(LostarnTest, InactivityLimitKeepsTheYearsFrom2000) {
     }
     ExpectedUser e = expected_plain(config, shown);
     e.last_on = *time;
-    if (batch.expected.empty()) support::make_sysop(e);
+    if (batch.expected.empty()) make_sysop_with_setting(e);
     batch.add(u, e, shown, shown);
   };
   add_dated("OLD TIMER", "", searchlight_date(1998, 12, 31), std::nullopt);
@@ -451,10 +458,10 @@ TEST_F(LostarnTest, HeaderCountAndDamagedFiles) {
   const Config config;
   ExpectedUser ann = expected_plain(config, "Ann Lee");
   ExpectedUser sysop_ann = ann;
-  support::make_sysop(sysop_ann);
+  make_sysop_with_setting(sysop_ann);
   ExpectedUser blank = expected_blank(config);
   ExpectedUser sysop_blank = blank;
-  support::make_sysop(sysop_blank);
+  make_sysop_with_setting(sysop_blank);
   const std::vector<SearchlightUser> two = {plain_user("ANN LEE"), plain_user("ANN LEE")};
   // The first 100 bytes of Ann's record end inside the computer text: "COMPAQ 38" of its ten
   // characters is there, and everything from the phone on reads as zero bytes.
@@ -514,7 +521,7 @@ TEST_F(LostarnTest, LowerCaseSourceName) {
   const support::RunResult run = support::run_with_enter("LOSTARN", scratch);
   support::expect_run(run, support::full_run(kLostarn, config.shown(), 2, 0, false));
   ExpectedUser first = expected_plain(config, "Ann");
-  support::make_sysop(first);
+  make_sysop_with_setting(first);
   support::expect_output(scratch, {first, expected_plain(config, "Ben")}, {"Ann", "Ben"});
 }
 
@@ -544,7 +551,7 @@ TEST_F(LostarnTest, OutputPath) {
   const support::RunResult run = support::run_with_enter("LOSTARN", scratch, {"DODA"});
   support::expect_run(run, support::full_run(kLostarn, config.shown(), 1, 0, true));
   ExpectedUser first = expected_plain(config, "Ann");
-  support::make_sysop(first);
+  make_sysop_with_setting(first);
   support::expect_output(support::read_output(out), {first}, {"Ann"});
 }
 

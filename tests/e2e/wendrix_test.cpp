@@ -485,7 +485,8 @@ TEST(Wendrix, UsageScreenShowsTheTitleAsUsual) {
   support::expect_run(support::run_program(kName, dir.path(), {"/?"}, "", support::utc_options()),
                       "\r\nSpitFire 2.xx, 3.xx to Raradedede User Converter\r\n\r\nUsage: WENDRIX [DODA Path]\r\n"
                       "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-                      "    (default=current path)\r\n");
+                      "    (default=current path)\r\n" +
+                          support::usage_notes(console()));
 }
 
 TEST(Wendrix, CtrlCAbortsWithoutTheReminder) {

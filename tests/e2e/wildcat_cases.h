@@ -256,7 +256,7 @@ TYPED_TEST_P(WildcatCases, SysopPasswordWithoutSettingIsRandomAndNotPrinted) {
     if (way == NoPassword::unset) {
       options.unset_env = {"DODA_SYSOP_PASSWORD"};
     } else {
-      options.env.emplace_back("DODA_SYSOP_PASSWORD", "");
+      options = support::utc_options({{"DODA_SYSOP_PASSWORD", ""}});
     }
     const support::RunResult result = T::run(dir, options);
     support::expect_run(result, T::full_run(config, 1));

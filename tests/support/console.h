@@ -45,8 +45,10 @@ struct ShownConfig {
 // 26 characters: 'A' + n where bit n is set, a blank elsewhere.
 std::string flags_to_letters(uint32_t set);
 
-// The usage screen of "/?".
+// The usage screen of "/?": the usage lines, then usage_notes.
 std::string usage_screen(const ConsoleProgram& program);
+// The lines after the usage text: the forms of the path and what the .CFG file is.
+std::string usage_notes(const ConsoleProgram& program);
 
 // The defaults screen, ending with the ENTER / Ctrl-C question.
 std::string defaults_screen(const ConsoleProgram& program, const ShownConfig& config);

@@ -93,7 +93,7 @@ bool is_fit_warning(const std::string& err, const std::string& program) {
 
 RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env) {
   RunOptions options;
-  options.env = {{"TZ", "UTC"}};
+  options.env = {{"TZ", "UTC"}, {"DODA_SYSOP_PASSWORD", kTestSysopSetting}};
   for (const auto& [key, value] : more_env) {
     // A variable given again replaces the earlier value (the first of two would win).
     std::erase_if(options.env, [&key](const auto& entry) { return entry.first == key; });

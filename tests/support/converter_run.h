@@ -57,8 +57,14 @@ struct ConfigLines {
 // Writes <program>.CFG into the directory.
 void write_config(const ScratchDir& dir, const std::string& program, const ConfigLines& config);
 
+// The sysop password setting (DODA_SYSOP_PASSWORD) of the test runs, and the password it gives:
+// upper-cased, its first 8 characters.
+inline constexpr const char* kTestSysopSetting = "open sesame";
+inline constexpr const char* kTestSysopPassword = "OPEN SES";
+
 // Dates in the source files are local midnights: the programs run on UTC, so that they are
-// exact. `more_env` adds (or replaces) further variables.
+// exact. The sysop password setting is kTestSysopSetting. `more_env` adds (or replaces) further
+// variables.
 RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env = {});
 
 // Runs the program in the directory with Enter typed at the confirmation.

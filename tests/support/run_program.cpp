@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -59,7 +60,11 @@ std::vector<std::string> child_environment(const RunOptions& options) {
     std::string entry = *p;
     if (!overridden(entry)) env.push_back(std::move(entry));
   }
-  for (const auto& [key, value] : options.env) env.push_back(key + "=" + value);
+  for (const auto& [key, value] : options.env) {
+    const bool removed = std::find(options.unset_env.begin(), options.unset_env.end(), key) !=
+                         options.unset_env.end();
+    if (!removed) env.push_back(key + "=" + value);
+  }
   return env;
 }
 
@@ -215,6 +220,19 @@ RunResult run_program(const std::string& program, const std::string& dir,
     result.err += code == 1 ? "cannot enter directory " + dir : "cannot execute " + path;
   }
   return result;
+}
+
+std::string without_operator_notes(const std::string& err, const std::string& program) {
+  const std::string prefix = program + ": ";
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(start, prefix.size(), prefix) != 0) kept.append(err, start, end - start);
+    start = end;
+  }
+  return kept;
 }
 
 std::string describe(const RunResult& result) {

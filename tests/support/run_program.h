@@ -22,7 +22,7 @@ struct RunResult {
 struct RunOptions {
   // Variables set (or replaced) in the program's environment, e.g. {"TZ", "UTC"}.
   std::vector<std::pair<std::string, std::string>> env = {};
-  // Variables removed from the program's environment.
+  // Variables removed from the program's environment, also when `env` names them.
   std::vector<std::string> unset_env = {};
   int timeout_seconds = 120;
   // Standard output is a pseudo-terminal in raw mode (its bytes arrive unchanged) instead of a
@@ -38,6 +38,10 @@ std::string program_path(const std::string& program);
 RunResult run_program(const std::string& program, const std::string& dir,
                       const std::vector<std::string>& args, const std::string& stdin_bytes,
                       const RunOptions& options = {});
+
+// Standard error without the notes a program gives the operator there: the lines that begin with
+// its name and ": ".
+std::string without_operator_notes(const std::string& err, const std::string& program);
 
 // A short account of a run for failure messages: status, signal, standard error.
 std::string describe(const RunResult& result);

@@ -56,7 +56,8 @@ TEST(DriverArgs, UsageRequest) {
   const std::vector<Case> cases = {
       {{}, false},           {{"/?"}, true},        {{"/?", "C:\\DODA"}, true}, {{"C:\\DODA", "/?"}, false},
       {{"/?x"}, false},      {{" /?"}, false},      {{"/"}, false},             {{"?"}, false},
-      {{""}, false},
+      {{""}, false},         {{"-h"}, true},        {{"--help"}, true},         {{"--help", "X"}, true},
+      {{"X", "--help"}, false}, {{"-H"}, false},    {{"--HELP"}, false},        {{"-help"}, false},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -69,7 +70,13 @@ TEST(DriverArgs, UsageText) {
   ConverterProfile p = test_profile();
   const std::string tail =
       "\r\nUsage: TESTPROG [DODA Path]\r\n"
-      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n    (default=current path)\r\n";
+      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n    (default=current path)\r\n"
+      "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
+      "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
+      "DATA\\USER directory.\r\n"
+      "\r\nTESTPROG.CFG in the current directory holds the import rules, one value a line:\r\n"
+      "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
+      "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
   EXPECT_EQ(conv::usage_text(p), "\r\nTest Converter Title\r\n" + tail);
   p.usage_title = "Another Title For Usage";
   EXPECT_EQ(conv::usage_text(p), "\r\nAnother Title For Usage\r\n" + tail);
@@ -81,21 +88,28 @@ TEST(DriverArgs, OutputPathFromArguments) {
     std::string want;
   };
   const std::string longarg(300, 'L');
+  // DOS paths: backslashes separate, a drive letter is dropped, DATA\USER\ is added. Host paths
+  // (a forward slash anywhere) are taken as they stand. The last argument wins.
   const std::vector<Case> cases = {
       {{}, ""},
-      {{"C:\\DODA"}, "C:\\DODA\\DATA\\USER\\"},
-      {{"C:\\DODA\\"}, "C:\\DODA\\DATA\\USER\\"},
-      {{"X", "Y"}, "Y\\DATA\\USER\\"},
-      {{"C:/DODA"}, ""},
-      {{"/?"}, ""},
-      {{"X", "C:/DODA"}, "X\\DATA\\USER\\"},
-      {{"C:/DODA", "X"}, "X\\DATA\\USER\\"},
-      {{"X", "/quiet"}, "X\\DATA\\USER\\"},
-      {{""}, "\\DATA\\USER\\"},
-      {{"X", ""}, "\\DATA\\USER\\"},
-      {{"..\\DODA"}, "..\\DODA\\DATA\\USER\\"},
-      {{"\\"}, "\\DATA\\USER\\"},
-      {{longarg}, longarg + "\\DATA\\USER\\"},
+      {{"C:\\DODA"}, "/DODA/DATA/USER/"},
+      {{"C:\\DODA\\"}, "/DODA/DATA/USER/"},
+      {{"X", "Y"}, "Y/DATA/USER/"},
+      {{"C:/DODA"}, "C:/DODA/DATA/USER/"},
+      {{"X", "C:/DODA"}, "C:/DODA/DATA/USER/"},
+      {{"C:/DODA", "X"}, "X/DATA/USER/"},
+      {{"X", "/quiet"}, "/quiet/DATA/USER/"},
+      {{"/srv/bbs/DODA"}, "/srv/bbs/DODA/DATA/USER/"},
+      {{"/srv/bbs/DODA/"}, "/srv/bbs/DODA/DATA/USER/"},
+      {{"../../DODA"}, "../../DODA/DATA/USER/"},
+      {{"./DODA"}, "./DODA/DATA/USER/"},
+      {{"/"}, "/DATA/USER/"},
+      {{""}, "/DATA/USER/"},
+      {{"X", ""}, "/DATA/USER/"},
+      {{"..\\DODA"}, "../DODA/DATA/USER/"},
+      {{"\\"}, "/DATA/USER/"},
+      {{"C:"}, "/DATA/USER/"},
+      {{longarg}, longarg + "/DATA/USER/"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -590,7 +604,10 @@ TEST_F(DriverRun, UnwritableOutputIsReportedAndTheRunGoesOn) {
   g_users.resize(2);
   g_users[1].age = 0;
   write_file(path("USERS.DAT"), std::string(200, 's'));
-  const std::string out = run({"NOWHERE"}, "\r");
+  // The output directory is there, but the two files cannot be opened.
+  fs::create_directories(path("OUT/DATA/USER/USER.DAT"));
+  fs::create_directories(path("OUT/DATA/USER/NAME.DAT"));
+  const std::string out = run({"OUT"}, "\r");
   EXPECT_EQ(status_, conv::kExitIncomplete);
   EXPECT_NE(out.find("\b\b\b\b0001\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
                      "\b\b\b\b0002\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
@@ -598,6 +615,49 @@ TEST_F(DriverRun, UnwritableOutputIsReportedAndTheRunGoesOn) {
             std::string::npos)
       << out;
   EXPECT_EQ(g_read_indexes, (std::vector<int32_t>{0, 1}));
+}
+
+// The output directory is checked before anything else: missing, or a file, the run ends with
+// the open error once and a line naming the directory as matched, exit status 1; nothing is
+// read, deleted or written, and no key is read.
+TEST_F(DriverRun, OutputDirectoryCheckedBeforeAnythingElse) {
+  write_file(path("USER.DAT"), "old user");
+  write_file(path("BBS"), "a file");
+  fs::create_directories(path("Doda/Data"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"NOWHERE"}, "The output directory NOWHERE/DATA/USER/ does not exist."},
+      {{"C:\\NOWHERE\\"}, "The output directory /NOWHERE/DATA/USER/ does not exist."},
+      {{"DODA"}, "The output directory Doda/Data/USER/ does not exist."},
+      {{"BBS"}, "The output directory BBS/DATA/USER/ is not a directory."},
+      {{"OUT", "/?"}, "The output directory /?/DATA/USER/ does not exist."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    g_read_indexes.clear();
+    const std::string out = run(c.args, "\r");
+    EXPECT_EQ(status_, conv::kExitError);
+    EXPECT_EQ(out, "\r\nERROR: Opening USER.DAT file.\r\n" + c.line);
+    EXPECT_TRUE(g_read_indexes.empty());
+    EXPECT_EQ(read_file(path("USER.DAT")), "old user");
+  }
+  // A writable directory in another letter case is found.
+  fs::create_directories(path("Doda/Data/User"));
+  run({"DODA"}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(read_file(path("Doda/Data/User/USER.DAT")).size(), 3u * 834u);
+  if (::geteuid() != 0) {
+    // Root writes into a read-only directory all the same.
+    fs::create_directories(path("RO/DATA/USER"));
+    ::chmod(path("RO/DATA/USER").c_str(), 0555);
+    const std::string out = run({"RO"}, "\r");
+    ::chmod(path("RO/DATA/USER").c_str(), 0755);
+    EXPECT_EQ(status_, conv::kExitError);
+    EXPECT_EQ(out, "\r\nERROR: Opening USER.DAT file.\r\nThe output directory RO/DATA/USER/ is not writable.");
+  }
 }
 
 TEST_F(DriverRun, SysopReminder) {

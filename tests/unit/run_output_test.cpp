@@ -154,16 +154,18 @@ TEST(OutputReplacement, KilledRunLeavesTheOldOutputAndTheNextRunSucceeds) {
     int32_t user;      // reading this user kills the run
     const char* step;  // or reaching this step of the replacement
     Output after;      // what the killed run leaves
+    bool leaves_temp;  // and a temporary file, which the next run removes
   };
   const std::vector<Case> cases = {
-      {"reading the first user", 0, nullptr, old},
-      {"reading the second user", 1, nullptr, old},
-      {"after 200 users, the buffers flushed twice", 200, nullptr, old},
-      {"reading the last user", kUsers - 1, nullptr, old},
-      {"both files on the disk, none in place", kNoKill, "synced", old},
+      {"reading the first user", 0, nullptr, old, false},
+      {"reading the second user", 1, nullptr, old, true},
+      {"after 200 users, the buffers flushed twice", 200, nullptr, old, true},
+      {"reading the last user", kUsers - 1, nullptr, old, true},
+      {"both files on the disk, none in place", kNoKill, "synced", old, true},
       // Two files cannot change places in one step: between the renames NAME.DAT is new.
-      {"NAME.DAT in place, USER.DAT not yet", kNoKill, "name_replaced", {old.user_dat, fresh.name_dat}},
-      {"both in place, before the directory sync", kNoKill, "replaced", fresh},
+      {"NAME.DAT in place, USER.DAT not yet", kNoKill, "name_replaced", {old.user_dat, fresh.name_dat},
+       true},
+      {"both in place, before the directory sync", kNoKill, "replaced", fresh, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,6 +174,7 @@ TEST(OutputReplacement, KilledRunLeavesTheOldOutputAndTheNextRunSucceeds) {
     const ChildEnd killed = run_child(dir.path(), {}, c.user, c.step);
     ASSERT_TRUE(killed.killed) << killed.exit_status << killed.console;
     EXPECT_TRUE(output_in(dir.path()) == c.after);
+    EXPECT_EQ(temp_files(dir.path()).empty(), !c.leaves_temp);
 
     const ChildEnd next = run_child(dir.path(), {}, kNoKill, nullptr);
     EXPECT_EQ(next.exit_status, 0) << next.console;
@@ -269,9 +272,9 @@ TEST_F(SmallDisk, FullWhenTheFilesAreCompleted) {
   EXPECT_EQ(temp_files(mount_point_), std::vector<std::string>{});
 }
 
-// A directory the user cannot write: no temporary file can be made, so every record reports the
-// open error of both files, as before, and the old output stays (it could have been written in
-// place, file by file). As root, the run is that of the unprivileged user 65534 ("nobody").
+// A directory the user cannot write: the run stops before the confirmation with the open error
+// once and the directory named, and the old output stays. As root, the run is that of the
+// unprivileged user 65534 ("nobody").
 TEST(OutputReplacement, UnwritableDirectoryKeepsTheOldOutput) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   support::ScratchDir dir;
@@ -280,12 +283,8 @@ TEST(OutputReplacement, UnwritableDirectoryKeepsTheOldOutput) {
   ::chmod(dir.path().c_str(), 0755);
   for (const char* name : {"USER.DAT", "NAME.DAT", "console.txt"}) ::chmod(dir.file(name).c_str(), 0666);
   const ChildEnd end = run_child(dir.path(), {}, kNoKill, nullptr, 65534);
-  EXPECT_EQ(end.exit_status, 2) << end.console;
-  const std::string errors = "\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file.";
-  EXPECT_EQ(end.console, kDefaults + progress_head(2) + "\b\b\b\b0001" + errors + "\b\b\b\b0002" +
-                             errors + "\r\n\r\nProgram Complete!" +
-                             "\r\n\r\n    You will now need to copy the USER.DAT and the NAME.DAT "
-                             "files that have\r\nbeen created into your DODA\\DATA\\USER subdirectory.");
+  EXPECT_EQ(end.exit_status, 1) << end.console;
+  EXPECT_EQ(end.console, "\r\nERROR: Opening USER.DAT file.\r\nThe current directory is not writable.");
   EXPECT_EQ(read_file(dir.file("USER.DAT")), kOldUserDat);
   EXPECT_EQ(read_file(dir.file("NAME.DAT")), kOldNameDat);
 }

@@ -98,8 +98,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "IDENTIFY: give one directory at most (IDENTIFY --help tells the usage)\n");
     return kExitUsage;
   }
+  // The directory in DOS or host form, as the converters take their path; "." when none is given.
   const std::string directory = paths.empty() ? "." : paths.front();
-  if (::chdir(directory.c_str()) != 0) {
+  std::string host_directory = conv::resolve_host_path(conv::directory_arg_to_host(directory));
+  if (host_directory.empty()) host_directory = ".";
+  if (::chdir(host_directory.c_str()) != 0) {
     std::fprintf(stderr, "IDENTIFY: cannot read the directory %s: %s\n", directory.c_str(),
                  std::strerror(errno));
     return kExitUsage;
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
     case conv::Verdict::none:
       break;
   }
-  std::printf("No converter fits the files in %s.\n", directory.c_str());
+  std::printf("No converter fits the files in %s.\n",
+              paths.empty() ? "the current directory" : directory.c_str());
   std::printf("%s", kOtherPackage);
   return kExitNoneOrTied;
 }
