@@ -35,7 +35,8 @@ struct Timing {
   bool ok = false;
 };
 
-// Runs `path args` in `dir` with "\r" on standard input and standard output to console.txt.
+// Runs `path args` in `dir` with "\r" on standard input, standard output to console.txt and
+// standard error (the notes some programs leave for the operator) to notes.txt.
 Timing run_in(const std::string& dir, const std::string& path, const std::vector<std::string>& args) {
   ::unlink((dir + "/USER.DAT").c_str());
   ::unlink((dir + "/NAME.DAT").c_str());
@@ -46,8 +47,10 @@ Timing run_in(const std::string& dir, const std::string& path, const std::vector
   if (child == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     const int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int notes = ::open("notes.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);  // standard error
     ::dup2(input[0], STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
+    ::dup2(notes, STDERR_FILENO);
     ::close(input[0]);
     ::close(input[1]);
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
