@@ -149,7 +149,9 @@ const std::array<SlotLayout, kSlotCount> kUserSlots = {{
 }};
 
 void reset_user_record(UserRecord& record, const RunConfig& config) {
-  record = UserRecord{};
+  // Assigned from a kept empty record, the texts keep their room for the next user's.
+  static const UserRecord kEmpty{};
+  record = kEmpty;
   record.flags1 = config.flag_set1;
   record.flags2 = config.flag_set2;
   record.flags3 = config.flag_set3;
@@ -189,15 +191,47 @@ std::string slot_text(std::span<const uint8_t> image, Slot slot) {
   return text;
 }
 
+namespace {
+
+// The line ends and the slots that hold the same in every record, made once: a record's image
+// starts as a copy of it.
+const UserImage& record_template() {
+  static const UserImage image = [] {
+    UserImage image{};
+    for (const SlotLayout& layout : kUserSlots) {
+      if (layout.kind == SlotKind::line_end) {
+        image[layout.offset] = '\r';
+        image[layout.offset + 1] = '\n';
+      }
+    }
+    put(image, Slot::netmail, "");
+    put(image, Slot::modem, "");
+    for (int k = 0; k < 10; ++k) {
+      put_dec(image, static_cast<Slot>(static_cast<int>(Slot::counter0) + k), 0);
+    }
+    put_hex(image, Slot::aux_code1, 0);
+    put_hex(image, Slot::aux_code2, 0);
+    put_hex(image, Slot::aux_word1, 1);
+    put_hex(image, Slot::aux_word2, 1);
+    put_hex(image, Slot::aux_word3, 1);
+    put_hex(image, Slot::aux_word4, 1);
+    put(image, Slot::letter_set1, kLetterSet1);
+    put(image, Slot::letter_set2, kLetterSet2);
+    put(image, Slot::letter_set3, kLetterSet3);
+    put(image, Slot::letter_set4, kLetterSet4);
+    put_udec(image, Slot::extra_number3, 0);
+    put(image, Slot::aux_text1, "");
+    put(image, Slot::aux_text2, "");
+    return image;
+  }();
+  return image;
+}
+
+}  // namespace
+
 UserImage build_user_image(int32_t index, const UserRecord& record, const RunConfig& config,
                            const ConverterProfile& profile) {
-  UserImage image{};
-  for (const SlotLayout& layout : kUserSlots) {
-    if (layout.kind == SlotKind::line_end) {
-      image[layout.offset] = '\r';
-      image[layout.offset + 1] = '\n';
-    }
-  }
+  UserImage image = record_template();
   const bool sysop = index == 0;
   const bool main_xfer = profile.config_schema == ConfigSchema::main_xfer;
 
@@ -207,7 +241,6 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
   put(image, Slot::note, record.note);
   put(image, Slot::computer, record.computer);
   put(image, Slot::comment, record.comment);
-  put(image, Slot::netmail, "");
   put(image, Slot::address, record.address);
   put(image, Slot::location, record.location);
   put(image, Slot::zipcode, record.zipcode);
@@ -215,15 +248,11 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
                                                                           : record.password);
   put(image, Slot::phone, record.phone);
   put(image, Slot::birth_date, record.birth_date);
-  put(image, Slot::modem, "");
   put_hex(image, Slot::last_on, static_cast<uint32_t>(record.last_on));
   put_hex(image, Slot::first_on, static_cast<uint32_t>(record.first_on));
   put_hex(image, Slot::expire, static_cast<uint32_t>(record.expire));
   put_hex(image, Slot::password_mod, static_cast<uint32_t>(record.last_on));
   put_dec(image, Slot::logons, record.logons);
-  for (int k = 0; k < 10; ++k) {
-    put_dec(image, static_cast<Slot>(static_cast<int>(Slot::counter0) + k), 0);
-  }
   put_udec(image, Slot::upload_bytes, record.upload_bytes);
   put_dec(image, Slot::uploads, record.uploads);
   put_udec(image, Slot::download_bytes, record.download_bytes);
@@ -251,18 +280,7 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
   put_dec(image, Slot::rows, record.rows);
   image[slot_layout(Slot::sex).offset] = record.sex;
   put_hex(image, Slot::misc, record.misc);
-  put_hex(image, Slot::aux_code1, 0);
-  put_hex(image, Slot::aux_code2, 0);
-  put_hex(image, Slot::aux_word1, 1);
-  put_hex(image, Slot::aux_word2, 1);
-  put_hex(image, Slot::aux_word3, 1);
-  put_hex(image, Slot::aux_word4, 1);
   put_hex(image, Slot::option_value, static_cast<uint32_t>(config.option_value));
-  put(image, Slot::letter_set1, kLetterSet1);
-  put(image, Slot::letter_set2, kLetterSet2);
-  put(image, Slot::letter_set3, kLetterSet3);
-  put(image, Slot::letter_set4, kLetterSet4);
-  put_udec(image, Slot::extra_number3, 0);
   if (main_xfer) {
     put(image, Slot::flags3, "");
     put(image, Slot::flags4, "");
@@ -270,8 +288,6 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
     put_hex(image, Slot::flags3, sysop ? kAllFlags : record.flags3);
     put_hex(image, Slot::flags4, sysop ? kAllFlags : record.flags4);
   }
-  put(image, Slot::aux_text1, "");
-  put(image, Slot::aux_text2, "");
   return image;
 }
 

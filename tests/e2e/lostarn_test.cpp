@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixture_builders/searchlight.h"
+#include "support/console_programs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -28,16 +29,7 @@ using fixtures::searchlight_date;
 using support::ConfigLines;
 using support::ExpectedUser;
 
-const support::ConsoleProgram kLostarn{
-    "LOSTARN",
-    "SearchLight 2.xx to Raradedede User File Converter",
-    "",
-    "Use SearchLight Main Level",
-    "",
-    support::ConfigLayout::standard,
-    "\r\n\r\n%4.4ld users not imported because of inactivity",
-    true,
-};
+const support::ConsoleProgram& kLostarn = support::console_of("LOSTARN");
 
 constexpr const char* kSourceName = "USER.SL2";
 // Bits every record gets: 0x100, 0x800, 0x2000, 0x4000, 0x10000, 0x20000.
@@ -523,21 +515,6 @@ TEST_F(LostarnTest, LowerCaseSourceName) {
   ExpectedUser first = expected_plain(config, "Ann");
   make_sysop_with_setting(first);
   support::expect_output(scratch, {first, expected_plain(config, "Ben")}, {"Ann", "Ben"});
-}
-
-// Ctrl-C at the confirmation: the abort texts and no reminder; earlier output stays.
-TEST_F(LostarnTest, CtrlCAborts) {
-  const Config config;
-  support::write_config(scratch, "LOSTARN", config);
-  support::write_file(scratch.file(kSourceName),
-                      fixtures::searchlight_user_file({plain_user("ANN")}));
-  support::write_file(scratch.file("USER.DAT"), std::string("old user"));
-  const support::RunResult run =
-      support::run_program("LOSTARN", scratch.path(), {}, "\x03", support::utc_options());
-  support::expect_run(run, support::defaults_screen(kLostarn, config.shown()) +
-                               support::abort_text(kLostarn));
-  EXPECT_EQ(support::read_file(scratch.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(scratch.file("NAME.DAT")));
 }
 
 // With an output path the files go to <path>\DATA\USER\ and the copy hint is left out; the

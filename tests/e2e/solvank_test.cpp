@@ -12,6 +12,7 @@
 
 #include "e2e/main_xfer_cases.h"
 #include "fixture_builders/remote_access2.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 #include "support/record_bytes.h"
 
@@ -29,17 +30,7 @@ constexpr const char* kUsersBbs = "USERS.BBS";
 constexpr uint32_t kFixedMisc = 0x16900;
 
 const support::ConsoleProgram& solvank_console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kProgram;
-    p.title = "Remote Access 2.xx to Raradedede User Converter";
-    p.main_level_wording = "Use Remote Access Level";
-    p.xfer_level_wording = "Same as Main Level";
-    p.layout = support::ConfigLayout::main_xfer;
-    p.sysop_reminder = true;
-    return p;
-  }();
-  return program;
+  return support::console_of(kProgram);
 }
 
 // The system operator's record: the sysop values, and the password of the sysop password setting

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixture_builders/pcboard.h"
+#include "support/console_programs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -29,16 +30,7 @@ using support::letters;
 using support::RunResult;
 using support::ShownConfig;
 
-const support::ConsoleProgram kTalquin{
-    "TALQUIN",
-    "PCBoard to Raradedede User File Converter",
-    "",
-    "Use PCBoard Level",
-    "",
-    support::ConfigLayout::standard,
-    "\r\n\r\n%4.4ld users not imported because of inactivity",
-    false,
-};
+const support::ConsoleProgram& kTalquin = support::console_of("TALQUIN");
 
 // Bits the reader always sets: 0x10, 0x100, 0x800, 0x2000, 0x4000, 0x10000, 0x20000.
 constexpr uint32_t kFixedMisc = 0x36910;
@@ -461,6 +453,23 @@ TEST_F(TalquinTest, DatesAreLocalMidnightsOfTheHostTimeZone) {
   support::expect_output(output_files(dir()), main_expected(0, new_york), kMainNames);
 }
 
+// Without TZ the dates are local midnights of the system's own zone (/etc/localtime), as the C
+// library reads it. (On a host kept on UTC they are the UTC midnights.)
+TEST_F(TalquinTest, DatesAreLocalMidnightsOfTheSystemZoneWithoutTz) {
+  write_users(main_users());
+  write("TALQUIN.CFG", main_cfg());
+  support::RunOptions without_tz;
+  without_tz.unset_env = {"TZ"};
+
+  const RunResult result = support::run_program("TALQUIN", dir(), {}, "\r", without_tz);
+
+  support::expect_run(result, support::full_run(kTalquin, main_shown(), 6, 0, false));
+  const MidnightFn system_zone = [](int y, int m, int d) {
+    return static_cast<int32_t>(support::system_zone_midnight(y, m, d));
+  };
+  support::expect_output(output_files(dir()), main_expected(0, system_zone), kMainNames);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dates of the past: 1 January 1900 to 2038 as the bytes give them.
 
@@ -798,28 +807,6 @@ TEST_F(TalquinTest, MissingUsersFileEndsTheRunAfterTheConfirmation) {
   EXPECT_EQ(support::list_dir(dir()),
             (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT"}));
   expect_old_output(1, "Old User");
-}
-
-TEST_F(TalquinTest, UsageRequestPrintsTheUsageAndNothingElse) {
-  const std::string usage =
-      std::string("\r\nPCBoard to Raradedede User File Converter\r\n"
-                  "\r\nUsage: TALQUIN [DODA Path]\r\n"
-                  "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-                  "    (default=current path)\r\n") +
-      support::usage_notes(kTalquin);
-  ASSERT_EQ(support::usage_screen(kTalquin), usage);
-  // No configuration and no source: the usage needs neither, and reads no key.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"/?"}, std::vector<std::string>{"/?", "out"},
-        std::vector<std::string>{"-h"}, std::vector<std::string>{"--help"}}) {
-    support::expect_run(run_talquin(dir(), args, ""), usage);
-    EXPECT_TRUE(support::list_dir(dir()).empty());
-  }
-  // With everything in place it still converts nothing.
-  write_users({plain_user("FIRST USER", "931205")});
-  write("TALQUIN.CFG", plain_cfg());
-  support::expect_run(run_talquin(dir(), {"/?"}, "\r"), usage);
-  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -612,8 +612,14 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
 
   const RunResult missing = dir.load({"users.csv", "nowhere"});
   EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_EQ(missing.err, "USERLOAD: cannot write USER.DAT in nowhere/DATA/USER/ (it cannot be "
-                         "made there); nothing written, the old files are kept\n");
+  EXPECT_EQ(missing.err, "USERLOAD: the output directory nowhere/DATA/USER/ does not exist; "
+                         "nothing written\n");
+  dir.scratch.make_dir("plain/DATA");
+  support::write_file(dir.scratch.file("plain/DATA/USER"), "");
+  const RunResult file = dir.load({"users.csv", "plain"});
+  EXPECT_EQ(file.exit_status, 1);
+  EXPECT_EQ(file.err, "USERLOAD: the output directory plain/DATA/USER/ is not a directory; "
+                      "nothing written\n");
 }
 
 // An output directory that cannot be written leaves the old files as they were.
@@ -630,8 +636,8 @@ TEST(UserloadPaths, UnwritableDirectoryKeepsTheOldFiles) {
   const RunResult run = dir.load({"users.csv", "doda"});
   std::filesystem::permissions(user_dir, std::filesystem::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "USERLOAD: cannot write USER.DAT in doda/DATA/USER/ (it cannot be made "
-                     "there); nothing written, the old files are kept\n");
+  EXPECT_EQ(run.err, "USERLOAD: the output directory doda/DATA/USER/ is not writable; nothing "
+                     "written\n");
   EXPECT_EQ(support::read_file(user_dir + "/USER.DAT"), kOldUser);
   EXPECT_EQ(support::read_file(user_dir + "/NAME.DAT"), kOldName);
   EXPECT_EQ(support::list_dir(user_dir), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
@@ -660,11 +666,13 @@ TEST(UserloadCommandLine, HelpAndUsageErrors) {
 
 // Alone, the load takes about 0.2 s; the limits leave room for a machine that runs the whole
 // suite in parallel on two cores, and still catch a load that grows faster than the rows.
+// An unoptimised build with the sanitizers takes about 4 s alone and much longer beside the
+// rest of the suite; there the limit catches only a load that grows faster than the rows.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kSecondsAllowed = 10.0;
+constexpr double kSecondsAllowed = 60.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double kSecondsAllowed = 10.0;
+constexpr double kSecondsAllowed = 60.0;
 #else
 constexpr double kSecondsAllowed = 5.0;
 #endif

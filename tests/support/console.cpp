@@ -1,8 +1,7 @@
 #include "support/console.h"
 
-#include <utility>
-
 #include <cstdio>
+#include <utility>
 
 namespace support {
 namespace {
@@ -128,6 +127,10 @@ std::string completion(const ConsoleProgram& program, int64_t skipped, bool path
     s += "\r\n\r\nREMEMBER: Edit your Sysop account password in the Raradedede user editor!";
   }
   return s;
+}
+
+std::string ended_at_terminal(const std::string& text) {
+  return text.ends_with('\n') ? text : text + "\r\n";
 }
 
 ConsoleProgram console_program(std::string program_name, std::string title,

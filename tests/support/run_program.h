@@ -28,7 +28,16 @@ struct RunOptions {
   // Standard output is a pseudo-terminal in raw mode (its bytes arrive unchanged) instead of a
   // pipe, as when the operator runs the program at a terminal.
   bool stdout_terminal = false;
+  // When not -1, the program runs as this user and group, without supplementary groups (the
+  // test runs as root for that): an unprivileged user meets file permissions that root passes.
+  int run_as_user = -1;
 };
+
+// The environment a program is started with: the test's own, with the variables of
+// `options.env` set and those of `options.unset_env` removed, as NAME=VALUE texts.
+std::vector<std::string> program_environment(const RunOptions& options);
+// Pointers to the texts followed by a null pointer, as execve takes them.
+std::vector<char*> exec_pointers(std::vector<std::string>& texts);
 
 // The full path of a built program.
 std::string program_path(const std::string& program);

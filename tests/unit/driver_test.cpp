@@ -343,12 +343,21 @@ void fake_read_user(conv::RunContext&, int32_t index, conv::UserRecord& record) 
 
 bool fake_excluded(const conv::UserRecord& record) { return record.alias == "Excluded User"; }
 
-// The record fake_read_user makes of a user, after the driver's reset.
-conv::UserRecord expected_record(int32_t index, const conv::RunConfig& config) {
-  conv::UserRecord r;
-  conv::reset_user_record(r, config);
-  fill_fake_user(index, r);
-  return r;
+// The USER.DAT record that source user `source_index` becomes at output index `out_index`: the
+// standard values with the fields the fake reader fills, option value 2 from TESTPROG.CFG, the
+// level kept (default main level 0), and the system operator's values at index 0.
+support::ExpectedUser expected_user(int32_t out_index, int32_t source_index) {
+  const FakeUser& u = g_users.at(static_cast<std::size_t>(source_index));
+  support::ExpectedConfig config;
+  config.option_value = 2;
+  support::ExpectedUser e = support::standard_user(config);
+  e.alias = u.alias;
+  e.real_name = u.real_name;
+  e.last_on = fake_last_on(u);
+  e.level = 20;
+  e.logons = source_index;
+  if (out_index == 0) support::make_sysop(e);
+  return e;
 }
 
 class DriverRun : public testing::Test {
@@ -366,9 +375,6 @@ class DriverRun : public testing::Test {
     };
     profile_ = test_profile();
     ops_.read_user = fake_read_user;
-    config_.active_limit = 86400;
-    config_.default_main_level = 0;
-    config_.option_value = 2;
     write_file(path("TESTPROG.CFG"), "1\r\n0\r\n2\r\n");
     write_file(path("USERS.DAT"), std::string(g_users.size() * 100, 's'));
   }
@@ -406,16 +412,13 @@ class DriverRun : public testing::Test {
   }
 
   std::string image_of(int32_t out_index, int32_t source_index) const {
-    const conv::UserImage img =
-        conv::build_user_image(out_index, expected_record(source_index, config_), config_, profile_);
-    return std::string(img.begin(), img.end());
+    return support::user_dat_image(expected_user(out_index, source_index));
   }
 
   support::ScratchDir dir_;
   std::optional<CwdGuard> cwd_;
   ConverterProfile profile_;
   ConverterOps ops_;
-  conv::RunConfig config_;
   int status_ = -1;
 };
 

@@ -14,28 +14,12 @@
 #include <vector>
 
 #include "convcore/formatters.h"
+#include "support/dates.h"
+#include "unit/unit_support.h"
 
 namespace {
 
-// Sets TZ for the life of the object and puts the old value back.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~TimeZone() {
-    if (saved_)
-      ::setenv("TZ", saved_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using unit::TimeZone;
 
 constexpr int32_t kDay = 86400;
 
@@ -112,11 +96,16 @@ TEST(DateToTime, YearsFarOutsideTheRangeGiveNoDate) {
 TEST(DateToTime, ShortTextsAreReadSafely) {
   TimeZone tz("UTC");
   // Missing positions read as no digits; nothing is read beyond the text.
-  EXPECT_EQ(conv::date_to_time("01/02/7"), conv::date_to_time("01/02/07"));
+  const int32_t jan_2_1907 = support::utc_midnight32(1907, 1, 2);
+  EXPECT_EQ(conv::date_to_time("01/02/7"), jan_2_1907);  // year 7
+  EXPECT_EQ(conv::date_to_time("01/02/07"), jan_2_1907);
   EXPECT_EQ(conv::date_to_time("1"), 0);  // month 1, day 0, year 1900
   EXPECT_EQ(conv::date_to_time_or_empty("0"), 0);
-  (void)conv::yymmdd_to_time("93");
-  (void)conv::yymmdd_to_time("");
+  // The bytes after a short text read as NUL, digit value -48: "93" is year 1993, month and day
+  // 10 * -48 - 48 = -528, so no months are added and day - 1 = -529 days go back from 1 January.
+  EXPECT_EQ(conv::yymmdd_to_time("93"), support::utc_midnight32(1993, 1, 1) - 529 * kDay);
+  // Year 1900 - 528 = 1372 lies far outside the 32-bit times.
+  EXPECT_EQ(conv::yymmdd_to_time(""), 0);
 }
 
 TEST(DateToTime, VariantsAndTheirEmptyDates) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 
 namespace unit {
 
@@ -12,6 +13,21 @@ CwdGuard::CwdGuard(const std::string& dir) : saved_(std::filesystem::current_pat
 }
 
 CwdGuard::~CwdGuard() { std::filesystem::current_path(saved_); }
+
+TimeZone::TimeZone(const char* zone) {
+  if (const char* old = std::getenv("TZ")) saved_ = old;
+  ::setenv("TZ", zone, 1);
+  ::tzset();
+}
+
+TimeZone::~TimeZone() {
+  if (saved_) {
+    ::setenv("TZ", saved_->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
 
 StdinFrom::StdinFrom(const std::string& path) : saved_(::dup(STDIN_FILENO)) {
   const int fd = ::open(path.c_str(), O_RDONLY);

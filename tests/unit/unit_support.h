@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "convcore/platform.h"
@@ -25,6 +26,18 @@ class CwdGuard {
 
  private:
   std::filesystem::path saved_;
+};
+
+// TZ set for the life of the object; the old value (or none) is put back.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone);
+  ~TimeZone();
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
 };
 
 // Standard input read from a file for the life of the object.

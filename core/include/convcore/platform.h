@@ -1,4 +1,4 @@
-// The host: console, keyboard, DOS file names and paths, clock, exit statuses.
+// The host: console, keyboard, DOS file names and paths, files, clock, exit statuses.
 #pragma once
 
 #include <cstddef>
