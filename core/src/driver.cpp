@@ -227,11 +227,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   // keeps the console text as it is.
   if (fit_check) {
     const std::string warning = fit_check();
-    if (!warning.empty()) {
-      console_flush();
-      std::fputs(warning.c_str(), stderr);
-      std::fflush(stderr);
-    }
+    if (!warning.empty()) error_write(warning);
   }
   show_defaults(profile, config);
   switch (wait_for_confirmation()) {
