@@ -131,18 +131,6 @@ std::optional<std::string> expected_count_line(const conv::ConverterProfile& pro
   return std::nullopt;
 }
 
-// The unprivileged user "nobody" (and its group), for the cases that root would pass.
-constexpr int kUnprivilegedUser = 65534;
-
-// Makes `user` the owner of the directory and of everything in it.
-void give_to_user(const std::string& dir, int user) {
-  const auto id = static_cast<uid_t>(user);
-  ASSERT_EQ(::lchown(dir.c_str(), id, static_cast<gid_t>(user)), 0) << dir;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-    ASSERT_EQ(::lchown(entry.path().c_str(), id, static_cast<gid_t>(user)), 0) << entry.path();
-  }
-}
-
 void run_case(const ConverterDescriptor& converter, const Case& c) {
   SCOPED_TRACE(c.what);
   const std::string program = converter.profile.program_name;
@@ -166,8 +154,8 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
     // Root may write a read-only file all the same: the program then runs as the unprivileged
     // user, who owns the directory and its files, so that the file's mode alone forbids writing.
     if (::geteuid() == 0) {
-      give_to_user(dir.path(), kUnprivilegedUser);
-      options.run_as_user = kUnprivilegedUser;
+      support::give_to_user(dir.path(), support::kUnprivilegedUser);
+      options.run_as_user = support::kUnprivilegedUser;
     }
   }
 

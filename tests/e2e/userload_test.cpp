@@ -628,12 +628,19 @@ TEST(UserloadPaths, UnwritableDirectoryKeepsTheOldFiles) {
   const std::string user_dir = dir.scratch.make_dir("doda/DATA/USER");
   support::write_file(user_dir + "/USER.DAT", kOldUser);
   support::write_file(user_dir + "/NAME.DAT", kOldName);
+  // Root may write there all the same: the program then runs as the unprivileged user, who owns
+  // the directory, so that its mode alone forbids writing.
+  support::RunOptions options = utc();
+  if (::geteuid() == 0) {
+    support::give_to_user(dir.scratch.path(), support::kUnprivilegedUser);
+    options.run_as_user = support::kUnprivilegedUser;
+  }
   std::filesystem::permissions(user_dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  if (::access(user_dir.c_str(), W_OK) == 0) {
+  if (::geteuid() != 0 && ::access(user_dir.c_str(), W_OK) == 0) {
     std::filesystem::permissions(user_dir, std::filesystem::perms::owner_all);
     GTEST_SKIP() << "running as a user who may write anywhere";
   }
-  const RunResult run = dir.load({"users.csv", "doda"});
+  const RunResult run = support::run_program("USERLOAD", dir.scratch.path(), {"users.csv", "doda"}, "", options);
   std::filesystem::permissions(user_dir, std::filesystem::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "USERLOAD: the output directory doda/DATA/USER/ is not writable; nothing "

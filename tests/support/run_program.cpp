@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -72,6 +73,17 @@ struct Terminal {
 };
 
 }  // namespace
+
+void give_to_user(const std::string& dir, int user) {
+  const auto id = static_cast<uid_t>(user);
+  const auto group = static_cast<gid_t>(user);
+  if (::lchown(dir.c_str(), id, group) != 0) throw std::runtime_error("cannot give away " + dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (::lchown(entry.path().c_str(), id, group) != 0) {
+      throw std::runtime_error("cannot give away " + entry.path().string());
+    }
+  }
+}
 
 std::vector<std::string> program_environment(const RunOptions& options) {
   std::vector<std::string> env;

@@ -33,6 +33,13 @@ struct RunOptions {
   int run_as_user = -1;
 };
 
+// The unprivileged user "nobody" (and its group), for the cases that root would pass.
+inline constexpr int kUnprivilegedUser = 65534;
+
+// Makes `user` the owner of the directory and of everything in it, so that a program run as that
+// user meets the files' modes alone.
+void give_to_user(const std::string& dir, int user);
+
 // The environment a program is started with: the test's own, with the variables of
 // `options.env` set and those of `options.unset_env` removed, as NAME=VALUE texts.
 std::vector<std::string> program_environment(const RunOptions& options);
