@@ -1,0 +1,269 @@
+// The host layer on Windows: the console through the console API, the keyboard wait with
+// Ctrl-C as a key, DOS paths used as they are, names matched without case, the C runtime's
+// time zone, the system's random source.
+#include <windows.h>
+
+#include <bcrypt.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "convcore/platform.h"
+#include "platform_host.h"
+
+// The command line reaches main as it was typed: no wildcard expansion by the C runtime, so an
+// argument such as C:\DODA* stays one argument, as on Linux.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace conv {
+
+namespace {
+
+// Every file is opened without text translation, and standard input, output and error pass
+// their bytes unchanged (CR LF, Ctrl-Z and all), as on POSIX hosts. Done before main runs.
+const bool g_binary_mode = [] {
+  _fmode = _O_BINARY;
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return true;
+}();
+
+struct ConsoleOutput {
+  bool is_console = false;
+  bool understands_escapes = false;  // virtual-terminal mode is on
+};
+
+// Whether standard output is a console, and if so switches on its virtual-terminal mode so
+// that the escape sequences of the clear screen are understood.
+const ConsoleOutput& console_output() {
+  static const ConsoleOutput output = [] {
+    ConsoleOutput o;
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode)) {
+      return o;
+    }
+    o.is_console = true;
+    o.understands_escapes =
+        (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+        SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    return o;
+  }();
+  return output;
+}
+
+// A console without virtual-terminal mode (before Windows 10) is cleared through its buffer.
+void clear_console_buffer() {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(handle, &info)) return;
+  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  const COORD home = {0, 0};
+  DWORD done = 0;
+  FillConsoleOutputCharacterA(handle, ' ', cells, home, &done);
+  FillConsoleOutputAttribute(handle, info.wAttributes, cells, home, &done);
+  SetConsoleCursorPosition(handle, home);
+}
+
+// The console input mode to restore after the wait, also when Ctrl-Break or closing the
+// window ends the process during it.
+HANDLE g_console_input = nullptr;
+DWORD g_saved_input_mode = 0;
+volatile LONG g_input_mode_changed = 0;
+
+void restore_console_input() {
+  if (InterlockedExchange(&g_input_mode_changed, 0) != 0) {
+    SetConsoleMode(g_console_input, g_saved_input_mode);
+  }
+}
+
+BOOL WINAPI restore_and_pass_on(DWORD) {
+  restore_console_input();
+  return FALSE;  // the default handler ends the process
+}
+
+// At a console: key events, with line input, echo and Ctrl-C processing off, so that Ctrl-C
+// arrives as character 3 and Enter as 13. Keys typed before the wait are dropped, as the
+// POSIX terminal wait drops them.
+Confirmation wait_at_console(HANDLE input, DWORD saved_mode) {
+  g_console_input = input;
+  g_saved_input_mode = saved_mode;
+  SetConsoleCtrlHandler(restore_and_pass_on, TRUE);
+  InterlockedExchange(&g_input_mode_changed, 1);
+  SetConsoleMode(input, saved_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                                                         ENABLE_ECHO_INPUT));
+  FlushConsoleInputBuffer(input);
+  Confirmation result = Confirmation::end_of_input;
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!ReadConsoleInputA(input, &record, 1, &read)) break;
+    if (read != 1 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const auto character = static_cast<unsigned char>(record.Event.KeyEvent.uChar.AsciiChar);
+    if (character == 3) {
+      result = Confirmation::abort;
+      break;
+    }
+    if (character == 13) {
+      result = Confirmation::enter;
+      break;
+    }
+  }
+  restore_console_input();
+  SetConsoleCtrlHandler(restore_and_pass_on, FALSE);
+  return result;
+}
+
+// Piped or redirected input: the bytes as on POSIX hosts; 13 and 10 are Enter, 3 is Ctrl-C.
+Confirmation wait_on_stream() {
+  for (;;) {
+    unsigned char byte = 0;
+    if (_read(0, &byte, 1) != 1) return Confirmation::end_of_input;
+    if (byte == 3) return Confirmation::abort;
+    if (byte == 13 || byte == 10) return Confirmation::enter;
+  }
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The spelling under which `part` is stored in `directory` (which is empty or ends with a
+// separator); the given spelling when there is no such entry or the part is no plain name.
+std::string stored_spelling(const std::string& directory, std::string_view part) {
+  std::string given(part);
+  if (part == "." || part == ".." || part.find_first_of("*?") != std::string_view::npos) {
+    return given;
+  }
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((directory + given).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return given;
+  FindClose(search);
+  // A match through a short 8.3 alias keeps the name as given.
+  return ascii_iequal(found.cFileName, part) ? std::string(found.cFileName) : given;
+}
+
+}  // namespace
+
+namespace host {
+
+bool stdout_is_terminal() { return console_output().is_console; }
+
+void write_stdout(const char* data, std::size_t size) {
+  while (size > 0) {
+    const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+    const int n = _write(1, data, chunk);
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace host
+
+void clear_screen() {
+  const ConsoleOutput& output = console_output();
+  if (!output.is_console) return;
+  if (output.understands_escapes) {
+    console_write("\x1b[H\x1b[2J");
+    return;
+  }
+  console_flush();
+  clear_console_buffer();
+}
+
+Confirmation wait_for_confirmation() {
+  console_flush();
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input != INVALID_HANDLE_VALUE && input != nullptr && GetConsoleMode(input, &mode)) {
+    return wait_at_console(input, mode);
+  }
+  return wait_on_stream();
+}
+
+std::string dos_path_to_host(std::string_view dos_path) { return std::string(dos_path); }
+
+std::string resolve_host_path(std::string_view host_path) {
+  std::string resolved;
+  std::size_t pos = 0;
+  // A drive ("C:") and the leading separators ("\", "\\server") stay as they are.
+  if (host_path.size() >= 2 && std::isalpha(static_cast<unsigned char>(host_path[0])) &&
+      host_path[1] == ':') {
+    resolved.append(host_path.substr(0, 2));
+    pos = 2;
+  }
+  while (pos < host_path.size() && is_separator(host_path[pos])) resolved += host_path[pos++];
+  while (pos < host_path.size()) {
+    std::size_t end = pos;
+    while (end < host_path.size() && !is_separator(host_path[end])) ++end;
+    resolved += stored_spelling(resolved, host_path.substr(pos, end - pos));
+    while (end < host_path.size() && is_separator(host_path[end])) resolved += host_path[end++];
+    pos = end;
+  }
+  return resolved;
+}
+
+void remove_file(const std::string& host_path) { DeleteFileA(host_path.c_str()); }
+
+std::time_t local_to_time(std::tm& local) {
+  static const bool zone_read = [] {
+    _tzset();
+    return true;
+  }();
+  (void)zone_read;
+  return std::mktime(&local);
+}
+
+bool os_random_bytes(uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ULONG chunk = size > 0x10000 ? 0x10000 : static_cast<ULONG>(size);
+    if (BCryptGenRandom(nullptr, data, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) return false;
+    data += chunk;
+    size -= chunk;
+  }
+  return true;
+}
+
+uint64_t process_number() { return GetCurrentProcessId(); }
+
+}  // namespace conv
+
+namespace {
+
+// One positioned transfer through the descriptor's handle; a synchronous handle takes the
+// offset from the OVERLAPPED structure.
+template <typename Transfer>
+ssize_t transfer_at(int fd, std::size_t size, off_t offset, Transfer transfer) {
+  if (offset < 0) return -1;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  OVERLAPPED at = {};
+  const uint64_t position = static_cast<uint64_t>(offset);
+  at.Offset = static_cast<DWORD>(position & 0xffffffffu);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+  DWORD done = 0;
+  if (!transfer(handle, chunk, &done, &at)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* data, std::size_t size, off_t offset) {
+  return transfer_at(fd, size, offset, [data](HANDLE h, DWORD n, DWORD* done, OVERLAPPED* at) {
+    return ReadFile(h, data, n, done, at);
+  });
+}
+
+extern "C" ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) {
+  return transfer_at(fd, size, offset, [data](HANDLE h, DWORD n, DWORD* done, OVERLAPPED* at) {
+    return WriteFile(h, data, n, done, at);
+  });
+}
