@@ -212,13 +212,24 @@ std::string resolve_host_path(std::string_view host_path) {
 
 void remove_file(const std::string& host_path) { DeleteFileA(host_path.c_str()); }
 
+// The C runtime's zone: TZ in its form "EST5EDT" (name, hours west of UTC, the name of the
+// daylight-saving time, which then follows the US rule), or the zone of Windows' settings when
+// TZ is unset. Its mktime converts times from 1970 to 3000 only; an earlier date is converted
+// 400 years later, where the calendar and with it the zone's yearly rule repeat exactly, and
+// moved back, so that dates from 1800 on convert as on POSIX hosts.
 std::time_t local_to_time(std::tm& local) {
   static const bool zone_read = [] {
     _tzset();
     return true;
   }();
   (void)zone_read;
-  return std::mktime(&local);
+  constexpr int kRepeatYears = 400;
+  constexpr std::time_t kRepeatSeconds = std::time_t{146097} * 86400;
+  if (local.tm_year > 70) return std::mktime(&local);
+  local.tm_year += kRepeatYears;
+  const std::time_t later = std::mktime(&local);
+  local.tm_year -= kRepeatYears;
+  return later == -1 ? -1 : later - kRepeatSeconds;
 }
 
 bool os_random_bytes(uint8_t* data, std::size_t size) {

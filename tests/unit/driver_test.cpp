@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <ctime>
@@ -271,6 +274,16 @@ TEST(DriverCount, ReadOnlyFile) {
   ::chmod(dir.path().c_str(), 0755);  // the unprivileged user must reach the file
   const ConverterProfile p = test_profile();
   const ConverterOps ops;
+#ifdef _WIN32
+  // Windows: the read-only attribute binds every user alike. Wine run by root maps it onto
+  // the file's mode, which does not bind root.
+  const int writable = ::open("USERS.DAT", O_RDWR);
+  if (writable >= 0) {
+    ::close(writable);
+    GTEST_SKIP() << "the read-only file opens for writing (Wine run by root)";
+  }
+  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+#else
   if (::geteuid() != 0) {
     EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
     return;
@@ -289,6 +302,7 @@ TEST(DriverCount, ReadOnlyFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: counted all the same; 3: cannot become the user; "
                                        "4: the file cannot be read";
+#endif
 }
 
 // ---------------------------------------------------------------- whole runs
@@ -562,8 +576,18 @@ TEST_F(DriverRun, OldOutputUnderAnotherCaseIsRemovedAndTheNewFilesAreCreated) {
   write_file(path("Name.Dat"), std::string(5 * 27, 'n'));
   run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
+#ifdef _WIN32
+  // The file system matches names without case itself: the spellings in the directory tell.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path(""))) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "user.dat"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Name.Dat"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "USER.DAT"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "NAME.DAT"), 1);
+#else
   EXPECT_FALSE(fs::exists(path("user.dat")));
   EXPECT_FALSE(fs::exists(path("Name.Dat")));
+#endif
   EXPECT_EQ(read_file(path("USER.DAT")), image_of(0, 0) + image_of(1, 2) + image_of(2, 4));
   EXPECT_EQ(read_file(path("NAME.DAT")), support::name_dat_file({"Sysop Person", "Second User", "Third User"}));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -17,20 +18,55 @@
 
 namespace {
 
+#ifdef _WIN32
+// The Windows C runtime reads TZ only in the form "EST5EDT" (the US daylight-saving rule), and
+// an empty value removes the variable.
+void set_zone(const char* zone) {
+  _putenv_s("TZ", std::string_view(zone) == "America/New_York" ? "EST5EDT" : zone);
+  _tzset();
+}
+void unset_zone() {
+  _putenv_s("TZ", "");
+  _tzset();
+}
+// Wine's C runtime takes the daylight-saving rule from the system zone, which Wine sets from
+// the TZ that the process started with: a zone set later brings its offset but no rule.
+bool daylight_rule_applies() {
+  std::tm july{};
+  july.tm_year = 93;
+  july.tm_mon = 6;
+  july.tm_mday = 4;
+  july.tm_isdst = -1;
+  std::mktime(&july);
+  return july.tm_isdst > 0;
+}
+#define SKIP_WITHOUT_DAYLIGHT_RULE()                                                          \
+  if (!daylight_rule_applies())                                                               \
+  GTEST_SKIP() << "no daylight-saving rule for a zone set while running (run with TZ=EST5EDT)"
+#else
+#define SKIP_WITHOUT_DAYLIGHT_RULE() (void)0
+void set_zone(const char* zone) {
+  ::setenv("TZ", zone, 1);
+  ::tzset();
+}
+void unset_zone() {
+  ::unsetenv("TZ");
+  ::tzset();
+}
+#endif
+
 // Sets TZ for the life of the object and puts the old value back.
 class TimeZone {
  public:
   explicit TimeZone(const char* zone) {
     if (const char* old = std::getenv("TZ")) saved_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
+    set_zone(zone);
   }
   ~TimeZone() {
     if (saved_)
-      ::setenv("TZ", saved_->c_str(), 1);
+      set_zone(saved_->c_str());
     else
-      ::unsetenv("TZ");
-    ::tzset();
+      unset_zone();
   }
 
  private:
@@ -167,6 +203,7 @@ TEST(DateToTime, YymmddInUtc) {
 
 TEST(DateToTime, LocalMidnightInNewYork) {
   TimeZone tz("America/New_York");
+  SKIP_WITHOUT_DAYLIGHT_RULE();
   const int32_t edt = 4 * 3600, est = 5 * 3600;
   const std::vector<DateCase> cases = {
       {"07/04/93", k1993_07_04 + edt},
@@ -207,6 +244,7 @@ TEST(LocalMidnight, DayCountsToTimes) {
   }
   {
     TimeZone tz("America/New_York");
+    SKIP_WITHOUT_DAYLIGHT_RULE();
     EXPECT_EQ(conv::local_midnight_to_time(8566), k1993_06_15 + 4 * 3600);
     EXPECT_EQ(conv::local_midnight_to_time(8415), k1993_01_15 + 5 * 3600);
   }
