@@ -190,6 +190,8 @@ std::time_t local_to_time(std::tm& local) {
   return std::mktime(&local);
 }
 
+bool time_to_local(std::time_t time, std::tm& local) { return localtime_r(&time, &local) != nullptr; }
+
 // getrandom, or /dev/urandom where getrandom is not available.
 bool os_random_bytes(uint8_t* data, std::size_t size) {
   std::size_t done = 0;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -214,11 +215,17 @@ void remove_file(const std::string& host_path) { DeleteFileA(host_path.c_str());
 
 // The C runtime's zone: TZ in its form "EST5EDT" (name, hours west of UTC, the name of the
 // daylight-saving time, which then follows the US rule), or the zone of Windows' settings when
-// TZ is unset. Its mktime converts times from 1970 to 3000 only; an earlier date is converted
+// TZ is unset. A TZ the C runtime cannot read ("America/New_York", ":/etc/localtime") would
+// silently count as UTC; it is dropped for the zone of Windows' settings (which Wine takes from
+// that same TZ). Its mktime converts times from 1970 to 3000 only; an earlier date is converted
 // 400 years later, where the calendar and with it the zone's yearly rule repeat exactly, and
 // moved back, so that dates from 1800 on convert as on POSIX hosts.
 std::time_t local_to_time(std::tm& local) {
   static const bool zone_read = [] {
+    const char* zone = std::getenv("TZ");
+    if (zone != nullptr && (zone[0] == ':' || std::strchr(zone, '/') != nullptr)) {
+      _putenv_s("TZ", "");
+    }
     _tzset();
     return true;
   }();
@@ -230,6 +237,18 @@ std::time_t local_to_time(std::tm& local) {
   const std::time_t later = std::mktime(&local);
   local.tm_year -= kRepeatYears;
   return later == -1 ? -1 : later - kRepeatSeconds;
+}
+
+// The C runtime's localtime converts times from 1970 on only: an earlier time is converted 400
+// years later, as in local_to_time.
+bool time_to_local(std::time_t time, std::tm& local) {
+  constexpr int kRepeatYears = 400;
+  constexpr std::time_t kRepeatSeconds = std::time_t{146097} * 86400;
+  const bool early = time < kRepeatSeconds / kRepeatYears;
+  const std::time_t converted = early ? time + kRepeatSeconds : time;
+  if (localtime_s(&local, &converted) != 0) return false;
+  if (early) local.tm_year -= kRepeatYears;
+  return true;
 }
 
 bool os_random_bytes(uint8_t* data, std::size_t size) {

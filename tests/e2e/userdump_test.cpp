@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -893,9 +894,10 @@ TEST(UserdumpUser, RecordOutsideTheFileIsAClearError) {
   support::ScratchDir scratch;
   write_sample(scratch);  // 3 records
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"3", "record 3 is not in DODA/DATA/USER/USER.DAT: the file holds 3 records, numbered 0 to 2"},
-      {"-1", "record -1 is not in DODA/DATA/USER/USER.DAT: the file holds 3 records, numbered 0 "
-             "to 2"},
+      {"3", "record 3 is not in " + support::shown_path("DODA/DATA/USER/USER.DAT") +
+                ": the file holds 3 records, numbered 0 to 2"},
+      {"-1", "record -1 is not in " + support::shown_path("DODA/DATA/USER/USER.DAT") +
+                 ": the file holds 3 records, numbered 0 to 2"},
       {"99999999999999999999", "the file holds 3 records, numbered 0 to 2"},
   };
   for (const auto& [number, message] : cases) {
@@ -922,8 +924,9 @@ TEST(UserdumpUser, RecordOutsideTheFileIsAClearError) {
   write_output(empty, "", "");
   const RunResult none = userdump(empty.path(), {"--user", "0", "DODA"});
   EXPECT_EQ(none.exit_status, 1);
-  EXPECT_TRUE(contains(none.err, "record 0 is not in DODA/DATA/USER/USER.DAT: the file holds no "
-                                 "records"))
+  EXPECT_TRUE(contains(none.err, "record 0 is not in " +
+                                     support::shown_path("DODA/DATA/USER/USER.DAT") +
+                                     ": the file holds no records"))
       << none.err;
 }
 
@@ -1392,7 +1395,7 @@ TEST(UserdumpCheck, MissingFilesAreFaults) {
     const RunResult r = userdump(scratch.path(), {"--check", "DODA"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_TRUE(contains(r.out, std::string(missing) + ": cannot read ")) << r.out;
-    EXPECT_TRUE(contains(r.out, "DODA/DATA/USER/" + std::string(missing))) << r.out;
+    EXPECT_TRUE(contains(r.out, support::shown_path("DODA/DATA/USER/" + std::string(missing)))) << r.out;
     EXPECT_TRUE(contains(r.out, "1 fault found.")) << r.out;
   }
 }
@@ -1463,6 +1466,11 @@ TEST(UserdumpPaths, FindsTheFilesByTheConvertersPathRules) {
   const std::vector<ExpectedUser> users = sample_users();
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "a DOS path with a drive letter" && !support::program_runner().empty()) {
+      std::cout << "[ SKIPPED  ] case \"" << c.name << "\" under " << support::program_runner()
+                << ": on Windows the drive letter names a drive\n";
+      continue;
+    }
     support::ScratchDir scratch;
     const std::string dir = scratch.make_dir(c.files_dir);
     const bool mixed_case = std::string(c.name) == "names in other letter cases";
@@ -1485,7 +1493,8 @@ TEST(UserdumpPaths, MissingDirectoryIsAClearError) {
   const RunResult r = userdump(scratch.path(), {"nowhere"});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(contains(r.err, "cannot read nowhere/DATA/USER/USER.DAT")) << r.err;
+  EXPECT_TRUE(contains(r.err, "cannot read " + support::shown_path("nowhere/DATA/USER/USER.DAT")))
+      << r.err;
 
   // The files themselves given as the directory: USERDUMP says where it looked.
   const std::vector<ExpectedUser> users = sample_users();

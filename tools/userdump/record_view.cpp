@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "convcore/platform.h"
 #include "convcore/run_config.h"
 #include "user_files.h"
 
@@ -144,7 +145,7 @@ std::string date_text(int64_t seconds) {
   if (seconds == 0) return {};
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return "?";
+  if (!conv::time_to_local(t, local)) return "?";
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday);

@@ -47,6 +47,10 @@ void remove_file(const std::string& host_path);
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();
 
+// Seconds since 1970 UTC to the local calendar date and time by the host's time-zone rules
+// (localtime_r); false when the host cannot convert the time.
+bool time_to_local(std::time_t time, std::tm& local);
+
 // Fills the buffer from the operating system's random source; false when it has none.
 bool os_random_bytes(uint8_t* data, std::size_t size);
 
