@@ -60,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       (void)conv::date_to_time(text);
       break;
     case 4:
-      (void)conv::date_to_time_or_blank(text);
+      (void)conv::date_to_time_or_empty(text);
       break;
     case 5:
-      (void)conv::date_to_time_three(text);
+      (void)conv::date_to_time_or_dos_epoch(text);
       break;
     case 6:
-      (void)conv::date_to_time_dashed(text);
+      (void)conv::dashed_date_to_time(text);
       break;
     case 7:
       (void)conv::yymmdd_to_time(text);

@@ -11,7 +11,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::enter_scratch_dir();
-  fuzz::silence_console();  // the writer's error messages, one per bad NAME.DAT
   return 0;
 }
 
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::string before = absent ? std::string() : old;
   if (before.size() % conv::kNameEntrySize != 0) {
-    fuzz::check(result == conv::WriteResult::failed, "a NAME.DAT of a bad length was accepted");
+    fuzz::check(result == conv::WriteResult::length_bad, "a NAME.DAT of a bad length was accepted");
     fuzz::check(*now == before, "a NAME.DAT of a bad length was changed");
     return 0;
   }

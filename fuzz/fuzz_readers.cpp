@@ -45,15 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const std::vector<std::string> names_before = fuzz::scratch_names();
 
-  const conv::CountResult count = conv::count_source_records(converter.profile, converter.ops);
+  conv::RunContext run;
+  const conv::CountResult count = conv::count_source_records(run, converter.profile, converter.ops);
   if (count) {
     fuzz::check(*count <= converter.profile.user_limit, program + ": count above the user limit");
     const conv::RunConfig config;
     conv::UserRecord record;
     for (int32_t i = 0; i < *count; ++i) {
       conv::reset_user_record(record, config);
-      converter.ops.read_user(i, record);
-      if (converter.ops.filter_time != nullptr) (void)converter.ops.filter_time(record);
+      converter.ops.read_user(run, i, record);
+      if (converter.ops.filter_time != nullptr) (void)converter.ops.filter_time(run, record);
       if (converter.ops.is_excluded != nullptr) (void)converter.ops.is_excluded(record);
       // The image of the first records and of the last one: building all 9000 would take most
       // of the time of an input, and fuzz_run writes every record of whole runs.

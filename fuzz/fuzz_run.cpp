@@ -3,19 +3,29 @@
 // then the source file(s) as in fuzz_readers. The run gets Enter on standard input. Afterwards:
 // the exit status is one the run can give, the source files and the .CFG are unchanged, nothing
 // but USER.DAT and NAME.DAT is new, USER.DAT is a whole number of 834-byte records with every
-// line end in place and NAME.DAT a whole number of 27-byte entries, as many as the records of a
-// run that wrote everything.
+// line end in place and every text slot its text followed only by ETX fill (what USERDUMP --check
+// asks of a text), NAME.DAT a whole number of 27-byte entries, each name followed only by ETX
+// fill, as many as the records of a run that wrote everything.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "convcore/converters.h"
 #include "convcore/user_record.h"
 #include "fuzz_support.h"
 
 namespace {
+
+// A text of `width` bytes at `at`: its bytes, then only ETX; no byte follows the fill.
+bool text_then_fill(const std::string& bytes, std::size_t at, std::size_t width) {
+  const std::string_view text(bytes.data() + at, width);
+  const std::size_t fill = text.find(static_cast<char>(conv::kFill));
+  return fill == std::string_view::npos ||
+         text.find_first_not_of(static_cast<char>(conv::kFill), fill) == std::string_view::npos;
+}
 
 // Standard input that holds one Enter, then ends.
 void enter_on_stdin() {
@@ -35,8 +45,12 @@ void check_outputs(const std::string& program, int status) {
   const std::size_t records = user_dat.size() / conv::kUserRecordSize;
   for (std::size_t r = 0; r < records; ++r) {
     for (const conv::SlotLayout& slot : conv::kUserSlots) {
-      if (slot.kind != conv::SlotKind::line_end) continue;
       const std::size_t at = r * conv::kUserRecordSize + slot.offset;
+      if (slot.kind == conv::SlotKind::text) {
+        fuzz::check(text_then_fill(user_dat, at, slot.width),
+                    program + ": USER.DAT slot " + slot.name + " holds a byte after its ETX fill");
+      }
+      if (slot.kind != conv::SlotKind::line_end) continue;
       fuzz::check(user_dat[at] == '\r' && user_dat[at + 1] == '\n',
                   program + ": a USER.DAT record lacks a line end");
     }
@@ -45,6 +59,8 @@ void check_outputs(const std::string& program, int status) {
     const std::size_t at = e * conv::kNameEntrySize + conv::kNameWidth;
     fuzz::check(name_dat[at] == '\r' && name_dat[at + 1] == '\n',
                 program + ": a NAME.DAT entry lacks its line end");
+    fuzz::check(text_then_fill(name_dat, e * conv::kNameEntrySize, conv::kNameWidth),
+                program + ": a NAME.DAT entry holds a byte after its ETX fill");
   }
   if (status == 0) {
     fuzz::check(name_dat.size() / conv::kNameEntrySize == records,

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   }
   const std::string samples = argv[1];
   const std::string out = argv[2];
-  for (const char* sub : {"", "/readers", "/run_config", "/name_index", "/formatters", "/paths", "/run"}) {
+  for (const char* sub : {"", "/readers", "/run_config", "/name_index", "/formatters", "/paths", "/run", "/userload"}) {
     ::mkdir((out + sub).c_str(), 0777);
   }
 
@@ -95,6 +95,16 @@ int main(int argc, char** argv) {
   seed(out + "/paths", "drive", std::string("C:\\DODA", 7));
   seed(out + "/paths", "relative", std::string("..\\doda\\\0/X\0DODA\\", 17));
   seed(out + "/paths", "usage", "/?");
+
+  // USERLOAD: a spreadsheet of a few columns, USERDUMP's forms, and the alternative forms.
+  seed(out + "/userload", "few-columns", "alias,real_name,password\r\nSysop Sam,Samuel Stone,SECRET\r\n"
+                                         "Bob,\"Brown, Bob\",PW\r\n");
+  seed(out + "/userload", "alternatives",
+       "alias,flags1_letters,last_on_date,flags3,flags4,sex,name_entry,zipcode\r\n"
+       "Sam,ABZ,1996-04-12,,,M,Sam,\"a\"\"b\"\r\n");
+  seed(out + "/userload", "json",
+       "[\n  {\"index\": 0, \"sysop\": true, \"alias\": \"S\\u00e9n\", \"level\": 99, \"flags1\": 67108863,\n"
+       "   \"password\": \"X\", \"last_on\": 829267200, \"last_on_date\": \"1996-04-12\", \"flags3\": null}\n]\n");
 
   const std::string texts[] = {"01/02/93", "12-31-99", "00/00/00", "930102", "(555)123-4567",
                                "555-123-4567", "JOHN q. smith",

@@ -14,7 +14,7 @@ bash scripts/install-deps.sh
 seconds=${1:-45}
 shift || true
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(fuzz_readers fuzz_run fuzz_run_config fuzz_formatters fuzz_name_index fuzz_paths)
+[ "${#targets[@]}" -gt 0 ] || targets=(fuzz_readers fuzz_run fuzz_run_config fuzz_formatters fuzz_name_index fuzz_paths fuzz_userload)
 
 build_dir=$(realpath -m "${CONV_FUZZ_BUILD:-build-fuzz}")
 jobs=$(nproc 2>/dev/null || echo 2)

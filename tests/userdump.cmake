@@ -1,6 +1,8 @@
-# USERDUMP's end-to-end tests (e2e/userdump_test.cpp): they parse its JSON with nlohmann-json,
-# run USERDUMP and the converters, and install the build tree into a scratch prefix.
+# USERDUMP's end-to-end tests (e2e/userdump/, one file per view): they parse its JSON with
+# nlohmann-json, run USERDUMP and the converters, and install the build tree into a scratch prefix.
 find_package(nlohmann_json 3 REQUIRED)
+file(GLOB userdump_e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/userdump/*.cpp)
+target_sources(e2e_tests PRIVATE ${userdump_e2e_sources})
 target_link_libraries(e2e_tests PRIVATE nlohmann_json::nlohmann_json)
 add_dependencies(e2e_tests USERDUMP)
 
@@ -14,3 +16,6 @@ target_compile_definitions(e2e_tests PRIVATE
 
 # The test that the dump's columns are the writer's layout table reads that table (kUserSlots).
 target_link_libraries(e2e_tests PRIVATE convcore)
+
+# USERLOAD's end-to-end tests (e2e/userload_test.cpp) run USERLOAD, USERDUMP and converters.
+add_dependencies(e2e_tests USERLOAD)

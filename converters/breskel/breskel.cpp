@@ -25,7 +25,7 @@ constexpr conv::FlagSet kLetterP = conv::FlagSet{1} << ('P' - 'A');
 constexpr conv::FlagSet kLetterK = conv::FlagSet{1} << ('K' - 'A');
 
 // Count at 8, record size at 12, user a at 4 + a x size; the count step keeps the size.
-conv::HeaderedFile g_source{kSourceFile, 8, 12, 4};
+constexpr conv::HeaderedFile kSource{kSourceFile, 8, 12, 4};
 
 const conv::ConverterProfile kProfile = [] {
   conv::ConverterProfile p;
@@ -39,8 +39,8 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-conv::CountResult count_records(const conv::ConverterProfile&) {
-  return conv::count_from_header(g_source);
+conv::CountResult count_records(conv::RunContext& run, const conv::ConverterProfile&) {
+  return conv::count_from_header(run, kSource);
 }
 
 // A day count since 1900 as a time; 0 and 65535 are no date.
@@ -66,13 +66,13 @@ uint8_t sex_letter(uint8_t code) {
   }
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   if (index == 0) {
     conv::fill_sysop_entry(user);
     return;
   }
   conv::SourceRecord rec;
-  if (conv::load_record(rec, kSourceFile, conv::entry_start(g_source, index), kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, conv::entry_start(kSource, run.record_size, index), kFieldsEnd)) {
     const std::string name = conv::capitalized(conv::pascal_text(rec, 0, 25));
     conv::set_names(user, name);
     user.password = conv::upper_cased(conv::pascal_text(rec, 57, 14));
@@ -121,8 +121,13 @@ void read_user(int32_t index, conv::UserRecord& user) {
 }
 
 // A sound file's length: its records hold every field read (the record size is the header's).
-int64_t file_length(int32_t count) {
-  return g_source.record_size < kFieldsEnd ? -1 : conv::headered_file_length(g_source, count);
+int64_t file_length(const conv::RunContext& run, int32_t count) {
+  return run.record_size < kFieldsEnd ? -1
+                                      : conv::headered_file_length(kSource, run.record_size, count);
+}
+
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  return conv::bid_by_rules(self, {.file_length = file_length}, now);
 }
 
 }  // namespace
@@ -131,6 +136,6 @@ const conv::ConverterDescriptor conv::converters::breskel = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "WildCat 3.xx",
-    .source_files = {"allusers.dat"},
-    .file_length = file_length,
+    .source_files = {kSourceFile},
+    .bid = bid,
 };

@@ -40,10 +40,10 @@ uint32_t display_bits(int8_t value) {
   return 0;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * kRecordSize};
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     conv::set_names(user, conv::capitalized(trimmed(rec, 0, 31)));
     user.password = conv::upper_cased(trimmed(rec, 31, 15));
     user.level = conv::s16(rec, 46);
@@ -56,7 +56,7 @@ void read_user(int32_t index, conv::UserRecord& user) {
     user.extra_number2 = conv::s8(rec, 88);
     user.download_bytes = conv::u32(rec, 97);
     user.upload_bytes = conv::u32(rec, 101);
-    user.last_on = conv::date_to_time_dashed(trimmed(rec, 105, 8));
+    user.last_on = conv::dashed_date_to_time(trimmed(rec, 105, 8));
     user.downloads = conv::u16(rec, 122);
     user.uploads = conv::u16(rec, 124);
   }
@@ -72,5 +72,5 @@ const conv::ConverterDescriptor conv::converters::caldern = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .is_excluded = is_excluded},
     .package = "RBBS",
-    .source_files = {"MAINU.DEF"},
+    .source_files = {kSourceFile},
 };

@@ -5,11 +5,11 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
+#include "telegard_options.h"
 
 namespace {
 
-constexpr const char* kCountFile = "USER.LST";
-constexpr const char* kSourceFile = "user.lst";
+constexpr const char* kSourceFile = "USER.LST";
 constexpr uint32_t kRecordSize = 2089;
 constexpr std::size_t kFieldsEnd = 811;  // the number of logons, the last field read, ends here
 constexpr std::size_t kPhoneRoom = 12;
@@ -20,7 +20,7 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "DUNMARO";
   p.title = "Telegard 2.7 to Raradedede User File Converter";
   p.main_level_wording = "Use Telegard Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.count_rule = conv::CountRule::by_length_less_one;
   p.index_name = conv::IndexName::real_name;
@@ -28,8 +28,8 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 // The first run of nine option bytes, at 406; the second run of 24 is Telegard's common one.
-constexpr std::size_t kFirstRun = 406;
-constexpr std::size_t kSecondRun = 417;
+constexpr std::size_t kFirstRunOffset = 406;
+constexpr std::size_t kSecondRunOffset = 417;
 constexpr conv::OptionBit kFirstRunBits[] = {
     conv::misc_bit(0, 0x40),
     conv::misc_bit(1, 0x01),
@@ -40,10 +40,10 @@ std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::
   return conv::capitalized(conv::pascal_text(rec, offset, capacity));
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{kRecordSize} + (static_cast<uint32_t>(index) * kRecordSize);
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
     user.alias = capitalized(rec, 0, 36);
     user.handle = user.alias;
     user.real_name = capitalized(rec, 37, 36);
@@ -54,15 +54,15 @@ void read_user(int32_t index, conv::UserRecord& user) {
     user.birth_date = conv::pascal_text(rec, 160, 8);
     user.sex = conv::u8(rec, 169);
     user.password = conv::upper_cased(conv::pascal_text(rec, 170, 20));
-    user.first_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 191, 8));
-    user.last_on = conv::date_to_time_or_blank(conv::pascal_text(rec, 200, 8));
+    user.first_on = conv::date_to_time_or_empty(conv::pascal_text(rec, 191, 8));
+    user.last_on = conv::date_to_time_or_empty(conv::pascal_text(rec, 200, 8));
     user.computer = capitalized(rec, 209, 30);
     user.comment = conv::pascal_text(rec, 240, 40) + "/" + conv::pascal_text(rec, 281, 40);
     user.note = conv::pascal_text(rec, 322, 39);
     user.rows = conv::s8(rec, 392);
-    conv::apply_option_bits(rec, kFirstRun, kFirstRunBits, user);
+    conv::apply_option_bits(rec, kFirstRunOffset, kFirstRunBits, user);
     user.level = conv::u8(rec, 415);
-    conv::apply_option_bits(rec, kSecondRun, conv::kTelegardOptionRun, user);
+    conv::apply_option_bits(rec, kSecondRunOffset, conv::kTelegardOptionRunBits, user);
     user.uploads = conv::u16(rec, 756);
     user.downloads = conv::u16(rec, 758);
     user.upload_bytes = conv::u32(rec, 760) * uint32_t{1024};
@@ -78,5 +78,5 @@ const conv::ConverterDescriptor conv::converters::dunmaro = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Telegard 2.7",
-    .source_files = {"USER.LST"},
+    .source_files = {kSourceFile},
 };

@@ -1,6 +1,5 @@
 // FOXMERE: WWIV 4.22 user file "USER.LST" (a 1024-byte header block, then 1024-byte records) to
-// USER.DAT and NAME.DAT. Short run configuration; flag sets 1 and 2 come from the source; the
-// records are written into whatever output files are already there.
+// USER.DAT and NAME.DAT. Short run configuration; flag sets 1 and 2 come from the source.
 #include <cstdio>
 
 #include "convcore/converters.h"
@@ -26,7 +25,6 @@ const conv::ConverterProfile kProfile = [] {
   p.record_size = kRecordSize;
   p.count_rule = conv::CountRule::by_length_less_one;  // the header block is no user
   p.count_before_defaults = true;
-  p.deletes_old_output = false;  // records are written in place into the existing files
   return p;
 }();
 
@@ -46,10 +44,10 @@ std::string birth_text(const conv::SourceRecord& rec, std::size_t offset) {
   return text;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{kHeaderSize} + (static_cast<uint32_t>(index) * kRecordSize);
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     user.alias = capitalized(rec, 0, 31);
     user.real_name = capitalized(rec, 31, 21);
     user.phone = conv::fixed_text(rec, 59, 13);
@@ -82,5 +80,5 @@ const conv::ConverterDescriptor conv::converters::foxmere = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "WWIV 4.22",
-    .source_files = {"USER.LST"},
+    .source_files = {kSourceFile},
 };

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr const char* kCountFile = "USERS.DAT";
-constexpr const char* kSourceFile = "users.dat";
+constexpr const char* kSourceFile = "USERS.DAT";
 constexpr uint32_t kRecordSize = 430;
 constexpr std::size_t kFieldsEnd = 314;  // the expiry time, the last field read, ends here
 constexpr uint32_t kSeconds1970To1980 = 315532800;
@@ -24,22 +23,18 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "HASPELT";
   p.title = "TurBoard 1.xx to Raradedede User File Converter";
   p.main_level_wording = "Use TurBoard Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.count_rule = conv::CountRule::by_length;
   p.index_name = conv::IndexName::real_name;
   return p;
 }();
 
-constexpr conv::OptionBit kOptionBytes[] = {
+constexpr conv::OptionBit kOptionBits[] = {
     conv::misc_bit(301, 0x10),
     conv::misc_bit(305, 0x200),
     conv::misc_bit(307, 0x80),
 };
-
-// The last-logon time of the user read last, counted from 1970, for the inactivity rule;
-// 0 when the source could not be read.
-int32_t g_last_logon = 0;
 
 // The calendar date of a second count from 1970 as MM/DD/YY (the year less 1900, three digits
 // from 2000 on); 0 and 65535 stand for no date.
@@ -60,11 +55,13 @@ std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::
   return conv::capitalized(conv::pascal_text(rec, offset, capacity));
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
-  g_last_logon = 0;
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
+  // The exact last-logon time, counted from 1970, is what the inactivity rule compares; it stays 0
+  // when the source cannot be read.
+  run.activity_time = 0;
   conv::SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
     user.real_name = capitalized(rec, 0, 36);
     user.password = conv::upper_cased(conv::pascal_text(rec, 37, 10));
     user.level = conv::u8(rec, 48);
@@ -73,15 +70,15 @@ void read_user(int32_t index, conv::UserRecord& user) {
     user.location = capitalized(rec, 138, 30);
     user.phone = conv::format_phone(conv::pascal_text(rec, 169, 14));
     user.comment = conv::format_phone(conv::pascal_text(rec, 236, 14));
-    g_last_logon = static_cast<int32_t>(conv::u32(rec, 263) + kSeconds1970To1980);
-    user.last_on = time_to_day_start(g_last_logon);
+    run.activity_time = static_cast<int32_t>(conv::u32(rec, 263) + kSeconds1970To1980);
+    user.last_on = time_to_day_start(run.activity_time);
     user.rows = conv::s8(rec, 272);
     user.logons = conv::u16(rec, 281);
     user.downloads = conv::u16(rec, 283);
     user.download_bytes = conv::u32(rec, 285);
     user.uploads = conv::u16(rec, 289);
     user.upload_bytes = conv::u32(rec, 291);
-    conv::apply_option_bits(rec, 0, kOptionBytes, user);
+    conv::apply_option_bits(rec, 0, kOptionBits, user);
     // The expiry time is used as stored, with no shift from 1980.
     user.expire = time_to_day_start(conv::s32(rec, 310));
   }
@@ -89,7 +86,9 @@ void read_user(int32_t index, conv::UserRecord& user) {
   user.sex = 0x00;
 }
 
-int32_t filter_time(const conv::UserRecord&) { return g_last_logon; }
+int32_t filter_time(const conv::RunContext& run, const conv::UserRecord&) {
+  return run.activity_time;
+}
 
 }  // namespace
 
@@ -97,5 +96,5 @@ const conv::ConverterDescriptor conv::converters::haspelt = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .filter_time = filter_time},
     .package = "TurBoard 1.xx",
-    .source_files = {"USERS.DAT"},
+    .source_files = {kSourceFile},
 };

@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr const char* kCountFile = "ROBOUSR1.DAT";
-constexpr const char* kNamesFile = "robousr1.dat";
-constexpr const char* kDetailsFile = "robousr2.dat";
+constexpr const char* kNamesFile = "ROBOUSR1.DAT";
+constexpr const char* kDetailsFile = "ROBOUSR2.DAT";
 constexpr uint32_t kNamesRecordSize = 74;
 constexpr uint32_t kDetailsRecordSize = 571;
 constexpr std::size_t kDetailsFieldsEnd = 377;  // the postal code, the last field read, ends here
@@ -25,7 +24,7 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "JORVANE";
   p.title = "RoboBoard 1.xx to Raradedede User File Converter";
   p.main_level_wording = "Use RoboBoard Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kNamesFile;
   p.record_size = kNamesRecordSize;
   p.count_rule = conv::CountRule::by_length_less_one;
   p.index_name = conv::IndexName::real_name;
@@ -33,7 +32,7 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 // Option bytes of the second file: each sets its letter when it is not 0 and clears it otherwise.
-constexpr conv::OptionBit kOptionBytes[] = {
+constexpr conv::OptionBit kOptionBits[] = {
     conv::letter_follows(329, conv::OptionTarget::exemptions, 'P'),
     conv::letter_follows(334, conv::OptionTarget::exemptions, 'D'),
     conv::letter_follows(335, conv::OptionTarget::restrictions, 'C'),
@@ -61,22 +60,24 @@ std::string logon_date_text(uint16_t year, uint16_t month, uint16_t day) {
 int32_t expiry_time(int32_t number) {
   const std::string t = std::to_string(number);
   if (t.size() < 6) return 0;
-  return conv::date_to_time_or_blank(t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(0, 2));
+  return conv::date_to_time_or_empty(t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(0, 2));
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord names;
-  if (conv::load_record(names, kNamesFile, user_start(index, kNamesRecordSize), kNamesRecordSize)) {
+  if (conv::load_record(run.sources, names, conv::lower_cased(kNamesFile), user_start(index, kNamesRecordSize),
+                        kNamesRecordSize)) {
     user.real_name = capitalized(names, 0, 36);
     user.alias = capitalized(names, 37, 36);
   }
   conv::SourceRecord rec;
-  if (conv::load_record(rec, kDetailsFile, user_start(index, kDetailsRecordSize), kDetailsFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, conv::lower_cased(kDetailsFile), user_start(index, kDetailsRecordSize),
+                        kDetailsFieldsEnd)) {
     user.password = conv::upper_cased(conv::pascal_text(rec, 0, 36));
     user.phone = conv::format_phone(conv::pascal_text(rec, 37, 15));
     user.comment = conv::format_phone(conv::pascal_text(rec, 53, 15));
     user.location = capitalized(rec, 69, 15);
-    user.last_on = conv::date_to_time_or_blank(
+    user.last_on = conv::date_to_time_or_empty(
         logon_date_text(conv::u16(rec, 85), conv::u16(rec, 87), conv::u16(rec, 89)));
     user.logons = conv::u16(rec, 92);
     user.level = conv::u8(rec, 98);
@@ -84,7 +85,7 @@ void read_user(int32_t index, conv::UserRecord& user) {
     user.uploads = conv::u16(rec, 110);
     user.downloads = conv::u16(rec, 112);
     user.expire = expiry_time(conv::s32(rec, 324));
-    conv::apply_option_bits(rec, 0, kOptionBytes, user);
+    conv::apply_option_bits(rec, 0, kOptionBits, user);
     user.address = capitalized(rec, 340, 26);
     user.zipcode = conv::pascal_text(rec, 367, 9);
   }
@@ -98,5 +99,5 @@ const conv::ConverterDescriptor conv::converters::jorvane = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "RoboBoard 1.xx",
-    .source_files = {"ROBOUSR1.DAT", "ROBOUSR2.DAT"},
+    .source_files = {kNamesFile, kDetailsFile},
 };

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr const char* kCountFile = "USER.SL2";
-constexpr const char* kSourceFile = "user.sl2";
+constexpr const char* kSourceFile = "USER.SL2";
 constexpr uint32_t kHeaderSize = 157;
 constexpr uint32_t kRecordSize = 256;
 constexpr uint32_t kCountOffset = 20;
@@ -25,7 +24,7 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "LOSTARN";
   p.title = "SearchLight 2.xx to Raradedede User File Converter";
   p.main_level_wording = "Use SearchLight Main Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.count_rule = conv::CountRule::header_count;
   p.count_offset = kCountOffset;
@@ -69,10 +68,10 @@ std::string new_password(const std::string& name, const std::string& phone) {
   return password;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint32_t start = kHeaderSize + static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
     const std::string name = capitalized(rec, 0, 25);
     const std::string alias = capitalized(rec, 26, 25);
     user.alias = name;
@@ -97,12 +96,21 @@ void read_user(int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
+// A sound file's length, for the bid.
+int64_t file_length(const conv::RunContext&, int32_t count) {
+  return int64_t{kHeaderSize} + int64_t{count} * kRecordSize;
+}
+
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  return conv::bid_by_rules(self, {.file_length = file_length}, now);
+}
+
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::lostarn = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "SearchLight 2.xx",
-    .source_files = {"USER.SL2"},
-    .file_length = [](int32_t count) { return int64_t{kHeaderSize} + int64_t{count} * kRecordSize; },
+    .source_files = {kSourceFile},
+    .bid = bid,
 };

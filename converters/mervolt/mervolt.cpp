@@ -5,17 +5,16 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 
 namespace {
 
-constexpr const char* kCountFile = "USERS.BBS";
-constexpr const char* kSourceFile = "users.bbs";
-constexpr const char* kExtraFile = "susers.bbs";
+constexpr const char* kSourceFile = "USERS.BBS";
+constexpr const char* kExtraFile = "SUSERS.BBS";
 constexpr uint32_t kExtraRecordSize = 684;
 constexpr std::size_t kExtraFieldsEnd = 268;  // the expiry date, the last field read, ends here
-constexpr std::size_t kOptions = 45;           // SUSERS.BBS 16-bit option bits; all used ones are in its low byte
-constexpr uint8_t kFemale = 0x08;              // option bit: the user is a woman
+constexpr std::size_t kOptionsOffset = 45;    // SUSERS.BBS 16-bit option bits; all used ones are in its low byte
+constexpr uint8_t kFemale = 0x08;             // option bit: the user is a woman
 constexpr uint32_t kFixedMisc = 0x800 | 0x2000 | 0x4000 | 0x20000;
 
 const conv::ConverterProfile kProfile = [] {
@@ -23,7 +22,7 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "MERVOLT";
   p.title = "SuperBBS 1.xx to Raradedede User File Converter";
   p.main_level_wording = "Use SuperBBS Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = conv::kUsersBbsRecordSize;
   p.index_name = conv::IndexName::real_name;
   return p;
@@ -54,31 +53,41 @@ std::string slashed_date(std::string text) {
   return text;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
-  if (conv::load_users_bbs(rec, kSourceFile, index, conv::kUsersBbsCountersEnd)) {
+  if (conv::load_users_bbs(run.sources, rec, conv::lower_cased(kSourceFile), index,
+                           conv::kUsersBbsCountersEnd)) {
     const conv::UsersBbsFields f = conv::users_bbs_fields(rec);
     user.real_name = f.name;
     conv::put_users_bbs_common(f, user);
     user.note = f.phone1;
-    user.last_on = conv::date_to_time_or_blank(f.last_logon);
-    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, kAttributeBits, user);
+    user.last_on = conv::date_to_time_or_empty(f.last_logon);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, kAttributeBits, user);
   }
   // A missing SUSERS.BBS leaves its fields at their reset values; a shorter one reads as zero
   // bytes.
   conv::SourceRecord extra;
   const uint64_t start = static_cast<uint32_t>(index) * kExtraRecordSize;  // 32-bit product
-  if (conv::load_record(extra, kExtraFile, start, kExtraFieldsEnd)) {
+  if (conv::load_record(run.sources, extra, conv::lower_cased(kExtraFile), start, kExtraFieldsEnd)) {
     user.birth_date = slashed_date(conv::pascal_text(extra, 36, 8));
-    conv::apply_option_bits(extra, kOptions, kOptionBits, user);
-    user.sex = (conv::u8(extra, kOptions) & kFemale) != 0 ? 'F' : 'M';
-    user.first_on = conv::date_to_time_or_blank(conv::pascal_text(extra, 57, 8));
+    conv::apply_option_bits(extra, kOptionsOffset, kOptionBits, user);
+    user.sex = (conv::u8(extra, kOptionsOffset) & kFemale) != 0 ? 'F' : 'M';
+    user.first_on = conv::date_to_time_or_empty(conv::pascal_text(extra, 57, 8));
     user.comment = conv::pascal_text(extra, 91, 79);
     user.alias = conv::capitalized(conv::pascal_text(extra, 185, 35));
     user.handle = user.alias;
-    user.expire = conv::date_to_time_or_blank(conv::pascal_text(extra, 259, 8));
+    user.expire = conv::date_to_time_or_empty(conv::pascal_text(extra, 259, 8));
   }
   user.misc |= kFixedMisc;
+}
+
+// The user name of SUSERS.BBS is the field no other USERS.BBS package holds.
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  constexpr conv::BidRules kRules = {
+      .own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
+      .own_field_name = "user names in SUSERS.BBS",
+  };
+  return conv::bid_by_rules(self, kRules, now);
 }
 
 }  // namespace
@@ -87,5 +96,6 @@ const conv::ConverterDescriptor conv::converters::mervolt = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "SuperBBS 1.xx",
-    .source_files = {"USERS.BBS", "SUSERS.BBS"},
+    .source_files = {kSourceFile, kExtraFile},
+    .bid = bid,
 };

@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr const char* kCountFile = "USERS.DAT";
-constexpr const char* kSourceFile = "users.dat";
+constexpr const char* kSourceFile = "USERS.DAT";
 constexpr uint32_t kRecordSize = 1170;
 constexpr std::size_t kFieldsEnd = 1158;  // option word 3, the last field read, ends here
 constexpr uint32_t kBytesPerKilobyte = 1024;
@@ -19,7 +18,7 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "MORVATH";
   p.title = "UltraBBS 2.xx to Raradedede User File Converter";
   p.main_level_wording = "Use UltraBBS Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.count_rule = conv::CountRule::by_length;
   return p;
@@ -42,10 +41,10 @@ uint32_t kilobytes_to_bytes(const conv::SourceRecord& rec, std::size_t offset) {
   return conv::double_to_low32(conv::f64(rec, offset)) * kBytesPerKilobyte;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
     const std::string name = conv::upper_cased(conv::fixed_text(rec, 0, 26));
     user.alias = name;
     user.real_name = name;
@@ -77,5 +76,5 @@ const conv::ConverterDescriptor conv::converters::morvath = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "UltraBBS 2.xx",
-    .source_files = {"USERS.DAT"},
+    .source_files = {kSourceFile},
 };

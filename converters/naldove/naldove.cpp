@@ -31,28 +31,26 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-// The record size the count step read; the reader locates the records with it.
-uint32_t record_size = 0;
-
-conv::CountResult count_records(const conv::ConverterProfile& profile) {
+conv::CountResult count_records(conv::RunContext& run, const conv::ConverterProfile& profile) {
   conv::SourceRecord header;
-  const int64_t length = conv::load_count_header(header, profile.count_file_name, kSizeByteOffset + 1);
+  const int64_t length =
+      conv::load_count_header(run.sources, header, profile.count_file_name, kSizeByteOffset + 1);
   if (length < 0) return std::nullopt;
-  record_size = uint32_t{conv::u8(header, kSizeByteOffset)} * kSizeUnit;
+  // The reader locates the records with the size the file gives.
+  run.record_size = uint32_t{conv::u8(header, kSizeByteOffset)} * kSizeUnit;
   // A size byte of 0 (or a file too short to hold it) gives no records rather than a division by 0.
-  if (record_size == 0) return 0;
-  return static_cast<int32_t>(std::min<int64_t>(length / record_size, INT32_MAX));
+  if (run.record_size == 0) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(length / run.record_size, INT32_MAX));
 }
 
 // The bit bytes at 130 and 133 and the low bytes of the bit words at 138 and 164.
-using conv::misc_from_bit;
-constexpr conv::OptionBit kBits[] = {
-    misc_from_bit(130, 0x04, 0x80),
-    misc_from_bit(133, 0x02, 0x02 | 0x04),
-    misc_from_bit(138, 0x10, 0x10),
-    misc_from_bit(138, 0x20, 0x02 | 0x04),
-    misc_from_bit(138, 0x80, 0x200),
-    misc_from_bit(164, 0x01, 0x01),
+constexpr conv::OptionBit kOptionBits[] = {
+    conv::misc_from_bit(130, 0x04, 0x80),
+    conv::misc_from_bit(133, 0x02, 0x02 | 0x04),
+    conv::misc_from_bit(138, 0x10, 0x10),
+    conv::misc_from_bit(138, 0x20, 0x02 | 0x04),
+    conv::misc_from_bit(138, 0x80, 0x200),
+    conv::misc_from_bit(164, 0x01, 0x01),
     conv::letter_follows_bit(164, 0x02, conv::OptionTarget::exemptions, 'P'),
 };
 
@@ -82,22 +80,31 @@ std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::
   return conv::capitalized(conv::fixed_text(rec, offset, width));
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
-  const uint64_t start = uint64_t{static_cast<uint32_t>(index) * record_size};
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  const uint64_t start = uint64_t{static_cast<uint32_t>(index) * run.record_size};
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     conv::set_names(user, capitalized(rec, 0, 36));
     user.location = capitalized(rec, 36, 36);
     user.phone = conv::format_phone_whole(conv::fixed_text(rec, 93, 15));
     user.password = conv::upper_cased(conv::fixed_text(rec, 112, 16));
     user.logons = conv::u16(rec, 128);
-    conv::apply_option_bits(rec, 0, kBits, user);
-    user.last_on = conv::date_to_time_three(month_name_date(conv::fixed_text(rec, 142, 19)));
+    conv::apply_option_bits(rec, 0, kOptionBits, user);
+    user.last_on = conv::date_to_time_or_dos_epoch(month_name_date(conv::fixed_text(rec, 142, 19)));
     user.rows = conv::s8(rec, 175);
     user.upload_bytes = conv::u32(rec, 198) * uint32_t{1024};
     user.download_bytes = conv::u32(rec, 202) * uint32_t{1024};
   }
   user.misc |= kFixedMisc;
+}
+
+// A sound file's length, for the bid.
+int64_t file_length(const conv::RunContext& run, int32_t count) {
+  return int64_t{count} * run.record_size;
+}
+
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  return conv::bid_by_rules(self, {.file_length = file_length}, now);
 }
 
 }  // namespace
@@ -106,6 +113,6 @@ const conv::ConverterDescriptor conv::converters::naldove = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "Maximus 2.xx",
-    .source_files = {"USER.BBS"},
-    .file_length = [](int32_t count) { return int64_t{count} * record_size; },
+    .source_files = {kSourceFile},
+    .bid = bid,
 };

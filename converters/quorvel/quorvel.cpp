@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr const char* kCountFile = "USERFILE.DAT";
-constexpr const char* kSourceFile = "userfile.dat";
+constexpr const char* kSourceFile = "USERFILE.DAT";
 constexpr uint32_t kRecordSize = 1048;
 constexpr std::size_t kFieldsEnd = 872;  // the comment, the last field read, ends here
 constexpr std::size_t kLocationWidth = 30;
@@ -23,7 +22,7 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "QUORVEL";
   p.title = "VBBS 6.xx to Raradedede User File Converter";
   p.main_level_wording = "Use VBBS Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.count_rule = conv::CountRule::by_length;
   p.index_name = conv::IndexName::real_name;
@@ -57,10 +56,10 @@ int32_t last_on_time(const std::string& yymmdd) {
   return conv::date_to_time(mmddyy);
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint32_t start = static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
     user.alias = upper(rec, 0, 40);
     user.handle = user.alias;
     user.real_name = upper(rec, 40, 40);
@@ -100,5 +99,5 @@ const conv::ConverterDescriptor conv::converters::quorvel = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "VBBS 6.xx",
-    .source_files = {"USERFILE.DAT"},
+    .source_files = {kSourceFile},
 };

@@ -32,16 +32,15 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 // The two attribute bytes at 434 and 435.
-using conv::OptionTarget;
 constexpr conv::OptionBit kAttributeBits[] = {
     conv::misc_from_bit(434, 0x01, 0x01),
     conv::misc_from_bit(434, 0x04, 0x200),
     conv::misc_from_bit(434, 0x08, 0x02 | 0x04),
-    conv::letter_follows_bit(434, 0x10, OptionTarget::restrictions, 'K'),
+    conv::letter_follows_bit(434, 0x10, conv::OptionTarget::restrictions, 'K'),
     conv::misc_from_bit(434, 0x80, 0x400),
-    conv::letter_follows_bit(435, 0x10, OptionTarget::exemptions, 'C'),
-    conv::letter_follows_bit(435, 0x40, OptionTarget::exemptions, 'G'),
-    conv::letter_follows_bit(435, 0x40, OptionTarget::restrictions, 'G'),
+    conv::letter_follows_bit(435, 0x10, conv::OptionTarget::exemptions, 'C'),
+    conv::letter_follows_bit(435, 0x40, conv::OptionTarget::exemptions, 'G'),
+    conv::letter_follows_bit(435, 0x40, conv::OptionTarget::restrictions, 'G'),
 };
 
 std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
@@ -69,10 +68,10 @@ std::string new_password(const std::string& name, const std::string& phone) {
   return password;
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * kRecordSize};
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     conv::set_names(user, capitalized(rec, 0, 35));
     user.location = capitalized(rec, 36, 25);
     user.handle = capitalized(rec, 266, 35);
@@ -101,5 +100,5 @@ const conv::ConverterDescriptor conv::converters::solvank = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Remote Access 2.xx",
-    .source_files = {"USERS.BBS"},
+    .source_files = {kSourceFile},
 };

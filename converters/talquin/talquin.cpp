@@ -44,10 +44,10 @@ std::string compose_comment(const std::string& sysop_comment, const std::string&
   return conv::trimmed(comment);
 }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * uint32_t{kRecordSize}};
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     conv::set_names(user, capitalized(rec, 0, 25));
     user.location = capitalized(rec, 25, 24);
     user.password = conv::upper_cased(trimmed(rec, 49, 12));
@@ -78,5 +78,5 @@ const conv::ConverterDescriptor conv::converters::talquin = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "PCBoard",
-    .source_files = {"USERS"},
+    .source_files = {kSourceFile},
 };

@@ -55,10 +55,10 @@ std::string joined(const std::string& a, const std::string& b) {
 // Unsigned 32-bit counts go into the signed counters as their two's complement.
 int32_t as_counter(uint32_t count) { return static_cast<int32_t>(count); }
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint32_t start = kHeaderSize + static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     const std::string first_name = capitalized(rec, 0, 16);
     const std::string last_name = capitalized(rec, 16, 16);
     user.handle = capitalized(rec, 32, 16);
@@ -89,12 +89,21 @@ void read_user(int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
+// A sound file's length, for the bid.
+int64_t file_length(const conv::RunContext&, int32_t count) {
+  return int64_t{kHeaderSize} + int64_t{count} * kRecordSize;
+}
+
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  return conv::bid_by_rules(self, {.file_length = file_length}, now);
+}
+
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::tirmond = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "GAP",
-    .source_files = {"USERS.DAT"},
-    .file_length = [](int32_t count) { return int64_t{kHeaderSize} + int64_t{count} * kRecordSize; },
+    .source_files = {kSourceFile},
+    .bid = bid,
 };

@@ -2,8 +2,8 @@
 // and NAME.DAT. The record is TriBBS's common one, with the alias of its own at offset 200;
 // NAME.DAT gets the user name.
 #include "convcore/converters.h"
-#include "convcore/tribbs_user.h"
 #include "convcore/user_record.h"
+#include "tribbs_user.h"
 
 namespace {
 
@@ -12,14 +12,23 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "VASKOLD";
   p.title = "TriBBS 5.xx to Raradedede User File Converter";
   p.main_level_wording = "Use TriBBS Level";
-  p.count_file_name = "USERS.DAT";
+  p.count_file_name = conv::kTribbsUserFile;
   p.record_size = conv::kTribbsRecordSize;
   p.index_name = conv::IndexName::real_name;
   return p;
 }();
 
-void read_user(int32_t index, conv::UserRecord& user) {
-  conv::read_tribbs_user(index, user, conv::TribbsAlias::own_field);
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
+  conv::read_tribbs_user(run.sources, index, user, conv::TribbsAlias::own_field);
+}
+
+// The alias at offset 200 is the field TriBBS 3.xx does not hold: set, it speaks for 5.xx.
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  constexpr conv::BidRules kRules = {
+      .own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
+      .own_field_name = "aliases",
+  };
+  return conv::bid_by_rules(self, kRules, now);
 }
 
 }  // namespace
@@ -28,5 +37,6 @@ const conv::ConverterDescriptor conv::converters::vaskold = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "TriBBS 5.xx",
-    .source_files = {"USERS.DAT"},
+    .source_files = {conv::kTribbsUserFile},
+    .bid = bid,
 };

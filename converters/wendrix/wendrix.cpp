@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kCountFile = "SFUSERS.DAT";
 constexpr const char* kSourceFile = "SFUSERS.DAT";
 constexpr uint32_t kRecordSize = 315;
 constexpr std::size_t kFieldsEnd = 281;  // the counter at 277, the last field read, ends here
@@ -22,24 +21,24 @@ const conv::ConverterProfile kProfile = [] {
   p.title = "SpitFire 2.xx, 3.xx to Raradedede User Converter";
   p.defaults_title_single_break = true;
   p.main_level_wording = "Use SpitFire Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.sysop_reminder = true;
   return p;
 }();
 
 // The option bytes at 266 to 268; a byte that is not 0 adds its bit.
-constexpr std::size_t kOptionBytes = 266;
+constexpr std::size_t kOptionsOffset = 266;
 constexpr conv::OptionBit kOptionBits[] = {
     conv::misc_bit(0, 0x80),
     conv::misc_bit(1, 0x40),
     conv::misc_bit(2, 0x01),
 };
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
-  if (conv::load_record(rec, kSourceFile, start, kFieldsEnd)) {
+  if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
     user.alias = conv::capitalized(conv::pascal_text(rec, 0, 30));
     user.real_name = user.alias;
     user.location = conv::capitalized(conv::pascal_text(rec, 31, 30));
@@ -56,7 +55,7 @@ void read_user(int32_t index, conv::UserRecord& user) {
     user.download_bytes = conv::u32(rec, 128);
     user.logons = conv::u16(rec, 132);
     user.first_on = conv::date_to_time(conv::pascal_text(rec, 143, 8));
-    conv::apply_option_bits(rec, kOptionBytes, kOptionBits, user);
+    conv::apply_option_bits(rec, kOptionsOffset, kOptionBits, user);
     user.extra_number1 = conv::u32(rec, 277);
   }
   user.misc |= kFixedMisc;
@@ -68,5 +67,5 @@ const conv::ConverterDescriptor conv::converters::wendrix = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "SpitFire 2.xx/3.xx",
-    .source_files = {"SFUSERS.DAT"},
+    .source_files = {kSourceFile},
 };

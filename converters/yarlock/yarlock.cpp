@@ -2,8 +2,8 @@
 // and NAME.DAT. The record is TriBBS's common one; 3.xx keeps no alias, so the user name serves
 // as alias and real name.
 #include "convcore/converters.h"
-#include "convcore/tribbs_user.h"
 #include "convcore/user_record.h"
+#include "tribbs_user.h"
 
 namespace {
 
@@ -12,13 +12,13 @@ const conv::ConverterProfile kProfile = [] {
   p.program_name = "YARLOCK";
   p.title = "TriBBS 3.xx to Raradedede User File Converter";
   p.main_level_wording = "Use TriBBS Level";
-  p.count_file_name = "USERS.DAT";
+  p.count_file_name = conv::kTribbsUserFile;
   p.record_size = conv::kTribbsRecordSize;
   return p;
 }();
 
-void read_user(int32_t index, conv::UserRecord& user) {
-  conv::read_tribbs_user(index, user, conv::TribbsAlias::user_name);
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
+  conv::read_tribbs_user(run.sources, index, user, conv::TribbsAlias::user_name);
 }
 
 }  // namespace
@@ -27,5 +27,5 @@ const conv::ConverterDescriptor conv::converters::yarlock = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "TriBBS 3.xx",
-    .source_files = {"USERS.DAT"},
+    .source_files = {conv::kTribbsUserFile},
 };

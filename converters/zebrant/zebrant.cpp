@@ -6,11 +6,10 @@
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
+#include "users_bbs.h"
 
 namespace {
 
-constexpr const char* kCountFile = "USERS.BBS";
 constexpr const char* kSourceFile = "USERS.BBS";
 constexpr const char* kExtraFile = "USERSXI.BBS";
 constexpr uint32_t kExtraRecordSize = 253;
@@ -24,7 +23,7 @@ const conv::ConverterProfile kProfile = [] {
   p.config_schema = conv::ConfigSchema::main_xfer;
   p.main_level_wording = "Use Remote Access Level";
   p.xfer_level_wording = "Same as Main Level";
-  p.count_file_name = kCountFile;
+  p.count_file_name = kSourceFile;
   p.record_size = conv::kUsersBbsRecordSize;
   return p;
 }();
@@ -34,27 +33,38 @@ constexpr conv::OptionBit kAttributeBits[] = {
     conv::misc_from_bit(0, 0x80, 0x400),
 };
 
-void read_user(int32_t index, conv::UserRecord& user) {
+void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
-  if (conv::load_users_bbs(rec, kSourceFile, index, conv::kUsersBbsCountersEnd)) {
+  if (conv::load_users_bbs(run.sources, rec, kSourceFile, index, conv::kUsersBbsCountersEnd)) {
     const conv::UsersBbsFields f = conv::users_bbs_fields(rec);
     user.alias = f.name;
     user.real_name = f.name;
     conv::put_users_bbs_common(f, user);  // the first telephone number (78) is not used
     user.last_on = conv::date_to_time(f.last_logon);
-    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, conv::kQuickAttributeBits, user);
-    conv::apply_option_bits(rec, conv::kUsersBbsAttributes, kAttributeBits, user);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, conv::kUsersBbsQuickAttributeBits, user);
+    conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, kAttributeBits, user);
   }
-  // A missing or shorter USERSXI.BBS reads as zero bytes: an empty handle, comment and birth
-  // date, no expiry.
+  // A USERSXI.BBS that cannot be opened leaves its fields at their reset values: the handle
+  // unset, so that the writer takes the alias. A shorter one reads as zero bytes: an empty
+  // handle, comment and birth date, no expiry.
   conv::SourceRecord extra;
   const uint64_t start = static_cast<uint32_t>(index) * kExtraRecordSize;  // 32-bit product
-  conv::load_record(extra, kExtraFile, start, kExtraFieldsEnd);
-  user.handle = conv::capitalized(conv::pascal_text(extra, 0, 35));
-  user.comment = conv::pascal_text(extra, 36, 80);
-  user.birth_date = conv::pascal_text(extra, 117, 8);
-  user.expire = conv::date_to_time(conv::pascal_text(extra, 126, 8));
+  if (conv::load_record(run.sources, extra, kExtraFile, start, kExtraFieldsEnd)) {
+    user.handle = conv::capitalized(conv::pascal_text(extra, 0, 35));
+    user.comment = conv::pascal_text(extra, 36, 80);
+    user.birth_date = conv::pascal_text(extra, 117, 8);
+    user.expire = conv::date_to_time(conv::pascal_text(extra, 126, 8));
+  }
   user.misc |= kFixedMisc;
+}
+
+// The handle of USERSXI.BBS is the field no other USERS.BBS package holds.
+conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
+  constexpr conv::BidRules kRules = {
+      .own_field = [](const conv::UserRecord& user) { return std::string(user.handle.value_or("")); },
+      .own_field_name = "handles in USERSXI.BBS",
+  };
+  return conv::bid_by_rules(self, kRules, now);
 }
 
 }  // namespace
@@ -63,5 +73,6 @@ const conv::ConverterDescriptor conv::converters::zebrant = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Remote Access 1.xx",
-    .source_files = {"USERS.BBS", "USERSXI.BBS"},
+    .source_files = {kSourceFile, kExtraFile},
+    .bid = bid,
 };

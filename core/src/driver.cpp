@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "convcore/descriptor.h"
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
+#include "convcore/run_output.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
 
@@ -30,14 +30,15 @@ std::string abort_text(const ConverterProfile& profile) {
          profile.program_name + ".CFG file to your needs!\r\n";
 }
 
-// The host paths of USER.DAT and NAME.DAT under the DOS output path, matched once.
-OutputFiles output_files(const std::string& output_path) {
-  const std::string directory = dos_path_to_host(output_path);
-  return OutputFiles{resolve_host_path(directory + "USER.DAT"),
-                     resolve_host_path(directory + "NAME.DAT")};
+// Prints the message of a failed write; true when the write succeeded.
+bool reported(std::string_view file_name, WriteResult result) {
+  if (result == WriteResult::ok) return true;
+  console_write(write_error_text(file_name, result));
+  return false;
 }
 
 int finish(int status) {
+  console_end_line_at_terminal();
   console_flush();
   return status;
 }
@@ -66,17 +67,18 @@ std::string output_path_from_args(std::span<const std::string> args) {
   return output_path;
 }
 
-CountResult count_source_records(const ConverterProfile& profile, const ConverterOps& ops) {
+CountResult count_source_records(RunContext& run, const ConverterProfile& profile,
+                                 const ConverterOps& ops) {
   int32_t count = 0;
   if (profile.count_rule == CountRule::converter_count) {
-    const CountResult counted = ops.count_records(profile);
+    const CountResult counted = ops.count_records(run, profile);
     if (!counted) return std::nullopt;
     count = *counted;
   } else {
     const std::size_t header_end =
         profile.count_rule == CountRule::header_count ? std::size_t{profile.count_offset} + 4 : 0;
     SourceRecord header;
-    const int64_t length = load_count_header(header, profile.count_file_name, header_end);
+    const int64_t length = load_count_header(run.sources, header, profile.count_file_name, header_end);
     if (length < 0) return std::nullopt;
     const int64_t records = profile.record_size == 0 ? 0 : length / profile.record_size;
     switch (profile.count_rule) {
@@ -108,14 +110,14 @@ std::string format_long(const char* format, long value) {
   return text;
 }
 
+// Every record passed over is counted: one prints "0001", two "0002".
 std::string summary_line(const ConverterProfile& profile, int32_t skipped) {
-  const int32_t reported = wrapping_sub(skipped, 1);
-  if (reported <= 0) return {};
-  return format_long(profile.summary_text, reported);
+  if (skipped <= 0) return {};
+  return format_long(profile.summary_text, skipped);
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv) {
+                  const char* const* argv, const FitCheck& fit_check) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
@@ -132,17 +134,28 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   }
   const RunConfig& config = *loaded;
 
+  RunContext run;
   const std::string count_error =
       std::string("\r\nERROR: Opening ") + profile.count_file_name + " file.";
   CountResult count;
   if (profile.count_before_defaults) {
-    count = count_source_records(profile, ops);
+    count = count_source_records(run, profile, ops);
     if (!count) {
       console_write(count_error);
       return finish(kExitError);
     }
   }
 
+  // The operator sees the warning above the prompt and can still press Ctrl-C; standard output
+  // keeps the console text as it is.
+  if (fit_check) {
+    const std::string warning = fit_check();
+    if (!warning.empty()) {
+      console_flush();
+      std::fputs(warning.c_str(), stderr);
+      std::fflush(stderr);
+    }
+  }
   show_defaults(profile, config);
   switch (wait_for_confirmation()) {
     case Confirmation::enter:
@@ -158,21 +171,16 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   }
 
   if (!profile.count_before_defaults) {
-    count = count_source_records(profile, ops);
+    count = count_source_records(run, profile, ops);
     if (!count) {
       console_write(count_error);
       return finish(kExitError);
     }
   }
 
-  if (profile.deletes_old_output) {
-    const OutputFiles old_files = output_files(output_path);
-    remove_file(old_files.name_dat);
-    remove_file(old_files.user_dat);
-  }
-  // Matched after the deletion: old output under another letter case is gone, and the new
-  // files are created as USER.DAT and NAME.DAT.
-  const OutputFiles files = output_files(output_path);
+  // The old output stays as it is until the new files take its place at the end of the run.
+  RunOutput output;
+  start_output(output, dos_path_to_host(output_path), !profile.deletes_old_output);
 
   clear_screen();
   console_write(std::string("\r\n") + profile.title + "\r\n\r\n");
@@ -186,8 +194,8 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     console_write(format_long("\b\b\b\b%4.4ld", static_cast<long>(i) + 1));
     console_flush_if_terminal();
     reset_user_record(record, config);
-    ops.read_user(i, record);
-    const int32_t filter_time = ops.filter_time ? ops.filter_time(record) : record.last_on;
+    ops.read_user(run, i, record);
+    const int32_t filter_time = ops.filter_time ? ops.filter_time(run, record) : record.last_on;
     const bool excluded = ops.is_excluded != nullptr && ops.is_excluded(record);
     if (!passes_inactivity(now, filter_time, config.active_limit) || excluded) {
       ++skipped;
@@ -196,21 +204,21 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     const int32_t index = i - skipped;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
-    const bool user_ok =
-        write_user_record(files, index, record, config, profile) == WriteResult::ok;
-    const bool name_ok = write_name_index(files, index, name) == WriteResult::ok;
+    const bool user_ok = reported(
+        kUserDatName, add_user_record(output, build_user_image(index, record, config, profile)));
+    const bool name_ok = reported(kNameDatName, add_name_entry(output, name));
     all_written = all_written && user_ok && name_ok;
   }
+  const OutputEnd end = finish_output(output);
+  const bool user_in_place = reported(kUserDatName, end.user_dat);
+  const bool name_in_place = reported(kNameDatName, end.name_dat);
+  all_written = all_written && user_in_place && name_in_place;
 
   console_write(summary_line(profile, skipped));
   console_write("\r\n\r\nProgram Complete!");
   if (output_path.empty()) console_write(kCopyHint);
   if (profile.sysop_reminder) console_write(kSysopReminder);
   return finish(all_written ? kExitOk : kExitIncomplete);
-}
-
-int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
-  return run_converter(converter.profile, converter.ops, argc, argv);
 }
 
 }  // namespace conv

@@ -151,18 +151,18 @@ int32_t date_to_time(std::string_view text) {
   return date_text_to_time(text);
 }
 
-int32_t date_to_time_or_blank(std::string_view text) {
+int32_t date_to_time_or_empty(std::string_view text) {
   if (c_text(text).empty()) return 0;
   return date_to_time(text);
 }
 
-int32_t date_to_time_three(std::string_view text) {
+int32_t date_to_time_or_dos_epoch(std::string_view text) {
   const std::string_view t = c_text(text);
   if (t == "01/01/80" || t == "00/00/80") return 0;
   return date_to_time(text);
 }
 
-int32_t date_to_time_dashed(std::string_view text) {
+int32_t dashed_date_to_time(std::string_view text) {
   if (c_text(text) == "00-00-00") return 0;
   return date_text_to_time(text);
 }
@@ -221,6 +221,13 @@ std::string capitalized(std::string text) {
 
 std::string upper_cased(std::string text) {
   upper_case(text);
+  return text;
+}
+
+std::string lower_cased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return text;
 }
 

@@ -6,12 +6,12 @@
 
 namespace conv {
 
-std::optional<HeaderCount> read_header_count(std::string_view dos_name, std::size_t count_offset,
-                                             std::size_t size_offset) {
+std::optional<HeaderCount> read_header_count(SourceFiles& files, std::string_view dos_name,
+                                             std::size_t count_offset, std::size_t size_offset) {
   const std::size_t count_end = count_offset + 4;
   const std::size_t header_end = std::max(count_end, size_offset + 4);
   SourceRecord header;
-  const int64_t length = load_count_header(header, dos_name, header_end);
+  const int64_t length = load_count_header(files, header, dos_name, header_end);
   if (length < 0) return std::nullopt;
   HeaderCount result;
   // A file too short for the whole count field has no count.
@@ -24,20 +24,20 @@ std::optional<HeaderCount> read_header_count(std::string_view dos_name, std::siz
 
 namespace conv {
 
-CountResult count_from_header(HeaderedFile& file) {
+CountResult count_from_header(RunContext& run, const HeaderedFile& file) {
   const std::optional<HeaderCount> header =
-      read_header_count(file.dos_name, file.count_offset, file.size_offset);
+      read_header_count(run.sources, file.dos_name, file.count_offset, file.size_offset);
   if (!header) return std::nullopt;
-  file.record_size = header->record_size;
+  run.record_size = header->record_size;
   return header->count;
 }
 
-uint32_t entry_start(const HeaderedFile& file, int32_t index) {
-  return file.base + static_cast<uint32_t>(index) * file.record_size;
+uint32_t entry_start(const HeaderedFile& file, uint32_t record_size, int32_t index) {
+  return file.base + static_cast<uint32_t>(index) * record_size;
 }
 
-int64_t headered_file_length(const HeaderedFile& file, int32_t count) {
-  return int64_t{file.base} + int64_t{count} * int64_t{file.record_size};
+int64_t headered_file_length(const HeaderedFile& file, uint32_t record_size, int32_t count) {
+  return int64_t{file.base} + int64_t{count} * int64_t{record_size};
 }
 
 }  // namespace conv

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 namespace conv::host {
 
@@ -15,9 +14,3 @@ void write_stdout(const char* data, std::size_t size);
 
 }  // namespace conv::host
 
-namespace conv {
-
-// ASCII letters compared without regard to case, every other byte as it is.
-bool ascii_iequal(std::string_view a, std::string_view b);
-
-}  // namespace conv

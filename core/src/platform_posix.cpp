@@ -1,6 +1,5 @@
 // The host layer on POSIX systems (Linux): terminal, raw keyboard wait, DOS paths mapped onto
 // the file system, case-insensitive names, the zone rules of TZ or /etc/localtime.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -64,17 +63,10 @@ bool path_exists(const std::string& path) {
 
 // The entry of `directory` whose name equals `name` without regard to case; empty if none.
 std::string find_entry_ignoring_case(const std::string& directory, std::string_view name) {
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
-  std::string found;
-  while (struct dirent* entry = ::readdir(dir)) {
-    if (ascii_iequal(entry->d_name, name)) {
-      found = entry->d_name;
-      break;
-    }
+  for (const std::string& entry : directory_names(directory)) {
+    if (same_dos_name(entry, name)) return entry;
   }
-  ::closedir(dir);
-  return found;
+  return {};
 }
 
 }  // namespace
@@ -175,8 +167,6 @@ std::string resolve_host_path(std::string_view host_path) {
   }
   return resolved;
 }
-
-void remove_file(const std::string& host_path) { ::unlink(host_path.c_str()); }
 
 std::time_t local_to_time(std::tm& local) {
   // Naming the system zone file explicitly means the same zone, and lets the C library see that

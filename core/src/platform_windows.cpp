@@ -147,7 +147,7 @@ std::string stored_spelling(const std::string& directory, std::string_view part)
   if (search == INVALID_HANDLE_VALUE) return given;
   FindClose(search);
   // A match through a short 8.3 alias keeps the name as given.
-  return ascii_iequal(found.cFileName, part) ? std::string(found.cFileName) : given;
+  return same_dos_name(found.cFileName, part) ? std::string(found.cFileName) : given;
 }
 
 }  // namespace
@@ -211,8 +211,6 @@ std::string resolve_host_path(std::string_view host_path) {
   return resolved;
 }
 
-void remove_file(const std::string& host_path) { DeleteFileA(host_path.c_str()); }
-
 // The C runtime's zone: TZ in its form "EST5EDT" (name, hours west of UTC, the name of the
 // daylight-saving time, which then follows the US rule), or the zone of Windows' settings when
 // TZ is unset. A TZ the C runtime cannot read ("America/New_York", ":/etc/localtime") would
@@ -264,36 +262,3 @@ bool os_random_bytes(uint8_t* data, std::size_t size) {
 uint64_t process_number() { return GetCurrentProcessId(); }
 
 }  // namespace conv
-
-namespace {
-
-// One positioned transfer through the descriptor's handle; a synchronous handle takes the
-// offset from the OVERLAPPED structure.
-template <typename Transfer>
-ssize_t transfer_at(int fd, std::size_t size, off_t offset, Transfer transfer) {
-  if (offset < 0) return -1;
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE) return -1;
-  OVERLAPPED at = {};
-  const uint64_t position = static_cast<uint64_t>(offset);
-  at.Offset = static_cast<DWORD>(position & 0xffffffffu);
-  at.OffsetHigh = static_cast<DWORD>(position >> 32);
-  const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-  DWORD done = 0;
-  if (!transfer(handle, chunk, &done, &at)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-  return static_cast<ssize_t>(done);
-}
-
-}  // namespace
-
-extern "C" ssize_t pread(int fd, void* data, std::size_t size, off_t offset) {
-  return transfer_at(fd, size, offset, [data](HANDLE h, DWORD n, DWORD* done, OVERLAPPED* at) {
-    return ReadFile(h, data, n, done, at);
-  });
-}
-
-extern "C" ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) {
-  return transfer_at(fd, size, offset, [data](HANDLE h, DWORD n, DWORD* done, OVERLAPPED* at) {
-    return WriteFile(h, data, n, done, at);
-  });
-}

@@ -1,13 +1,7 @@
 #include "convcore/source_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <map>
 
 #include "convcore/platform.h"
 
@@ -15,33 +9,49 @@ namespace conv {
 
 namespace {
 
-// Source names are resolved against the directory once per run: the files do not change
-// while a conversion reads them. A cached name that no longer opens is looked up again.
-int open_source(std::string_view dos_name, int flags) {
-  static std::map<std::string, std::string, std::less<>> resolved;
-  auto found = resolved.find(dos_name);
-  if (found != resolved.end()) {
-    const int fd = ::open(found->second.c_str(), flags);
-    if (fd >= 0) return fd;
+// The run's file for a DOS name: matched and opened at the name's first use.
+SourceFile& source_file(SourceFiles& files, std::string_view dos_name) {
+  for (const auto& [name, index] : files.names) {
+    if (name == dos_name) return files.files[index];
   }
   std::string path = resolve_host_path(dos_path_to_host(dos_name));
-  const int fd = ::open(path.c_str(), flags);
-  resolved.insert_or_assign(std::string(dos_name), std::move(path));
-  return fd;
+  std::size_t index = 0;
+  while (index < files.files.size() && files.files[index].host_path != path) ++index;
+  if (index == files.files.size()) {
+    SourceFile file;
+    file.handle = open_read_only(path);
+    file.host_path = std::move(path);
+    files.files.push_back(std::move(file));
+  }
+  files.names.emplace_back(std::string(dos_name), index);
+  return files.files[index];
 }
 
-// Reads up to `length` bytes at `offset`; what the file does not hold stays zero.
-void read_at(int fd, uint64_t offset, std::size_t length, SourceRecord& record) {
+// Reads `length` bytes at `offset` into `record`; what the file does not hold stays zero. Reads
+// within the window are served from it; others move the window to `offset` first. A record
+// larger than the window is read directly.
+void read_record_at(SourceFile& file, uint64_t offset, std::size_t length, SourceRecord& record) {
   record.bytes.assign(length, 0);
-  std::size_t done = 0;
-  while (done < length) {
-    const uint64_t position = offset + done;
-    if (position > static_cast<uint64_t>(INT64_MAX)) break;
-    ssize_t n = ::pread(fd, record.bytes.data() + done, length - done, static_cast<off_t>(position));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  if (length > kSourceWindowSize) {
+    read_at(file.handle, offset, record.bytes);
+    return;
   }
+  const uint64_t held = file.window.size();
+  const bool starts_inside = offset >= file.window_start && offset - file.window_start <= held;
+  const bool fits = starts_inside && (offset - file.window_start + length <= held ||
+                                      file.window_reaches_end);
+  if (!fits) {
+    file.window.resize(kSourceWindowSize);
+    const std::size_t got = read_at(file.handle, offset, file.window);
+    file.window.resize(got);
+    file.window_start = offset;
+    file.window_reaches_end = got < kSourceWindowSize;
+  }
+  const uint64_t from = offset - file.window_start;
+  const std::size_t available =
+      from >= file.window.size() ? 0 : static_cast<std::size_t>(file.window.size() - from);
+  const std::size_t copied = length < available ? length : available;
+  std::copy_n(file.window.begin() + static_cast<std::ptrdiff_t>(from), copied, record.bytes.begin());
 }
 
 // Byte k after `offset`; zero where the record holds none, also for offsets near the top of
@@ -57,38 +67,44 @@ uint64_t little_endian(const SourceRecord& record, std::size_t offset, std::size
   return value;
 }
 
-bool g_count_files_read_only = false;
-
 }  // namespace
 
-void open_count_files_read_only() { g_count_files_read_only = true; }
+SourceFiles::~SourceFiles() {
+  for (SourceFile& file : files) close_file(file.handle);
+}
 
-bool load_record(SourceRecord& record, std::string_view dos_name, uint64_t offset, std::size_t length) {
-  const int fd = open_source(dos_name, O_RDONLY);
-  if (fd < 0) {
+bool load_record(SourceFiles& files, SourceRecord& record, std::string_view dos_name, uint64_t offset,
+                 std::size_t length) {
+  SourceFile& file = source_file(files, dos_name);
+  if (!file.handle.is_open()) {
     record.bytes.assign(length, 0);
     record.opened = false;
     return false;
   }
-  read_at(fd, offset, length, record);
-  ::close(fd);
+  read_record_at(file, offset, length, record);
   record.opened = true;
   return true;
 }
 
-int64_t load_count_header(SourceRecord& record, std::string_view dos_name, std::size_t length) {
-  const int fd = open_source(dos_name, g_count_files_read_only ? O_RDONLY : O_RDWR);
-  if (fd < 0) {
+int64_t load_count_header(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
+                          std::size_t length) {
+  SourceFile& file = source_file(files, dos_name);
+  // A directory opens for reading on some hosts; it is no count file.
+  if (!file.handle.is_open() || is_directory(file.handle)) {
     record.bytes.assign(length, 0);
     record.opened = false;
     return -1;
   }
-  struct stat info;
-  const int64_t file_length = ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
-  read_at(fd, 0, length, record);
-  ::close(fd);
+  const int64_t size = file_size(file.handle);
+  read_record_at(file, 0, length, record);
   record.opened = true;
-  return file_length;
+  return size < 0 ? 0 : size;
+}
+
+int64_t source_file_length(SourceFiles& files, std::string_view dos_name) {
+  const SourceFile& file = source_file(files, dos_name);
+  if (!file.handle.is_open() || is_directory(file.handle)) return -1;
+  return file_size(file.handle);
 }
 
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {

@@ -1,10 +1,5 @@
 #include "convcore/user_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -37,18 +32,6 @@ void put_hex(UserImage& image, Slot slot, uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
   put(image, slot, text);
-}
-
-bool write_all_at(int fd, const uint8_t* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
 }
 
 // The level slot of every record but the first.
@@ -162,7 +145,13 @@ void set_names(UserRecord& record, const std::string& name) {
 void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, std::string_view text) {
   if (offset > buf.size()) return;
   if (width > buf.size() - offset) width = buf.size() - offset;
-  const std::size_t copied = text.size() < width ? text.size() : width;
+  // A text ends at its first ETX: the format marks a text's end with its ETX fill, so nothing
+  // after one can be read back as part of the text, and bytes after the fill would make the slot
+  // unsound.
+  std::size_t copied = 0;
+  while (copied < width && copied < text.size() && static_cast<uint8_t>(text[copied]) != kFill) {
+    ++copied;
+  }
   for (std::size_t k = 0; k < copied; ++k) buf[offset + k] = static_cast<uint8_t>(text[k]);
   for (std::size_t k = copied; k < width; ++k) buf[offset + k] = kFill;
 }
@@ -272,36 +261,40 @@ std::array<uint8_t, kNameEntrySize> name_entry(std::string_view name) {
   return entry;
 }
 
+std::string write_error_text(std::string_view file_name, WriteResult result) {
+  const std::string name(file_name);
+  switch (result) {
+    case WriteResult::ok:
+      break;
+    case WriteResult::open_failed:
+      return "\r\nERROR: Opening " + name + " file.";
+    case WriteResult::length_bad:
+      return "\r\nERROR: Getting length of " + name + " file.";
+    case WriteResult::write_failed:
+      return "\r\nERROR: Writing " + name + " file.";
+  }
+  return {};
+}
+
 WriteResult write_user_record(const OutputFiles& files, int32_t index, const UserRecord& record,
                               const RunConfig& config, const ConverterProfile& profile) {
   const UserImage image = build_user_image(index, record, config, profile);
-  const int fd = ::open(files.user_dat.c_str(), O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) {
-    console_write("\r\nERROR: Opening USER.DAT file.");
-    return WriteResult::failed;
-  }
+  FileHandle file = open_for_writing(files.user_dat, false);
+  if (!file.is_open()) return WriteResult::open_failed;
   const uint32_t offset = static_cast<uint32_t>(index) * static_cast<uint32_t>(kUserRecordSize);
-  const bool written = write_all_at(fd, image.data(), image.size(), static_cast<off_t>(offset));
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    console_write("\r\nERROR: Writing USER.DAT file.");
-    return WriteResult::failed;
-  }
-  return WriteResult::ok;
+  const bool written = write_at(file, offset, image);
+  const bool closed = close_file(file);
+  return written && closed ? WriteResult::ok : WriteResult::write_failed;
 }
 
 WriteResult write_name_index(const OutputFiles& files, int32_t index, std::string_view name) {
-  const int fd = ::open(files.name_dat.c_str(), O_RDWR | O_CREAT, 0666);
-  if (fd < 0) {
-    console_write("\r\nERROR: Opening NAME.DAT file.");
-    return WriteResult::failed;
-  }
-  struct stat info;
-  const uint32_t length = ::fstat(fd, &info) == 0 ? static_cast<uint32_t>(info.st_size) : 0;
+  FileHandle file = open_for_writing(files.name_dat, true);
+  if (!file.is_open()) return WriteResult::open_failed;
+  const int64_t size = file_size(file);
+  const uint32_t length = size < 0 ? 0 : static_cast<uint32_t>(size);
   if (length != 0 && length % kNameEntrySize != 0) {
-    ::close(fd);
-    console_write("\r\nERROR: Getting length of NAME.DAT file.");
-    return WriteResult::failed;
+    close_file(file);
+    return WriteResult::length_bad;
   }
   const uint32_t target = static_cast<uint32_t>(index) * static_cast<uint32_t>(kNameEntrySize);
   bool written = true;
@@ -313,16 +306,12 @@ WriteResult write_name_index(const OutputFiles& files, int32_t index, std::strin
     for (uint32_t at = length; at < target; at += kNameEntrySize) {
       fill.insert(fill.end(), blank.begin(), blank.end());
     }
-    written = write_all_at(fd, fill.data(), fill.size(), static_cast<off_t>(length));
+    written = write_at(file, length, fill);
   }
   const std::array<uint8_t, kNameEntrySize> entry = name_entry(name);
-  written = written && write_all_at(fd, entry.data(), entry.size(), static_cast<off_t>(target));
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    console_write("\r\nERROR: Writing NAME.DAT file.");
-    return WriteResult::failed;
-  }
-  return WriteResult::ok;
+  written = written && write_at(file, target, entry);
+  const bool closed = close_file(file);
+  return written && closed ? WriteResult::ok : WriteResult::write_failed;
 }
 
 }  // namespace conv

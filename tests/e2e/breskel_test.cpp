@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/wildcat_cases.h"
-#include "fixtures/wildcat.h"
+#include "fixture_builders/wildcat.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -343,15 +343,15 @@ TEST_F(Breskel, FindsTheSourceFileWhateverItsLetterCase) {
 // ---- The synthetic system-operator entry and the inactivity rule
 
 TEST_F(Breskel, InactivityLimitPassesTheSyntheticEntryOver) {
-  // Only the synthetic entry is passed over: no summary line.
+  // Only the synthetic entry is passed over: the summary reports 1.
   expect_inactivity_run("30", {{"ACTIVE ONE", 0, "Active One"}, {"EDGE TWO", 29, "Edge Two"}}, 1);
 }
 
 TEST_F(Breskel, InactiveUsersAreCountedBesideTheSyntheticEntry) {
-  // Three passed over (the synthetic entry among them): the summary reports 2.
+  // Three passed over (the synthetic entry among them): the summary reports 3.
   expect_inactivity_run("30",
                         {{"OLD ONE", 31, ""}, {"NEVER ON", std::nullopt, ""}, {"ACTIVE", 3, "Active"}}, 3,
-                        "\r\n\r\n0002 users not imported because of inactivity");
+                        "\r\n\r\n0003 users not imported because of inactivity");
 }
 
 TEST_F(Breskel, SysopPasswordSettingIsUpperCasedAndCut) {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/rbbs.h"
+#include "fixture_builders/rbbs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -285,10 +285,10 @@ TEST(Caldern, DeletedUsersArePassedOverAndCountedWithTheInactive) {
       std::to_string(support::days_limit_taking(1995, 3, 1, 30));
   const std::string blanks(31, ' ');
   const std::vector<DeletionCase> cases = {
-      {"two deleted users, no limit: the number 0001", "0",
+      {"two deleted users, no limit: the number 0002", "0",
        {{"First", "03-01-95"}, {blanks, "03-01-95"}, {"Second", "03-01-95"}, {"", "03-01-95"}},
        {"First", "Second"}, 2},
-      {"one deleted user: no summary line", "0",
+      {"one deleted user: the number 0001", "0",
        {{"First", "03-01-95"}, {"\t", "03-01-95"}, {"Second", "03-01-95"}},
        {"First", "Second"}, 1},
       {"deleted and inactive together", limit,
@@ -310,7 +310,7 @@ TEST(Caldern, DeletedUsersArePassedOverAndCountedWithTheInactive) {
     const support::Conversion out = convert(dir, users, cfg);
     support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(users.size()), c.skipped);
     if (c.skipped == 2) {
-      EXPECT_NE(out.run.out.find("\r\n\r\n0001 users not imported because of inactivity or deletion"),
+      EXPECT_NE(out.run.out.find("\r\n\r\n0002 users not imported because of inactivity or deletion"),
                 std::string::npos);
     }
     std::vector<ExpectedUser> expected;

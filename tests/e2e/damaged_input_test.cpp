@@ -168,7 +168,12 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
 
   ASSERT_FALSE(run.timed_out) << "no end within " << kTimeoutSeconds << " s";
   EXPECT_EQ(run.term_signal, 0) << support::describe(run);
-  EXPECT_EQ(run.err, "") << "a sanitizer or the C library reported something";
+  // Damaged files may draw the fit check's warning before the confirmation, and nothing else.
+  EXPECT_TRUE(run.err.empty() || support::is_fit_warning(run.err, program))
+      << "a sanitizer or the C library reported something:\n" << run.err;
+  if (c.outcome == Outcome::config_error) {
+    EXPECT_EQ(run.err, "");  // the fit check comes after the .CFG
+  }
   const bool completed = run.out.find("Program Complete!") != std::string::npos;
   switch (c.outcome) {
     case Outcome::completes:
@@ -375,7 +380,7 @@ TEST_P(DamagedInput, Outputs) {
                              Outcome::write_errors, open_errors});
 }
 
-// A count file that cannot be opened for reading and writing ends the run before any output.
+// A count file that cannot be opened ends the run before any output; a read-only one converts.
 TEST_P(DamagedInput, UnopenableCountFile) {
   const Case missing{"count file missing", {{count_name(), std::nullopt}, {"USER.DAT", "old user"}},
                      {}, {}, Outcome::count_error};
@@ -384,8 +389,8 @@ TEST_P(DamagedInput, UnopenableCountFile) {
                  {count_name()}, {}, Outcome::count_error};
   run_case(converter(), directory);
   if (::geteuid() != 0) {
-    // Root opens a read-only file for writing all the same; the directory above stands for it.
-    Case read_only{"count file read-only", {{"USER.DAT", "old user"}}, {}, {}, Outcome::count_error};
+    // The sources are opened read-only, so a read-only count file is read like any other.
+    Case read_only{"count file read-only", {{"USER.DAT", "old user"}}, {}, {}, Outcome::completes};
     read_only.read_only_count_file = true;
     run_case(converter(), read_only);
   }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/wwiv.h"
+#include "fixture_builders/wwiv.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -389,7 +389,7 @@ TEST(Foxmere, ShortConfigurationAndInactiveUsers) {
   shown.days = days;
   shown.main_level = 89;
   EXPECT_TRUE(support::bytes_equal(support::full_run(console(), shown, 5, 3, false), run.out));
-  EXPECT_NE(run.out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
+  EXPECT_NE(run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
   EXPECT_EQ(run.out.find("Flag"), std::string::npos);
 
   support::ConfigLines cfg = short_cfg();
@@ -399,9 +399,9 @@ TEST(Foxmere, ShortConfigurationAndInactiveUsers) {
   support::expect_recent_pair(support::read_output(dir.path()), named_expected(cfg, "Recent One"), second);
 }
 
-// Earlier output is not removed: the records and name entries of the run replace those at their
-// indexes, and the rest of a longer USER.DAT and NAME.DAT stays as it was.
-TEST(Foxmere, EarlierLongerOutputKeepsItsTail) {
+// Earlier output is removed before converting, as by every other program: a longer USER.DAT
+// and NAME.DAT leave exactly the users of the run, none of their older records behind them.
+TEST(Foxmere, EarlierLongerOutputIsReplaced) {
   support::ScratchDir dir;
   const support::ConfigLines cfg = short_cfg();
   std::string old_user_dat;
@@ -438,53 +438,23 @@ TEST(Foxmere, EarlierLongerOutputKeepsItsTail) {
   const support::Conversion out = convert(dir, users, limited);
   support::expect_full_run(out.run, console(), limited.shown(), 32, 2);
   ASSERT_EQ(expected.size(), 30u);
-
-  ASSERT_TRUE(out.files.user_dat.has_value());
-  ASSERT_TRUE(out.files.name_dat.has_value());
-  const std::size_t written = 30 * support::kUserDatRecordSize;
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(expected) + old_user_dat.substr(written),
-                                      *out.files.user_dat));
-  std::vector<std::string> all_names = names;
-  all_names.insert(all_names.end(), old_names.begin() + 30, old_names.end());
-  EXPECT_TRUE(support::name_dat_equal(support::name_dat_file(all_names), *out.files.name_dat));
+  support::expect_output(out.files, expected, names);
 }
 
-// Earlier output that is not a whole number of records: USER.DAT takes each record at index x 834
-// over whatever is there and keeps the rest; a NAME.DAT that is not a multiple of 27 bytes is left
-// as it was, every entry of the run fails with the length message right after its counter, and
-// the run ends as incomplete.
-TEST(Foxmere, EarlierOutputOfOddLengths) {
+// Earlier output that is not a whole number of records is removed too: the run writes its two
+// users and completes.
+TEST(Foxmere, EarlierOutputOfOddLengthsIsRemoved) {
   support::ScratchDir dir;
   const support::ConfigLines cfg = short_cfg();
-  const std::string old_user_dat(1000, 'u');
-  const std::string old_name_dat(28, 'n');
-  support::write_file(dir.file("USER.DAT"), old_user_dat);
-  support::write_file(dir.file("NAME.DAT"), old_name_dat);
+  support::write_file(dir.file("USER.DAT"), std::string(1000, 'u'));
+  support::write_file(dir.file("NAME.DAT"), std::string(28, 'n'));
 
   const support::Conversion out = convert(dir, {named("First One"), named("Second One")}, cfg);
-  EXPECT_EQ(out.run.exit_status, 2) << support::describe(out.run);
-  const std::string name_error = "\r\nERROR: Getting length of NAME.DAT file.";
-  EXPECT_TRUE(support::bytes_equal(support::defaults_screen(console(), cfg.shown()) +
-                                       support::progress_header(console(), 2) + support::counter(1) +
-                                       name_error + support::counter(2) + name_error +
-                                       support::completion(console(), 0, false),
-                                   out.run.out));
-
+  support::expect_full_run(out.run, console(), cfg.shown(), 2);
   ExpectedUser first = named_expected(cfg, "First One");
   support::make_sysop(first);
-  const ExpectedUser second = named_expected(cfg, "Second One");
-  ASSERT_TRUE(out.files.user_dat.has_value());
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file({first, second}), *out.files.user_dat));
-  EXPECT_EQ(out.files.name_dat, std::optional<std::string>(old_name_dat));
-
-  // One user into the same 1000-byte USER.DAT: bytes 834 to 999 stay.
-  support::write_file(dir.file("USER.DAT"), old_user_dat);
-  const support::Conversion one = convert(dir, {named("First One")}, cfg);
-  EXPECT_EQ(one.run.exit_status, 2) << support::describe(one.run);
-  ASSERT_TRUE(one.files.user_dat.has_value());
-  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file({first}) + old_user_dat.substr(834),
-                                      *one.files.user_dat));
-  EXPECT_EQ(one.files.name_dat, std::optional<std::string>(old_name_dat));
+  support::expect_output(out.files, {first, named_expected(cfg, "Second One")},
+                         {"First One", "Second One"});
 }
 
 struct CountCase {
@@ -508,7 +478,7 @@ TEST(Foxmere, CountsWholeBlocksLessTheHeader) {
     SCOPED_TRACE(c.what);
     support::ScratchDir dir;
     const support::ConfigLines cfg = short_cfg();
-    // Where nothing is converted, earlier output stays exactly as it was.
+    // Earlier output is removed also where nothing is converted.
     if (c.converted.empty()) {
       support::write_file(dir.file("USER.DAT"), std::string("old user"));
       support::write_file(dir.file("NAME.DAT"), std::string("old name"));
@@ -517,8 +487,8 @@ TEST(Foxmere, CountsWholeBlocksLessTheHeader) {
         support::convert(kProgram, dir, "USER.LST", c.user_lst, cfg);
     support::expect_full_run(out.run, console(), cfg.shown(), c.count);
     if (c.converted.empty()) {
-      EXPECT_EQ(out.files.user_dat, std::optional<std::string>("old user"));
-      EXPECT_EQ(out.files.name_dat, std::optional<std::string>("old name"));
+      EXPECT_FALSE(out.files.user_dat.has_value());
+      EXPECT_FALSE(out.files.name_dat.has_value());
       continue;
     }
     std::vector<ExpectedUser> expected;

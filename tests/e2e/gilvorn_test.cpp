@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/telegard_cases.h"
-#include "fixtures/telegard.h"
+#include "fixture_builders/telegard.h"
 #include "support/record_bytes.h"
 #include "support/user_dat.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/turboard.h"
+#include "fixture_builders/turboard.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

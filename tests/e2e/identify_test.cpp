@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convcore/converters.h"
+#include "fixture_builders/telegard.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -77,11 +78,52 @@ TEST(Identify, EverySampleNamesItsOwnProgramAndChangesNothing) {
   }
 }
 
+// Telegard 2.7 files of a board of long standing: first logons from 1905 to 1999. Read as
+// Telegard 2.5, their date fields fall into the city texts and read mostly as empty dates, which
+// prove nothing; the real dates of the 2.7 reading name DUNMARO.
+TEST(Identify, TelegardUsersOfTheWholeCenturyNameTelegard27) {
+  const support::ScratchDir scratch;
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    support::write_file(scratch.file("USER.LST"),
+                        fixtures::telegard27_user_lst(fixtures::telegard27_long_standing_users(seed, 40)));
+    const RunResult run = identify(scratch.path(), {});
+    EXPECT_EQ(verdict(run), std::vector<std::string>{"DUNMARO"}) << run.out;
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+  }
+}
+
+// The only converter whose layout agrees, with most but not three in four of its records
+// readable: the verdict names it and says what looks damaged.
+TEST(Identify, TheOnlyCandidateWithDamagedRecords) {
+  const support::ScratchDir scratch;
+  const RunResult made = support::run_program("make_samples", scratch.path(), {"samples"}, "");
+  ASSERT_EQ(made.exit_status, 0) << support::describe(made);
+  // The sample's six users, and five records more whose names hold control bytes: 6 of 11
+  // names are printable, 55%.
+  std::string users = support::read_file(scratch.file("samples/TALQUIN/USERS"));
+  ASSERT_EQ(users.size(), 6u * 400);
+  std::string damaged = users.substr(0, 400);
+  for (std::size_t k = 0; k < 25; ++k) damaged[k] = static_cast<char>(k % 2 == 0 ? 0x01 : 0xFE);
+  for (int i = 0; i < 5; ++i) users += damaged;
+  const std::string dir = scratch.make_dir("damaged");
+  support::write_file(dir + "/USERS", users);
+  const RunResult run = identify(dir, {});
+  EXPECT_EQ(run.exit_status, 1) << run.out;
+  EXPECT_NE(run.out.find("\nTALQUIN is the only candidate, but its records look damaged: 55% printable "
+                         "names.\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(Identify, EmptyDirectoryAndJunkFitNoConverter) {
   const support::ScratchDir scratch;
   const RunResult empty = identify(scratch.path(), {});
   EXPECT_EQ(empty.exit_status, 1);
-  EXPECT_EQ(empty.out, "No converter fits the files in ..\n");
+  EXPECT_EQ(empty.out,
+            "No converter fits the files in ..\n"
+            "For another package, export its users as CSV and load them with USERLOAD (README: \"From\n"
+            "any other package, or editing in a spreadsheet\").\n");
 
   // Junk under the name of every file any converter reads, of a few lengths.
   uint32_t state = 12345;

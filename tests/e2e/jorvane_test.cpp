@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/roboboard.h"
+#include "fixture_builders/roboboard.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/wildcat_cases.h"
-#include "fixtures/wildcat.h"
+#include "fixture_builders/wildcat.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -282,10 +282,10 @@ TEST_F(Keldrim, WritesUnderTheGivenPathAndFindsTheSourceWhateverItsCase) {
 // ---- The synthetic system-operator entry and the inactivity rule
 
 TEST_F(Keldrim, InactivityLimitPassesTheSyntheticEntryOver) {
-  // The synthetic entry and one user passed over: the summary line reports 1.
+  // The synthetic entry and one user passed over: the summary line reports 2.
   expect_inactivity_run(
       "30", {{"OLD TIMER", 45, ""}, {"ACTIVE ONE", 1, "Active One"}, {"ACTIVE TWO", 0, "Active Two"}}, 2,
-      "\r\n\r\n0001 users not imported because of inactivity");
+      "\r\n\r\n0002 users not imported because of inactivity");
 }
 
 TEST_F(Keldrim, OnlyTheSyntheticEntryPassedOverPrintsNoSummary) {

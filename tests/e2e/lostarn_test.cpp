@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fixtures/searchlight.h"
+#include "fixture_builders/searchlight.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

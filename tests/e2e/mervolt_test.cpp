@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/users_bbs_cases.h"
-#include "fixtures/users_bbs.h"
+#include "fixture_builders/users_bbs.h"
 #include "support/dates.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/ultrabbs.h"
+#include "fixture_builders/ultrabbs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

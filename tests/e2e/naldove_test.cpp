@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/main_xfer_cases.h"
-#include "fixtures/maximus.h"
+#include "fixture_builders/maximus.h"
 #include "support/dates.h"
 #include "support/record_bytes.h"
 

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fixtures/vbbs.h"
+#include "fixture_builders/vbbs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/main_xfer_cases.h"
-#include "fixtures/remote_access2.h"
+#include "fixture_builders/remote_access2.h"
 #include "support/dates.h"
 #include "support/record_bytes.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/pcboard.h"
+#include "fixture_builders/pcboard.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -436,7 +436,7 @@ TEST_F(TalquinTest, ConsoleTextOfARun) {
       "\r\nPCBoard to Raradedede User File Converter\r\n\r\n"
       "0003 users to convert.\r\n"
       "Converting User Number     \b\b\b\b0001\b\b\b\b0002\b\b\b\b0003"
-      "\r\n\r\n0001 users not imported because of inactivity"
+      "\r\n\r\n0002 users not imported because of inactivity"
       "\r\n\r\nProgram Complete!"
       "\r\n\r\n    You will now need to copy the USER.DAT and the NAME.DAT files that have\r\n"
       "been created into your DODA\\DATA\\USER subdirectory.";
@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Last on 29 days ago is within 30 days, 30 days ago (plus the hours of today) is not;
         // never (000000), 1988 and 45 days ago are passed over; tomorrow is taken. Four passed
-        // over: the summary says 0003.
+        // over: the summary says 0004.
         InactivityCase{"limit_30_days", "30", 30,
                        [] {
                          return std::vector<LastOn>{days_ago(10), never(),      on(1988, 12, 31),
@@ -587,7 +587,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                     days_ago(6)};
                        },
                        {2, 3}},
-        // Exactly one passed over: no summary line.
+        // Exactly one passed over: the summary says 0001.
         InactivityCase{"one_passed_over", "30", 30,
                        [] { return std::vector<LastOn>{days_ago(5), never(), days_ago(7)}; },
                        {0, 2}},
@@ -976,7 +976,7 @@ TEST_F(TalquinTest, SampleConverts) {
 
   EXPECT_EQ(result.exit_status, 0) << support::describe(result);
   EXPECT_NE(result.out.find("0006 users to convert."), std::string::npos);
-  EXPECT_NE(result.out.find("\r\n\r\n0001 users not imported because of inactivity"),
+  EXPECT_NE(result.out.find("\r\n\r\n0002 users not imported because of inactivity"),
             std::string::npos);
   const std::string user_dat = output_file(dir(), "USER.DAT");
   EXPECT_EQ(user_dat.size(), 4 * support::kUserDatRecordSize);

@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/telegard.h"
+#include "fixture_builders/telegard.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -340,7 +340,7 @@ TYPED_TEST_P(TelegardCases, InactiveAndUndatedUsersAreLeftOut) {
 
   const support::Conversion out = T::convert(dir, T::user_lst(users), cfg);
   ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
-  EXPECT_NE(out.run.out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
+  EXPECT_NE(out.run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
 
   support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/gap.h"
+#include "fixture_builders/gap.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

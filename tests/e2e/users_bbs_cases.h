@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/users_bbs.h"
+#include "fixture_builders/users_bbs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

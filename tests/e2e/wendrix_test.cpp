@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/spitfire.h"
+#include "fixture_builders/spitfire.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -352,7 +352,7 @@ TEST(Wendrix, InactiveAndUndatedUsersAreLeftOut) {
 
   const support::Conversion out = convert(dir, users, cfg);
   ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, console(), cfg.shown(), 5, 3));
-  EXPECT_NE(out.run.out.find("\r\n\r\n0002 users not imported because of inactivity"), std::string::npos);
+  EXPECT_NE(out.run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
 
   support::expect_recent_pair(out.files, named_expected(cfg, "Recent One"), named_expected(cfg, "Recent Two"));
 }

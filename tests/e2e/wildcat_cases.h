@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/wildcat.h"
+#include "fixture_builders/wildcat.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/users_bbs_cases.h"
-#include "fixtures/users_bbs.h"
+#include "fixture_builders/users_bbs.h"
 #include "support/dates.h"
 
 namespace {
@@ -236,8 +236,10 @@ TEST(Zebrant, TransferLevelFollowsTheMainLevelOrItsDefault) {
 }
 
 TEST(Zebrant, MissingOrShorterUsersXiGivesEmptyFields) {
-  // USERSXI.BBS of one whole record and a partial second one of 100 bytes of 0x55: the second
-  // user's handle and comment are what those bytes hold, zero bytes beyond them.
+  // Without USERSXI.BBS the handle is unset, so the handle slot holds the first 8 characters of
+  // the alias; an empty USERSXI.BBS reads as zero bytes, an empty handle. USERSXI.BBS of one
+  // whole record and a partial second one of 100 bytes of 0x55: the second user's handle and
+  // comment are what those bytes hold, zero bytes beyond them.
   UsersXiUser x0;
   x0.handle = "first handle";
   x0.comment = "kept";
@@ -260,9 +262,10 @@ TEST(Zebrant, MissingOrShorterUsersXiGivesEmptyFields) {
     const Cfg cfg = ZebrantProgram::config();
     UsersBbsUser u0 = T::named("One");
     u0.last_logon = "06/15/93";
-    const support::Conversion out = convert(dir, {u0, T::named("Two"), T::named("Three")}, c.users_xi, cfg);
+    const support::Conversion out =
+        convert(dir, {u0, T::named("Two"), T::named("Three"), T::named("Nightingale Smith")}, c.users_xi, cfg);
     ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-    EXPECT_TRUE(support::bytes_equal(support::full_run(ZebrantProgram::console(), cfg.shown(), 3, 0, false),
+    EXPECT_TRUE(support::bytes_equal(support::full_run(ZebrantProgram::console(), cfg.shown(), 4, 0, false),
                                      out.run.out));
 
     ExpectedUser e0 = ZebrantProgram::named_expected(cfg, "One");
@@ -273,6 +276,13 @@ TEST(Zebrant, MissingOrShorterUsersXiGivesEmptyFields) {
     e1.handle = "";
     ExpectedUser e2 = ZebrantProgram::named_expected(cfg, "Three");
     e2.handle = "";
+    ExpectedUser e3 = ZebrantProgram::named_expected(cfg, "Nightingale Smith");
+    e3.handle = "";
+    if (!c.users_xi) {
+      e0.handle = e1.handle = e2.handle = e3.handle = std::nullopt;
+      ASSERT_TRUE(out.files.user_dat.has_value());
+      EXPECT_EQ(out.files.user_dat->substr(3 * 834 + 50, 8), "Nighting");
+    }
     if (c.users_xi && !c.users_xi->empty()) {
       e0.handle = "First Handle";
       e0.comment = "kept";
@@ -281,7 +291,7 @@ TEST(Zebrant, MissingOrShorterUsersXiGivesEmptyFields) {
       e1.handle = "U" + std::string(34, 'u');  // length byte 0x55, capacity 35
       e1.comment = std::string(63, 'U');       // bytes 37 to 99 of the partial record
     }
-    support::expect_output(out.files, {e0, e1, e2}, {"One", "Two", "Three"});
+    support::expect_output(out.files, {e0, e1, e2, e3}, {"One", "Two", "Three", "Nightingale Smith"});
   }
 }
 

@@ -106,7 +106,7 @@ std::string counters(int64_t count) {
 
 std::string completion(const ConsoleProgram& program, int64_t skipped, bool path_given) {
   std::string s;
-  if (skipped - 1 > 0) s += format_long(program.summary_format.c_str(), skipped - 1);
+  if (skipped > 0) s += format_long(program.summary_format.c_str(), skipped);
   s += "\r\n\r\nProgram Complete!";
   if (!path_given) {
     s += "\r\n\r\n    You will now need to copy the USER.DAT and the NAME.DAT files that have\r\n"

@@ -67,7 +67,7 @@ std::string counter(int64_t n);
 // The counters of 1 to count, one after the other.
 std::string counters(int64_t count);
 
-// What follows the loop: the summary line when more than one record was passed over, "Program
+// What follows the loop: the summary line when any record was passed over (with their number), "Program
 // Complete!", the copy hint when no output path was given, the reminder when the program has
 // one.
 std::string completion(const ConsoleProgram& program, int64_t skipped, bool path_given);

@@ -80,6 +80,17 @@ void write_config(const ScratchDir& dir, const std::string& program, const Confi
   write_file(dir.file(program + ".CFG"), config.text());
 }
 
+bool is_fit_warning(const std::string& err, const std::string& program) {
+  const std::size_t first_end = err.find('\n');
+  if (first_end == std::string::npos) return false;
+  const std::string first = err.substr(0, first_end + 1);
+  const std::string second = err.substr(first_end + 1);
+  const std::string stop = "; press Ctrl-C at the prompt to stop.\n";
+  return first.rfind(program + ": warning: the files here ", 0) == 0 &&
+         second.rfind(program + ": IDENTIFY ", 0) == 0 && second.find('\n') == second.size() - 1 &&
+         second.size() > stop.size() && second.substr(second.size() - stop.size()) == stop;
+}
+
 RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env) {
   RunOptions options;
   options.env = {{"TZ", "UTC"}};

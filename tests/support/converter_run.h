@@ -66,6 +66,10 @@ RunResult run_with_enter(const std::string& program, const ScratchDir& dir,
                          const std::vector<std::string>& args = {},
                          const RunOptions& options = utc_options());
 
+// Whether `err` is the warning of the fit check that `program` prints before the confirmation
+// when the files do not fit it: two lines, the reason and what IDENTIFY decides.
+bool is_fit_warning(const std::string& err, const std::string& program);
+
 // The output files a run left in a directory; either may be missing.
 struct OutputFiles {
   std::optional<std::string> user_dat;

@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 extern char** environ;
@@ -61,6 +63,32 @@ std::vector<std::string> child_environment(const RunOptions& options) {
   for (const auto& [key, value] : options.env) env.push_back(key + "=" + value);
   return env;
 }
+
+// A pseudo-terminal in raw mode: the master end for the test to read, the terminal end for the
+// program's standard output.
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+  Terminal() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) throw std::runtime_error("cannot open the pseudo-terminal");
+    struct termios raw;
+    if (::tcgetattr(slave, &raw) == 0) {
+      ::cfmakeraw(&raw);
+      ::tcsetattr(slave, TCSANOW, &raw);
+    }
+  }
+  ~Terminal() {
+    close_fd(master);
+    close_fd(slave);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+};
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
   std::vector<char*> out;
@@ -118,12 +146,20 @@ RunResult run_program(const std::string& program, const std::string& dir,
   std::vector<char*> envp = pointers(env_texts);
 
   Pipe in, out, err, status;  // status: the child reports a failed chdir or exec through it
+  std::optional<Terminal> terminal;
+  if (options.stdout_terminal) {
+    terminal.emplace();
+    // The test reads standard output from the terminal's master end.
+    close_fd(out.read_end);
+    out.read_end = terminal->master;
+    terminal->master = -1;
+  }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     ::signal(SIGPIPE, SIG_DFL);
     ::dup2(in.read_end, 0);
-    ::dup2(out.write_end, 1);
+    ::dup2(terminal ? terminal->slave : out.write_end, 1);
     ::dup2(err.write_end, 2);
     int code = 0;
     if (::chdir(dir.c_str()) != 0) {
@@ -142,6 +178,7 @@ RunResult run_program(const std::string& program, const std::string& dir,
   }
   close_fd(in.read_end);
   close_fd(out.write_end);
+  if (terminal) close_fd(terminal->slave);
   close_fd(err.write_end);
   close_fd(status.write_end);
 

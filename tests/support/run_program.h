@@ -30,6 +30,9 @@ struct RunOptions {
   // Variables removed from the program's environment.
   std::vector<std::string> unset_env = {};
   int timeout_seconds = 120;
+  // Standard output is a pseudo-terminal in raw mode (its bytes arrive unchanged) instead of a
+  // pipe, as when the operator runs the program at a terminal.
+  bool stdout_terminal = false;
 };
 
 // The full path of a built program.

@@ -138,7 +138,7 @@ TEST(DriverInactivity, BoundariesOfTheRule) {
     EXPECT_EQ(conv::passes_inactivity(c.now, c.filter_time, c.limit), c.want) << c.what;
 }
 
-TEST(DriverSummary, OneLessThanThePassedOver) {
+TEST(DriverSummary, CountsEveryRecordPassedOver) {
   ConverterProfile p = test_profile();
   struct Case {
     int32_t skipped;
@@ -146,16 +146,16 @@ TEST(DriverSummary, OneLessThanThePassedOver) {
   };
   const std::vector<Case> cases = {
       {0, ""},
-      {1, ""},
-      {2, "\r\n\r\n0001 users not imported because of inactivity"},
-      {5, "\r\n\r\n0004 users not imported because of inactivity"},
-      {10001, "\r\n\r\n10000 users not imported because of inactivity"},
+      {1, "\r\n\r\n0001 users not imported because of inactivity"},
+      {2, "\r\n\r\n0002 users not imported because of inactivity"},
+      {5, "\r\n\r\n0005 users not imported because of inactivity"},
+      {10001, "\r\n\r\n10001 users not imported because of inactivity"},
   };
   for (const auto& c : cases) EXPECT_EQ(conv::summary_line(p, c.skipped), c.want) << c.skipped;
 
   p.summary_text = "\r\n\r\n%ld users were left out";
-  EXPECT_EQ(conv::summary_line(p, 3), "\r\n\r\n2 users were left out");
-  EXPECT_EQ(conv::summary_line(p, 1), "");
+  EXPECT_EQ(conv::summary_line(p, 3), "\r\n\r\n3 users were left out");
+  EXPECT_EQ(conv::summary_line(p, 0), "");
 }
 
 TEST(DriverFormat, FormatLong) {
@@ -177,9 +177,15 @@ std::string le32(int32_t v) {
   return s;
 }
 
-conv::CountResult fixed_count_42(const ConverterProfile&) { return 42; }
-conv::CountResult fixed_count_10000(const ConverterProfile&) { return 10000; }
-conv::CountResult fixed_count_none(const ConverterProfile&) { return std::nullopt; }
+// The count step of a run of its own, as the driver starts one.
+conv::CountResult count_with_new_run(const ConverterProfile& profile, const conv::ConverterOps& ops) {
+  conv::RunContext run;
+  return conv::count_source_records(run, profile, ops);
+}
+
+conv::CountResult fixed_count_42(conv::RunContext&, const ConverterProfile&) { return 42; }
+conv::CountResult fixed_count_10000(conv::RunContext&, const ConverterProfile&) { return 10000; }
+conv::CountResult fixed_count_none(conv::RunContext&, const ConverterProfile&) { return std::nullopt; }
 
 TEST(DriverCount, CountRules) {
   struct Case {
@@ -189,7 +195,7 @@ TEST(DriverCount, CountRules) {
     uint32_t offset;
     int32_t user_limit;
     std::string file;
-    conv::CountResult (*count_records)(const ConverterProfile&);
+    conv::CountResult (*count_records)(conv::RunContext&, const ConverterProfile&);
     conv::CountResult want;
   };
   const std::vector<Case> cases = {
@@ -225,7 +231,7 @@ TEST(DriverCount, CountRules) {
     p.user_limit = c.user_limit;
     ConverterOps ops;
     ops.count_records = c.count_records;
-    const conv::CountResult got = conv::count_source_records(p, ops);
+    const conv::CountResult got = count_with_new_run(p, ops);
     EXPECT_EQ(got, c.want) << c.what;
     EXPECT_EQ(read_file(dir.file("USERS.DAT")), c.file) << c.what << ": the count file is not changed";
   }
@@ -236,11 +242,11 @@ TEST(DriverCount, MissingFileAndCaseOfItsName) {
   CwdGuard cwd(dir.path());
   ConverterProfile p = test_profile();
   ConverterOps ops;
-  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+  EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 
   write_file(dir.file("Users.Dat"), std::string(500, 'u'));
   p.count_file_name = "users.dat";
-  EXPECT_EQ(conv::count_source_records(p, ops), conv::CountResult(5));
+  EXPECT_EQ(count_with_new_run(p, ops), conv::CountResult(5));
 }
 
 TEST(DriverCount, CountFileThatIsADirectory) {
@@ -249,22 +255,22 @@ TEST(DriverCount, CountFileThatIsADirectory) {
   fs::create_directory(dir.file("USERS.DAT"));
   ConverterProfile p = test_profile();
   ConverterOps ops;
-  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+  EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 }
 
-// The count step opens its file for reading and writing. A directory in its place cannot be so
-// opened by anyone, root included.
-TEST(DriverCount, FileThatCannotBeOpenedForWriting) {
+// The count step opens its file read-only; a directory in its place is no count file.
+TEST(DriverCount, DirectoryInPlaceOfTheFile) {
   support::ScratchDir dir;
   CwdGuard cwd(dir.path());
   dir.make_dir("USERS.DAT");
   ConverterProfile p = test_profile();
   ConverterOps ops;
-  EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+  EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
 }
 
-// A read-only file: its owner's permissions apply to everyone but root, so as root the count
-// step runs in a child process that has given up root for the unprivileged user 65534 ("nobody").
+// A read-only file is counted: the sources are never written. Its owner's permissions apply to
+// everyone but root, so as root the count step runs in a child process that has given up root
+// for the unprivileged user 65534 ("nobody").
 TEST(DriverCount, ReadOnlyFile) {
   support::ScratchDir dir;
   CwdGuard cwd(dir.path());
@@ -285,7 +291,7 @@ TEST(DriverCount, ReadOnlyFile) {
   EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
 #else
   if (::geteuid() != 0) {
-    EXPECT_EQ(conv::count_source_records(p, ops), std::nullopt);
+    EXPECT_EQ(count_with_new_run(p, ops), 5);
     return;
   }
   const pid_t child = ::fork();
@@ -295,12 +301,12 @@ TEST(DriverCount, ReadOnlyFile) {
     const int readable = ::open("USERS.DAT", O_RDONLY);  // the file itself is there to read
     if (readable < 0) ::_exit(4);
     ::close(readable);
-    ::_exit(conv::count_source_records(p, ops) == std::nullopt ? 0 : 1);
+    ::_exit(count_with_new_run(p, ops) == 5 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: counted all the same; 3: cannot become the user; "
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not counted as 5 records; 3: cannot become the user; "
                                        "4: the file cannot be read";
 #endif
 }
@@ -330,7 +336,7 @@ void fill_fake_user(int32_t index, conv::UserRecord& record) {
   record.logons = index;
 }
 
-void fake_read_user(int32_t index, conv::UserRecord& record) {
+void fake_read_user(conv::RunContext&, int32_t index, conv::UserRecord& record) {
   g_read_indexes.push_back(index);
   fill_fake_user(index, record);
 }
@@ -427,7 +433,7 @@ TEST_F(DriverRun, ConvertsPassesOverAndSummarises) {
                            "0005 users to convert.\r\n"
                            "Converting User Number     "
                            "\b\b\b\b0001\b\b\b\b0002\b\b\b\b0003\b\b\b\b0004\b\b\b\b0005"
-                           "\r\n\r\n0001 users not imported because of inactivity"
+                           "\r\n\r\n0002 users not imported because of inactivity"
                            "\r\n\r\nProgram Complete!" +
                            std::string(kCopyHint);
   EXPECT_EQ(out, want);
@@ -450,7 +456,7 @@ TEST_F(DriverRun, FirstRecordTakenBecomesTheSysopsAndExclusionsCount) {
   const std::string out = run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
   // Passed over: 0, 1, 2, 3; taken: 4 as output record 0.
-  EXPECT_NE(out.find("\r\n\r\n0003 users not imported because of inactivity\r\n\r\nProgram Complete!"),
+  EXPECT_NE(out.find("\r\n\r\n0004 users not imported because of inactivity\r\n\r\nProgram Complete!"),
             std::string::npos)
       << out;
   EXPECT_EQ(read_file(path("USER.DAT")), image_of(0, 4));
@@ -459,7 +465,7 @@ TEST_F(DriverRun, FirstRecordTakenBecomesTheSysopsAndExclusionsCount) {
 
 TEST_F(DriverRun, FilterTimeOfTheConverter) {
   // Compare a time other than last_on: here every record's time is that of the start of the test.
-  ops_.filter_time = [](const conv::UserRecord&) { return g_t0; };
+  ops_.filter_time = [](const conv::RunContext&, const conv::UserRecord&) { return g_t0; };
   const std::string out = run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
   EXPECT_EQ(out.find("not imported"), std::string::npos) << out;

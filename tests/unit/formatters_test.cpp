@@ -141,7 +141,7 @@ TEST(DateToTime, YearsFarOutsideTheRangeGiveNoDate) {
                            // Years 101993 and 201970: far outside, not 1993 and 1970.
                            "01/01/100093", "01/01/200070"}) {
     EXPECT_EQ(conv::date_to_time(text), 0) << text;
-    EXPECT_EQ(conv::date_to_time_dashed(text), 0) << text;
+    EXPECT_EQ(conv::dashed_date_to_time(text), 0) << text;
   }
 }
 
@@ -150,7 +150,7 @@ TEST(DateToTime, ShortTextsAreReadSafely) {
   // Missing positions read as no digits; nothing is read beyond the text.
   EXPECT_EQ(conv::date_to_time("01/02/7"), conv::date_to_time("01/02/07"));
   EXPECT_EQ(conv::date_to_time("1"), 0);  // month 1, day 0, year 1900
-  EXPECT_EQ(conv::date_to_time_or_blank("0"), 0);
+  EXPECT_EQ(conv::date_to_time_or_empty("0"), 0);
   (void)conv::yymmdd_to_time("93");
   (void)conv::yymmdd_to_time("");
 }
@@ -159,7 +159,7 @@ TEST(DateToTime, VariantsAndTheirEmptyDates) {
   TimeZone tz("UTC");
   struct Case {
     std::string text;
-    int32_t standard, or_blank, three, dashed;
+    int32_t standard, or_empty, or_dos_epoch, dashed;
   };
   const std::vector<Case> cases = {
       {"00/00/00", 0, 0, 0, 0},
@@ -176,9 +176,9 @@ TEST(DateToTime, VariantsAndTheirEmptyDates) {
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\"");
     EXPECT_EQ(conv::date_to_time(c.text), c.standard);
-    EXPECT_EQ(conv::date_to_time_or_blank(c.text), c.or_blank);
-    EXPECT_EQ(conv::date_to_time_three(c.text), c.three);
-    EXPECT_EQ(conv::date_to_time_dashed(c.text), c.dashed);
+    EXPECT_EQ(conv::date_to_time_or_empty(c.text), c.or_empty);
+    EXPECT_EQ(conv::date_to_time_or_dos_epoch(c.text), c.or_dos_epoch);
+    EXPECT_EQ(conv::dashed_date_to_time(c.text), c.dashed);
   }
 }
 
@@ -219,9 +219,9 @@ TEST(DateToTime, LocalMidnightInNewYork) {
       {"00/00/00", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(conv::date_to_time(c.text), c.want) << "\"" << c.text << "\"";
-  EXPECT_EQ(conv::date_to_time_or_blank("07/04/93"), k1993_07_04 + edt);
-  EXPECT_EQ(conv::date_to_time_three("01/15/93"), k1993_01_15 + est);
-  EXPECT_EQ(conv::date_to_time_dashed("07-04-93"), k1993_07_04 + edt);
+  EXPECT_EQ(conv::date_to_time_or_empty("07/04/93"), k1993_07_04 + edt);
+  EXPECT_EQ(conv::date_to_time_or_dos_epoch("01/15/93"), k1993_01_15 + est);
+  EXPECT_EQ(conv::dashed_date_to_time("07-04-93"), k1993_07_04 + edt);
   EXPECT_EQ(conv::yymmdd_to_time("930704"), k1993_07_04 + edt);
   EXPECT_EQ(conv::yymmdd_to_time("930115"), k1993_01_15 + est);
   // Local midnight of 19 January 2038 is 05:00 UTC, past the 32-bit range.
@@ -381,6 +381,12 @@ TEST(UpperCase, AsciiLettersOnly) {
   std::string s = "abc Xyz 1\xE9z";
   conv::upper_case(s);
   EXPECT_EQ(s, "ABC XYZ 1\xE9Z");
+}
+
+TEST(LowerCase, AsciiLettersOnly) {
+  EXPECT_EQ(conv::lower_cased("USERS.DAT"), "users.dat");
+  EXPECT_EQ(conv::lower_cased("ROBOUSR1.DAT"), "robousr1.dat");
+  EXPECT_EQ(conv::lower_cased("Ab@[`{Z\xC9"), "ab@[`{z\xC9");  // the bytes beside A-Z stay
 }
 
 // ---------------------------------------------------------------- day numbers

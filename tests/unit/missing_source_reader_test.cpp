@@ -45,7 +45,8 @@ TEST(MissingSourceReader, RecordStaysAsTheResetLeftItButForTheFixedValues) {
     for (const int32_t index : {0, 3}) {
       conv::UserRecord read;
       conv::reset_user_record(read, config);
-      c.converter->ops.read_user(index, read);
+      conv::RunContext run;
+      c.converter->ops.read_user(run, index, read);
       EXPECT_FALSE(read.handle.has_value());
       EXPECT_EQ(read.birth_date, "");
       EXPECT_EQ(conv::build_user_image(1, read, config, c.converter->profile),

@@ -62,22 +62,23 @@ TEST(HeaderedFile, CountAndRecordSizeFromTheHeader) {
     support::ScratchDir dir;
     unit::CwdGuard cwd(dir.path());
     support::write_file(dir.file("users.dat"), c.header);
-    conv::HeaderedFile file{"USERS.DAT", 8, 12, 4};
-    EXPECT_EQ(conv::count_from_header(file), c.count) << c.name;
-    EXPECT_EQ(file.record_size, c.record_size) << c.name;
+    const conv::HeaderedFile file{"USERS.DAT", 8, 12, 4};
+    conv::RunContext run;
+    EXPECT_EQ(conv::count_from_header(run, file), c.count) << c.name;
+    EXPECT_EQ(run.record_size, c.record_size) << c.name;
   }
   support::ScratchDir empty;
   unit::CwdGuard cwd(empty.path());
-  conv::HeaderedFile missing{"USERS.DAT", 8, 12, 4};
-  EXPECT_EQ(conv::count_from_header(missing), std::nullopt);
+  const conv::HeaderedFile missing{"USERS.DAT", 8, 12, 4};
+  conv::RunContext run;
+  EXPECT_EQ(conv::count_from_header(run, missing), std::nullopt);
 }
 
 TEST(HeaderedFile, EntryStartWrapsIn32Bits) {
-  conv::HeaderedFile file{"X", 8, 12, 4, 0x80000000u};
-  EXPECT_EQ(conv::entry_start(file, 1), 0x80000004u);
-  EXPECT_EQ(conv::entry_start(file, 2), 4u);
-  file.record_size = 0;
-  EXPECT_EQ(conv::entry_start(file, 7), 4u);
+  const conv::HeaderedFile file{"X", 8, 12, 4};
+  EXPECT_EQ(conv::entry_start(file, 0x80000000u, 1), 0x80000004u);
+  EXPECT_EQ(conv::entry_start(file, 0x80000000u, 2), 4u);
+  EXPECT_EQ(conv::entry_start(file, 0, 7), 4u);
 }
 
 TEST(OptionBits, TestsAndEffects) {

@@ -152,20 +152,21 @@ TEST(SourceLoad, LoadRecordZeroFillsAndMatchesCase) {
   CwdGuard cwd(dir.path());
   write_file(dir.file("USERS.DAT"), "0123456789");
 
+  conv::SourceFiles files;
   SourceRecord r = record_of(std::string(32, 'J'));  // old contents never survive
-  EXPECT_TRUE(conv::load_record(r, "users.dat", 4, 10));
+  EXPECT_TRUE(conv::load_record(files, r, "users.dat", 4, 10));
   EXPECT_TRUE(r.opened);
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string("456789") + std::string(4, '\0'));
 
-  EXPECT_TRUE(conv::load_record(r, "USERS.DAT", 0, 4));
+  EXPECT_TRUE(conv::load_record(files, r, "USERS.DAT", 0, 4));
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), "0123");
 
-  EXPECT_TRUE(conv::load_record(r, "USERS.DAT", 100, 6));
+  EXPECT_TRUE(conv::load_record(files, r, "USERS.DAT", 100, 6));
   EXPECT_TRUE(r.opened);
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string(6, '\0'));
 
   r = record_of(std::string(8, 'J'));
-  EXPECT_FALSE(conv::load_record(r, "MISSING.DAT", 0, 5));
+  EXPECT_FALSE(conv::load_record(files, r, "MISSING.DAT", 0, 5));
   EXPECT_FALSE(r.opened);
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string(5, '\0'));
 
@@ -176,11 +177,12 @@ TEST(SourceLoad, LoadCountHeader) {
   support::ScratchDir dir;
   CwdGuard cwd(dir.path());
   write_file(dir.file("Header.Dat"), std::string("\x07\x00\x00\x00xyz", 7));
+  conv::SourceFiles files;
   SourceRecord r;
-  EXPECT_EQ(conv::load_count_header(r, "HEADER.DAT", 12), 7);
+  EXPECT_EQ(conv::load_count_header(files, r, "HEADER.DAT", 12), 7);
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string("\x07\x00\x00\x00xyz", 7) + std::string(5, '\0'));
   EXPECT_EQ(conv::s32(r, 0), 7);
-  EXPECT_EQ(conv::load_count_header(r, "NOFILE.DAT", 4), -1);
+  EXPECT_EQ(conv::load_count_header(files, r, "NOFILE.DAT", 4), -1);
   EXPECT_EQ(read_file(dir.file("Header.Dat")), std::string("\x07\x00\x00\x00xyz", 7));
 }
 

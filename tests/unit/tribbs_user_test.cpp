@@ -5,9 +5,9 @@
 
 #include "convcore/formatters.h"
 #include "convcore/run_config.h"
-#include "convcore/tribbs_user.h"
 #include "convcore/user_record.h"
-#include "fixtures/tribbs.h"
+#include "tribbs_user.h"
+#include "fixture_builders/tribbs.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "unit_support.h"
@@ -41,7 +41,8 @@ fixtures::TribbsUser second_user() {
 conv::UserRecord read(int32_t index, conv::TribbsAlias alias) {
   conv::UserRecord user;
   conv::reset_user_record(user, conv::RunConfig{});
-  conv::read_tribbs_user(index, user, alias);
+  conv::SourceFiles files;
+  conv::read_tribbs_user(files, index, user, alias);
   return user;
 }
 

@@ -301,6 +301,12 @@ TEST(PutFixed, CopiesAndFillsWithEtx) {
       {0, 12, "x", "x" + etx(11)},
       {11, 1, "QR", "ZZZZZZZZZZZQ"},
       {4, 0, "ABC", Z},
+      // A text ends at its first ETX: the fill follows it, never the bytes after it.
+      {2, 5, "AB\x03" "CD", "ZZAB" + etx(3) + "ZZZZZ"},
+      {2, 5, "\x03" "ABC", "ZZ" + etx(5) + "ZZZZZ"},
+      {2, 5, "ABCD\x03", "ZZABCD" + etx(1) + "ZZZZZ"},
+      {2, 5, "ABCDE\x03" "F", "ZZABCDEZZZZZ"},
+      {2, 5, "A\x03\x03" "B", "ZZA" + etx(4) + "ZZZZZ"},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> buf(Z.begin(), Z.end());
@@ -706,6 +712,7 @@ TEST(NameEntry, TwentySevenBytes) {
       {"", etx(25) + "\r\n"},
       {std::string(30, 'N'), std::string(25, 'N') + "\r\n"},
       {std::string(25, 'M'), std::string(25, 'M') + "\r\n"},
+      {"Ann\x03Lee", "Ann" + etx(22) + "\r\n"},  // the name ends at its first ETX
   };
   for (const auto& c : cases) {
     const auto e = conv::name_entry(c.name);
@@ -759,8 +766,11 @@ TEST(NameIndexWriter, BadLengthIsReportedAndNothingIsWritten) {
   for (int32_t index : {0, 1, 5}) {
     conv::WriteResult result{};
     const std::string out = console_of([&] { result = conv::write_name_index(files, index, "Someone"); });
-    EXPECT_EQ(out, "\r\nERROR: Getting length of NAME.DAT file.") << index;
-    EXPECT_EQ(result, conv::WriteResult::failed) << index;
+    EXPECT_EQ(out, "") << index;  // the driver prints the message
+    EXPECT_EQ(result, conv::WriteResult::length_bad) << index;
+    EXPECT_EQ(conv::write_error_text(conv::kNameDatName, result),
+              "\r\nERROR: Getting length of NAME.DAT file.")
+        << index;
     EXPECT_EQ(read_file(files.name_dat), before) << index;
   }
 }
@@ -770,8 +780,9 @@ TEST(NameIndexWriter, OpenFailureIsReported) {
   conv::OutputFiles files{dir.file("no/such/dir/USER.DAT"), dir.file("no/such/dir/NAME.DAT")};
   conv::WriteResult result{};
   const std::string out = console_of([&] { result = conv::write_name_index(files, 0, "Someone"); });
-  EXPECT_EQ(out, "\r\nERROR: Opening NAME.DAT file.");
-  EXPECT_EQ(result, conv::WriteResult::failed);
+  EXPECT_EQ(out, "");  // the driver prints the message
+  EXPECT_EQ(result, conv::WriteResult::open_failed);
+  EXPECT_EQ(conv::write_error_text(conv::kNameDatName, result), "\r\nERROR: Opening NAME.DAT file.");
 }
 
 // ---------------------------------------------------------------- USER.DAT writer
@@ -830,8 +841,9 @@ TEST(UserRecordWriter, OpenFailureIsReported) {
   conv::WriteResult result{};
   const std::string out = console_of(
       [&] { result = conv::write_user_record(files, 0, full_record(), other_config(), make_profile()); });
-  EXPECT_EQ(out, "\r\nERROR: Opening USER.DAT file.");
-  EXPECT_EQ(result, conv::WriteResult::failed);
+  EXPECT_EQ(out, "");  // the driver prints the message
+  EXPECT_EQ(result, conv::WriteResult::open_failed);
+  EXPECT_EQ(conv::write_error_text(conv::kUserDatName, result), "\r\nERROR: Opening USER.DAT file.");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "convcore/run_config.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
-#include "convcore/users_bbs.h"
-#include "fixtures/users_bbs.h"
+#include "users_bbs.h"
+#include "fixture_builders/users_bbs.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "unit_support.h"
@@ -121,8 +121,8 @@ TEST(UsersBbsAttributes, QuickBbsAndRemoteAccessBits) {
     conv::UserRecord user;
     user.restrictions = k | x;
     user.exemptions = k;
-    conv::apply_option_bits(record_of(fixtures::encode_users_bbs(source)), conv::kUsersBbsAttributes,
-                            conv::kQuickAttributeBits, user);
+    conv::apply_option_bits(record_of(fixtures::encode_users_bbs(source)), conv::kUsersBbsAttributesOffset,
+                            conv::kUsersBbsQuickAttributeBits, user);
     EXPECT_EQ(user.misc, c.misc) << int{c.attributes};
     EXPECT_EQ(user.restrictions, c.restrictions) << int{c.attributes};
     EXPECT_EQ(user.exemptions, k) << int{c.attributes};
@@ -137,19 +137,20 @@ TEST(UsersBbsLoad, ReadsRecordIndexAtIndexTimes158) {
   second.name = "second";
   support::write_file(dir.file("USERS.BBS"), fixtures::users_bbs_file({first, second}, 10));
   unit::CwdGuard cwd(dir.path());
+  conv::SourceFiles files;
   conv::SourceRecord rec;
-  ASSERT_TRUE(conv::load_users_bbs(rec, "users.bbs", 1));
+  ASSERT_TRUE(conv::load_users_bbs(files, rec, "users.bbs", 1));
   EXPECT_EQ(rec.bytes.size(), conv::kUsersBbsRecordSize);
   EXPECT_EQ(conv::users_bbs_fields(rec).name, "Second");
   // The 10 bytes of 0x55 after the last record, then zero bytes: a length byte of 85 and nine
   // characters, and no level.
-  ASSERT_TRUE(conv::load_users_bbs(rec, "users.bbs", 2, conv::kUsersBbsCountersEnd));
+  ASSERT_TRUE(conv::load_users_bbs(files, rec, "users.bbs", 2, conv::kUsersBbsCountersEnd));
   EXPECT_EQ(rec.bytes.size(), conv::kUsersBbsCountersEnd);
   EXPECT_EQ(conv::users_bbs_fields(rec).name, "U" + std::string(8, 'u'));
   EXPECT_EQ(conv::users_bbs_fields(rec).level, 0);
-  ASSERT_TRUE(conv::load_users_bbs(rec, "users.bbs", 3));
+  ASSERT_TRUE(conv::load_users_bbs(files, rec, "users.bbs", 3));
   EXPECT_EQ(conv::users_bbs_fields(rec).name, "");
-  EXPECT_FALSE(conv::load_users_bbs(rec, "nothere.bbs", 0));
+  EXPECT_FALSE(conv::load_users_bbs(files, rec, "nothere.bbs", 0));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A record or name entry that cannot be written after its file opened is reported, not lost
-// silently: the writers print an error and return failed, so the run ends with status 2.
+// silently: the writers return the failure, whose message the driver prints, and the run ends
+// with status 2.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -38,9 +39,12 @@ TEST(WriteErrors, FullDiskIsReportedForBothFiles) {
     user_result = conv::write_user_record(files, 0, user, config, profile);
     name_result = conv::write_name_index(files, 0, user.alias);
   });
-  EXPECT_EQ(user_result, conv::WriteResult::failed);
-  EXPECT_EQ(name_result, conv::WriteResult::failed);
-  EXPECT_EQ(console, "\r\nERROR: Writing USER.DAT file.\r\nERROR: Writing NAME.DAT file.");
+  EXPECT_EQ(user_result, conv::WriteResult::write_failed);
+  EXPECT_EQ(name_result, conv::WriteResult::write_failed);
+  EXPECT_EQ(console, "");  // the driver prints the messages
+  EXPECT_EQ(conv::write_error_text(conv::kUserDatName, user_result) +
+                conv::write_error_text(conv::kNameDatName, name_result),
+            "\r\nERROR: Writing USER.DAT file.\r\nERROR: Writing NAME.DAT file.");
 #endif
 }
 

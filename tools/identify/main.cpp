@@ -1,18 +1,26 @@
-// IDENTIFY: tells which converter fits the BBS user files in a directory. It reads the files
-// every converter opens, runs each converter's count step and reader on the first records in
-// memory, and ranks the converters by how sound the users they read look. It writes nothing.
+// IDENTIFY: tells which converter fits the BBS user files in a directory. Every converter whose
+// count file is there bids for the files (its count step and reader on the first records, in
+// memory), and choose_format ranks the bids. It writes nothing.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "convcore/bid.h"
+#include "convcore/converters.h"
 #include "convcore/platform.h"
-#include "fit.h"
+#include "convcore/source_record.h"
 
 namespace {
+
+// After "No converter fits": the way in for a package no converter reads.
+constexpr const char* kOtherPackage =
+    "For another package, export its users as CSV and load them with USERLOAD (README: \"From\n"
+    "any other package, or editing in a spreadsheet\").\n";
 
 constexpr int kExitOneFits = 0;
 constexpr int kExitNoneOrTied = 1;
@@ -29,13 +37,21 @@ constexpr const char* kHelp =
     "are there, reads up to the first 100 users the way that converter would, in memory only.\n"
     "Nothing is written and no file is changed; read-only copies are fine.\n"
     "\n"
-    "The table ranks the converters by score (up to about 100):\n"
+    "The table ranks the converters by their bid, a score from 0 to 100 that only what\n"
+    "speaks for a format raises (empty fields and zero dates count for nothing); a bid of\n"
+    "60 or more fits:\n"
     "  Users   the number of users the converter's count gives\n"
     "  Length  whether the file's length or header agrees with its record layout\n"
     "  Names   users whose name is printable text\n"
-    "  Dates   users whose dates are empty or between 1980 and today\n"
-    "  Values  users whose level and counters are in their ranges\n"
+    "  Dates   users with a logon date set, none in the future\n"
+    "  Values  users whose dates are not in the future and whose level and counters are\n"
+    "          in their ranges\n"
+    "  Own     users in whom the field only this format holds is set (- where it has none)\n"
     "  Files   how many of the files the converter reads are there\n"
+    "\n"
+    "The last line names the program to run, or the programs that fit equally, or the\n"
+    "only candidate whose layout agrees but whose records look damaged, or says that no\n"
+    "converter fits.\n"
     "\n"
     "Exit status: 0 when one converter fits best; 1 when none fits, or when several fit\n"
     "equally (the files cannot tell them apart: ask which package and version made them);\n"
@@ -45,16 +61,19 @@ int percent(int32_t part, int32_t whole) {
   return whole > 0 ? static_cast<int>((int64_t{part} * 100 + whole / 2) / whole) : 0;
 }
 
-void print_table(const std::vector<identify::Fit>& fits) {
-  std::printf("%-8s  %-20s  %5s  %5s  %-8s  %5s  %5s  %6s  %s\n", "Program", "Package", "Score",
-              "Users", "Length", "Names", "Dates", "Values", "Files");
-  for (const identify::Fit& fit : fits) {
-    std::printf("%-8s  %-20s  %5.1f  %5ld  %-8s  %4d%%  %4d%%  %5d%%  %d of %zu\n",
-                fit.converter->profile.program_name, fit.converter->package, fit.score,
-                static_cast<long>(fit.count), fit.length_agrees ? "agrees" : "differs",
-                percent(fit.printable_names, fit.examined), percent(fit.plausible_dates, fit.examined),
-                percent(fit.values_in_range, fit.examined), fit.files_present,
-                fit.converter->source_files.size());
+void print_table(const std::vector<conv::RankedBid>& ranked) {
+  std::printf("%-8s  %-20s  %5s  %5s  %-8s  %5s  %5s  %6s  %4s  %s\n", "Program", "Package", "Score",
+              "Users", "Length", "Names", "Dates", "Values", "Own", "Files");
+  for (const conv::RankedBid& r : ranked) {
+    const conv::BidEvidence& e = r.bid.evidence;
+    const std::string own =
+        e.has_own_field ? std::to_string(percent(e.own_field_set, e.examined)) + "%" : "-";
+    std::printf("%-8s  %-20s  %5d  %5ld  %-8s  %4d%%  %4d%%  %5d%%  %4s  %d of %d\n",
+                r.converter->profile.program_name, r.converter->package, r.bid.score,
+                static_cast<long>(e.count), e.length_agrees ? "agrees" : "differs",
+                percent(e.printable_names, e.examined), percent(e.dated, e.examined),
+                percent(e.examined - e.against, e.examined), own.c_str(), e.files_present,
+                e.files_total);
   }
 }
 
@@ -85,25 +104,34 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  const std::vector<identify::Fit> fits = identify::rank_converters(conv::clock_now());
-  if (!fits.empty()) {
-    print_table(fits);
+  const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
+  if (!choice.ranked.empty()) {
+    print_table(choice.ranked);
     std::printf("\n");
   }
-  if (fits.empty() || !identify::fits(fits.front())) {
-    std::printf("No converter fits the files in %s.\n", directory.c_str());
-    return kExitNoneOrTied;
+  switch (choice.verdict) {
+    case conv::Verdict::one:
+      std::printf("Run %s.\n", choice.best.front()->profile.program_name);
+      return kExitOneFits;
+    case conv::Verdict::tie:
+      std::printf("These fit equally:");
+      for (const conv::ConverterDescriptor* best : choice.best) {
+        std::printf(" %s", best->profile.program_name);
+      }
+      std::printf(" (the files cannot tell them apart)\n");
+      return kExitNoneOrTied;
+    case conv::Verdict::damaged: {
+      const conv::ConverterDescriptor& only = *choice.best.front();
+      const auto ranked = std::find_if(choice.ranked.begin(), choice.ranked.end(),
+                                       [&](const conv::RankedBid& r) { return r.converter == &only; });
+      std::printf("%s is the only candidate, but its records look damaged: %s.\n",
+                  only.profile.program_name, ranked->bid.reason.c_str());
+      return kExitNoneOrTied;
+    }
+    case conv::Verdict::none:
+      break;
   }
-  std::vector<const char*> best;
-  for (const identify::Fit& fit : fits) {
-    if (fit.score == fits.front().score && identify::fits(fit)) best.push_back(fit.converter->profile.program_name);
-  }
-  if (best.size() == 1) {
-    std::printf("Run %s.\n", best.front());
-    return kExitOneFits;
-  }
-  std::printf("These fit equally:");
-  for (const char* name : best) std::printf(" %s", name);
-  std::printf(" (the files cannot tell them apart)\n");
+  std::printf("No converter fits the files in %s.\n", directory.c_str());
+  std::printf("%s", kOtherPackage);
   return kExitNoneOrTied;
 }

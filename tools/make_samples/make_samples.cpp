@@ -7,22 +7,22 @@
 #include <cstring>
 #include <string>
 
-#include "fixtures/gap.h"
-#include "fixtures/pcboard.h"
-#include "fixtures/rbbs.h"
-#include "fixtures/roboboard.h"
-#include "fixtures/searchlight.h"
-#include "fixtures/maximus.h"
-#include "fixtures/remote_access2.h"
-#include "fixtures/telegard.h"
-#include "fixtures/vbbs.h"
-#include "fixtures/spitfire.h"
-#include "fixtures/tribbs.h"
-#include "fixtures/turboard.h"
-#include "fixtures/ultrabbs.h"
-#include "fixtures/users_bbs.h"
-#include "fixtures/wildcat.h"
-#include "fixtures/wwiv.h"
+#include "fixture_builders/gap.h"
+#include "fixture_builders/pcboard.h"
+#include "fixture_builders/rbbs.h"
+#include "fixture_builders/roboboard.h"
+#include "fixture_builders/searchlight.h"
+#include "fixture_builders/maximus.h"
+#include "fixture_builders/remote_access2.h"
+#include "fixture_builders/telegard.h"
+#include "fixture_builders/vbbs.h"
+#include "fixture_builders/spitfire.h"
+#include "fixture_builders/tribbs.h"
+#include "fixture_builders/turboard.h"
+#include "fixture_builders/ultrabbs.h"
+#include "fixture_builders/users_bbs.h"
+#include "fixture_builders/wildcat.h"
+#include "fixture_builders/wwiv.h"
 
 namespace {
 

@@ -6,17 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "convcore/user_dat.h"
+
 namespace userdump {
 
-// The Unicode code point of a byte in code page 437, the DOS character set of the BBS texts.
-// Bytes below 0x80 are ASCII.
-char32_t cp437_to_unicode(uint8_t byte);
-
-// Appends `code_point` to `out` in UTF-8.
-void append_utf8(std::string& out, char32_t code_point);
-
-// The bytes as UTF-8 text, each byte taken as a code page 437 character.
-std::string cp437_to_utf8(std::string_view bytes);
+// The code page 437 conversions are the core's (convcore/user_dat.h).
+using conv::append_utf8;
+using conv::cp437_to_unicode;
+using conv::cp437_to_utf8;
 
 // The same for a terminal: control bytes (below 0x20, and 0x7F) become '?', so a stored text
 // can never send escape sequences to the screen.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "convcore/bid.h"
 #include "convcore/profile.h"
 
 namespace conv {
@@ -14,13 +15,14 @@ struct ConverterDescriptor {
   ConverterOps ops;
   const char* package = nullptr;          // the source package, "Telegard 2.7"
   std::vector<const char*> source_files;  // DOS names of every file the reader opens
-  // For tools: the length of a sound count file holding `count` records, known once the count
-  // step has run; -1 when no sound file gives the count. nullptr: `count` records of the
-  // profile's record size (and the record before them, for CountRule::by_length_less_one).
-  int64_t (*file_length)(int32_t count) = nullptr;
+  // How strongly the files of the current directory claim to be this converter's source
+  // (convcore/bid.h); nullptr: the default bid.
+  Bid (*bid)(const ConverterDescriptor& self, int32_t now) = nullptr;
 };
 
-// Runs the whole conversion of `converter`; returns the process exit status.
+// Runs the whole conversion of `converter`, with the fit check of its bid before the
+// confirmation; returns the process exit status. Defined beside the registry, whose bids the
+// fit check ranks: a program that runs a descriptor links converter_registry.
 int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv);
 
 }  // namespace conv

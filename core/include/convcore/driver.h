@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,9 +11,14 @@
 
 namespace conv {
 
-// Runs the whole conversion; returns the process exit status.
+// Before the confirmation: a warning for standard error when the source files do not fit the
+// converter, or an empty text.
+using FitCheck = std::function<std::string()>;
+
+// Runs the whole conversion; returns the process exit status. The fit check, when given, runs
+// right before the defaults screen.
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv);
+                  const char* const* argv, const FitCheck& fit_check = {});
 
 // ---- Steps of the run, exposed for testing.
 
@@ -23,12 +29,13 @@ std::string usage_text(const ConverterProfile& profile);
 std::string output_path_from_args(std::span<const std::string> args);
 
 // Counts the source records by the profile's rule; nullopt when the count file cannot be opened.
-CountResult count_source_records(const ConverterProfile& profile, const ConverterOps& ops);
+CountResult count_source_records(RunContext& run, const ConverterProfile& profile,
+                                 const ConverterOps& ops);
 
 // The inactivity rule: age now - filter_time within the limit (32-bit), or no limit.
 bool passes_inactivity(int32_t now, int32_t filter_time, int32_t active_limit);
 
-// The closing summary line for `skipped` passed-over records; empty when none is printed.
+// The closing summary line for `skipped` passed-over records; empty when there are none.
 std::string summary_line(const ConverterProfile& profile, int32_t skipped);
 
 // printf-style "%4.4ld" and the like with one long value.

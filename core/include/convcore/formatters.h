@@ -25,13 +25,19 @@ int32_t local_midnight_to_time(int64_t days);
 // Months above 12 run on into the following years; months below 1 add nothing.
 int64_t civil_day_number(int32_t year, int32_t month, int32_t day);
 
-// MM/DD/YY texts (years 1900 + YY) to local midnight; the variants differ in their empty dates.
+// Date texts to local midnight (years 1900 + YY). The numbers are read at positions 0, 3 and 6
+// whatever the separators are; each function names the texts it takes for no date (0).
+// MM/DD/YY; "00/00/00" is no date.
 int32_t date_to_time(std::string_view text);
-int32_t date_to_time_or_blank(std::string_view text);
-int32_t date_to_time_three(std::string_view text);
-int32_t date_to_time_dashed(std::string_view text);
+// The same; the empty text is no date too.
+int32_t date_to_time_or_empty(std::string_view text);
+// The same; the DOS date stamp's zero dates "01/01/80" and "00/00/80" are no date too.
+int32_t date_to_time_or_dos_epoch(std::string_view text);
+// MM-DD-YY; "00-00-00" is no date, and "00/00/00" is read as a date.
+int32_t dashed_date_to_time(std::string_view text);
 
-// YYMMDD, each pair taken from its bytes without a check that they are digits.
+// YYMMDD, each pair taken from its bytes without a check that they are digits; "000000" is no
+// date.
 int32_t yymmdd_to_time(std::string_view text);
 
 // Scans the first 12 bytes of the field (missing bytes are zero) for digits: 10 digits give
@@ -48,6 +54,9 @@ void upper_case(std::string& text);
 // The same, returning the changed copy.
 std::string capitalized(std::string text);
 std::string upper_cased(std::string text);
+// The text with the ASCII letters A to Z in lower case: the spelling under which some readers
+// open their source file, the count step having opened it under the upper-case one.
+std::string lower_cased(std::string text);
 
 // Day counts to MM/DD/YY: days since 1 January 1600, and days since 1 January 1900.
 std::string day_number_to_text(int32_t day_number);

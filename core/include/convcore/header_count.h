@@ -17,27 +17,26 @@ struct HeaderCount {
 // Opens the DOS-named file of the current directory for reading and writing, as the driver's
 // count step does (it is never written), and reads the little-endian 32-bit count at
 // `count_offset` and the record size at `size_offset`. nullopt when the file cannot be opened.
-std::optional<HeaderCount> read_header_count(std::string_view dos_name, std::size_t count_offset,
-                                             std::size_t size_offset);
+std::optional<HeaderCount> read_header_count(SourceFiles& files, std::string_view dos_name,
+                                             std::size_t count_offset, std::size_t size_offset);
 
 // A source file whose header gives the entry count and the record size; entry a starts at
-// `base` + a x record size. The count step keeps the size here for the reader.
+// `base` + a x record size. The count step keeps the size in the run's record_size for the reader.
 struct HeaderedFile {
   const char* dos_name;
   std::size_t count_offset;
   std::size_t size_offset;
   uint32_t base;
-  uint32_t record_size = 0;
 };
 
-// The count step of such a file; remembers the record size.
-CountResult count_from_header(HeaderedFile& file);
+// The count step of such a file; keeps the record size in run.record_size.
+CountResult count_from_header(RunContext& run, const HeaderedFile& file);
 
 // Where entry `index` starts, in 32-bit arithmetic as the file's own readers compute it.
-uint32_t entry_start(const HeaderedFile& file, int32_t index);
+uint32_t entry_start(const HeaderedFile& file, uint32_t record_size, int32_t index);
 
 // The length of a sound file of `count` entries (entry 0 takes no room of the file): `base` +
 // count x record size, without wrapping.
-int64_t headered_file_length(const HeaderedFile& file, int32_t count);
+int64_t headered_file_length(const HeaderedFile& file, uint32_t record_size, int32_t count);
 
 }  // namespace conv

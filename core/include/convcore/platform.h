@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace conv {
 
@@ -22,6 +24,9 @@ void console_write(std::string_view text);
 void console_flush();
 // Flushes when standard output is a terminal, so a running counter is seen.
 void console_flush_if_terminal();
+// On a terminal, a line break after the last text when it does not end with one, so that the
+// shell prompt starts on its own line; nothing when standard output is not a terminal.
+void console_end_line_at_terminal();
 // ESC [H ESC [2J on a terminal (on Windows a console, in its virtual-terminal mode), nothing
 // otherwise.
 void clear_screen();
@@ -35,14 +40,67 @@ Confirmation wait_for_confirmation();
 // Windows the DOS path is the host path and stays as it is, drive letter included.
 std::string dos_path_to_host(std::string_view dos_path);
 
+// True when two DOS file names are the same name: equal without regard to (ASCII) letter case.
+bool same_dos_name(std::string_view a, std::string_view b);
+
 // Finds the host file for a path whose parts are DOS names: each part that does not exist
 // under its own spelling is matched without regard to letter case in its directory and takes
 // the spelling found there. Parts that match nothing keep the spelling given. The separators
 // stay as given ('/', and on Windows '\\' too).
 std::string resolve_host_path(std::string_view host_path);
 
-// Removes a file; a missing file is no error.
-void remove_file(const std::string& host_path);
+// ---- Files. Every file-system call of the programs goes through these; paths are host paths
+// (dos_path_to_host, resolve_host_path). Nothing here prints.
+
+// An open file: the host's handle, opaque to the rest of the core. A copy names the same open
+// file; exactly one owner closes it.
+struct FileHandle {
+  std::intptr_t native = -1;  // -1: no file
+  bool is_open() const { return native != -1; }
+};
+
+// Opens an existing file for reading only. No handle when it cannot be opened.
+FileHandle open_read_only(const std::string& host_path);
+// Opens a file for writing (`also_read`: for reading and writing), creating it empty when it does
+// not exist and keeping its contents when it does. No handle when it cannot be opened.
+FileHandle open_for_writing(const std::string& host_path, bool also_read);
+// Creates a new, empty file for writing in `directory` ("" for the current one) under a name that
+// starts with `prefix` and that no other file has; `created_path` receives its host path.
+FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
+                            std::string& created_path);
+
+// The file's length in bytes; -1 when the host cannot tell.
+int64_t file_size(FileHandle file);
+// True when the open file is a directory (a host may let a directory open for reading).
+bool is_directory(FileHandle file);
+// Reads up to into.size() bytes from `offset`; returns how many were read, fewer at the end of
+// the file or on an error.
+std::size_t read_at(FileHandle file, uint64_t offset, std::span<uint8_t> into);
+// Writes all bytes at the file's current position (the end, for a new file); false on an error.
+bool write_bytes(FileHandle file, std::span<const uint8_t> bytes);
+// Writes all bytes at `offset`, extending the file when it lies past the end; false on an error.
+bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes);
+// Flushes the file's data to the disk; false on an error.
+bool sync_file(FileHandle file);
+// Closes the file and clears the handle; false when the host reports an error (a network file
+// system may report a failed write only here). A handle that is not open is no error.
+bool close_file(FileHandle& file);
+
+// Puts the file `from` in the place of `to` in one step: `to` is at every moment either the old
+// file or the new one. Both lie in the same directory. False on an error; nothing changed then.
+bool replace_file(const std::string& from, const std::string& to);
+// Flushes the directory's entries (a replacement, a removal) to the disk; false on an error.
+bool sync_directory(const std::string& directory);
+// Removes a file; true when it is gone, also when it never existed.
+bool remove_file(const std::string& host_path);
+// The names of the entries of `directory` ("" for the current one), without "." and "..";
+// empty when it cannot be read.
+std::vector<std::string> directory_names(const std::string& directory);
+// The directory part of a host path, ending in its separator; "" for a bare name.
+std::string directory_of(const std::string& host_path);
+
+// How many files this process has opened or created through these functions.
+uint64_t files_opened();
 
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();
@@ -64,10 +122,3 @@ std::time_t local_to_time(std::tm& local);
 
 }  // namespace conv
 
-#ifdef _WIN32
-#include <sys/types.h>
-// Reads and writes at a file offset on a C runtime descriptor, as POSIX pread and pwrite do,
-// which the Windows C runtime lacks (platform_windows.cpp).
-extern "C" ssize_t pread(int fd, void* data, std::size_t size, off_t offset);
-extern "C" ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset);
-#endif

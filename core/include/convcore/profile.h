@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "convcore/run_config.h"
+#include "convcore/source_record.h"
 
 namespace conv {
 
@@ -37,22 +38,31 @@ struct ConverterProfile {
   bool deletes_old_output = true;
   IndexName index_name = IndexName::alias;
   bool sysop_reminder = false;
-  // Printed with the number of passed-over users less one; holds one long conversion.
+  // Printed with the number of passed-over users when there are any; holds one long conversion.
   const char* summary_text = kStandardSummary;
 };
 
 // What the count step found: a record count, or that the count file could not be opened.
 using CountResult = std::optional<int32_t>;
 
+// What one run keeps from step to step, so that no converter needs state of its own: the source
+// files, what the count step found in them, and what the reader found for the inactivity rule.
+struct RunContext {
+  SourceFiles sources;
+  uint32_t record_size = 0;   // a record size the count step read from the source file
+  int32_t activity_time = 0;  // a time the reader took for the inactivity rule of this user
+};
+
 struct ConverterOps {
   // Fills the record (already reset by the driver) from source record `index`.
-  void (*read_user)(int32_t index, UserRecord& record) = nullptr;
-  // The time the inactivity rule compares; nullptr means the record's last_on.
-  int32_t (*filter_time)(const UserRecord& record) = nullptr;
+  void (*read_user)(RunContext& run, int32_t index, UserRecord& record) = nullptr;
+  // The time the inactivity rule compares, called right after read_user; nullptr means the
+  // record's last_on.
+  int32_t (*filter_time)(const RunContext& run, const UserRecord& record) = nullptr;
   // A further reason to pass a record over; nullptr means never.
   bool (*is_excluded)(const UserRecord& record) = nullptr;
   // The count step for CountRule::converter_count.
-  CountResult (*count_records)(const ConverterProfile& profile) = nullptr;
+  CountResult (*count_records)(RunContext& run, const ConverterProfile& profile) = nullptr;
 };
 
 }  // namespace conv

@@ -7,24 +7,54 @@
 #include <string_view>
 #include <vector>
 
+#include "convcore/platform.h"
+
 namespace conv {
+
+// One source file of a run: opened read-only at its first use and kept open for the run, read
+// through a window of bytes that moves along the file as the records are taken in order.
+struct SourceFile {
+  std::string host_path;
+  FileHandle handle;  // not open: the file could not be opened at its first use
+  std::vector<uint8_t> window;  // file bytes from window_start; shorter at the end of the file
+  uint64_t window_start = 0;
+  bool window_reaches_end = false;  // the file ended inside the window (or right after it)
+};
+
+// The source files of one run, as the readers and the count step open them. One lives in each
+// run's RunContext; the readers reach the files only through it. Each DOS name is matched to a
+// host file once per run, and each host file is opened once, whatever spellings name it.
+struct SourceFiles {
+  std::vector<SourceFile> files;
+  std::vector<std::pair<std::string, std::size_t>> names;  // a DOS name as given, its file
+
+  SourceFiles() = default;
+  SourceFiles(const SourceFiles&) = delete;
+  SourceFiles& operator=(const SourceFiles&) = delete;
+  ~SourceFiles();
+};
+
+// Bytes a source file's window holds: a few records of every format, far below the memory bound.
+inline constexpr std::size_t kSourceWindowSize = 64 * 1024;
 
 struct SourceRecord {
   std::vector<uint8_t> bytes;
   bool opened = false;  // false when the file could not be opened; all bytes are then zero
 };
 
-// Opens the DOS-named file of the current directory read-only, reads `length` bytes from
-// `offset` into `record` (zero-filled first) and closes it again.
-bool load_record(SourceRecord& record, std::string_view dos_name, uint64_t offset, std::size_t length);
+// Reads `length` bytes from `offset` of the DOS-named file of the current directory into
+// `record` (zero-filled first); false, and all zero, when the file could not be opened.
+bool load_record(SourceFiles& files, SourceRecord& record, std::string_view dos_name, uint64_t offset,
+                 std::size_t length);
 
-// For the count step: opens the file for reading and writing (it is never written), reads the
-// first `length` bytes zero-filled and returns the file's length; -1 when it cannot be opened.
-int64_t load_count_header(SourceRecord& record, std::string_view dos_name, std::size_t length);
+// For the count step: opens the file read-only, reads the first `length` bytes zero-filled and
+// returns the file's length; -1 when it cannot be opened or is a directory.
+int64_t load_count_header(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
+                          std::size_t length);
 
-// Tools that only look at source files (and so must work on read-only copies) have the count step
-// open them read-only instead, for the rest of the process.
-void open_count_files_read_only();
+// The length of the DOS-named file of the current directory, opened read-only; -1 when it
+// cannot be opened.
+int64_t source_file_length(SourceFiles& files, std::string_view dos_name);
 
 // Text that ends at its first NUL or after `width` bytes, whichever comes first.
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width);

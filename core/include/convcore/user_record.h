@@ -100,7 +100,8 @@ inline constexpr const SlotLayout& slot_layout(Slot slot) {
 
 using UserImage = std::array<uint8_t, kUserRecordSize>;
 
-// Copies the first `width` bytes of `text` to buf[offset..], filling the rest with ETX.
+// Copies the first `width` bytes of `text` to buf[offset..], filling the rest with ETX. A text
+// ends at its first ETX byte: what follows one is not written.
 void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, std::string_view text);
 
 // The slot's stored text, ETX fill removed.
@@ -119,10 +120,23 @@ struct OutputFiles {
   std::string name_dat;
 };
 
-enum class WriteResult { ok, failed };
+// What became of one record or name entry. The writers print nothing; the driver prints
+// write_error_text for every failure.
+enum class WriteResult {
+  ok,
+  open_failed,   // the file could not be opened (or made)
+  length_bad,    // NAME.DAT is not a whole number of entries long; it is left as it is
+  write_failed,  // the bytes could not be written, flushed or put in place
+};
 
-// Stores the record at index x 834 of USER.DAT; prints the error and returns failed when the
-// file cannot be opened or written.
+inline constexpr const char* kUserDatName = "USER.DAT";
+inline constexpr const char* kNameDatName = "NAME.DAT";
+
+// The console message of a failure with `file_name` (kUserDatName or kNameDatName), such as
+// "\r\nERROR: Opening USER.DAT file."; empty for ok.
+std::string write_error_text(std::string_view file_name, WriteResult result);
+
+// Stores the record at index x 834 of USER.DAT.
 WriteResult write_user_record(const OutputFiles& files, int32_t index, const UserRecord& record,
                               const RunConfig& config, const ConverterProfile& profile);
 

@@ -1,0 +1,17 @@
+// The run of a converter program: the core's run, with the fit check of the converter's bid
+// against the bids of every converter of the suite, so that the warning names the program that
+// IDENTIFY would name.
+#include "convcore/bid.h"
+#include "convcore/converters.h"
+#include "convcore/driver.h"
+#include "convcore/platform.h"
+
+namespace conv {
+
+int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
+  return run_converter(converter.profile, converter.ops, argc, argv, [&converter] {
+    return fit_warning(converter, choose_format(converters::all_converters(), clock_now()));
+  });
+}
+
+}  // namespace conv

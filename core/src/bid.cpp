@@ -1,0 +1,276 @@
+#include "convcore/bid.h"
+
+#include <algorithm>
+#include <string>
+
+#include "convcore/descriptor.h"
+#include "convcore/driver.h"
+#include "convcore/run_config.h"
+#include "convcore/source_record.h"
+#include "convcore/user_record.h"
+
+namespace conv {
+
+namespace {
+
+constexpr int32_t kOneDay = 86400;
+constexpr int32_t kMostCalls = 1000000;  // more logons, uploads or downloads than any caller made
+
+// Three in four users read must have printable names for the records to read as users.
+bool enough_names(const BidEvidence& e) { return e.printable_names * 4 >= e.examined * 3; }
+
+// A text of the record as a user's would read: no control characters (characters of the upper
+// half, such as accented letters, are fine).
+bool clean_text(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// The user reads as a person's: a printable name, and no control characters in the other texts.
+bool reads_as_user(const UserRecord& user, const std::string& name) {
+  if (!printable_name(name)) return false;
+  for (const std::string* text :
+       {&user.alias, &user.real_name, &user.note, &user.computer, &user.comment, &user.address,
+        &user.location, &user.zipcode, &user.password, &user.phone, &user.birth_date}) {
+    if (!clean_text(*text)) return false;
+  }
+  return !user.handle || clean_text(*user.handle);
+}
+
+bool in_future(int32_t time, int32_t now) {
+  return time > static_cast<int32_t>(std::min<int64_t>(int64_t{now} + kOneDay, INT32_MAX));
+}
+
+bool counter_in_range(int32_t value) { return value >= 0 && value <= kMostCalls; }
+
+bool values_in_range(const UserRecord& user) {
+  return user.level >= 0 && user.level <= 255 && counter_in_range(user.logons) &&
+         counter_in_range(user.uploads) && counter_in_range(user.downloads);
+}
+
+// `points` times part / whole, rounded to the nearest whole point.
+int share_points(int points, int32_t part, int32_t whole) {
+  return whole > 0 ? static_cast<int>((int64_t{points} * part * 2 + whole) / (int64_t{whole} * 2)) : 0;
+}
+
+int percent(int32_t part, int32_t whole) { return share_points(100, part, whole); }
+
+int64_t expected_length(const ConverterDescriptor& converter, const BidRules& rules,
+                        const RunContext& run, int32_t count) {
+  const ConverterProfile& profile = converter.profile;
+  if (rules.file_length != nullptr) return rules.file_length(run, count);
+  switch (profile.count_rule) {
+    case CountRule::by_length:
+    case CountRule::header_count:
+      return int64_t{count} * profile.record_size;
+    case CountRule::by_length_less_one:
+      return (int64_t{count} + 1) * profile.record_size;
+    case CountRule::converter_count:
+      break;
+  }
+  return -1;  // the converter's own count gives no length without rules of its own
+}
+
+// Whether the count file's length is what the layout gives for the count: exactly, or at least
+// that where the count was capped at the user limit.
+bool length_agrees(const BidEvidence& e, int32_t user_limit) {
+  if (e.count <= 0 || e.file_length <= 0 || e.expected_length < 0) return false;
+  return e.expected_length == e.file_length ||
+         (e.count == user_limit && e.expected_length <= e.file_length);
+}
+
+void add_reason(std::string& reason, const std::string& part) {
+  if (!reason.empty()) reason += "; ";
+  reason += part;
+}
+
+BidEvidence examine(const ConverterDescriptor& converter, const BidRules& rules, int32_t now) {
+  const ConverterProfile& profile = converter.profile;
+  BidEvidence e;
+  RunContext run;
+  e.files_total = static_cast<int>(converter.source_files.size());
+  for (const char* name : converter.source_files) {
+    if (source_file_length(run.sources, name) >= 0) {
+      ++e.files_present;
+    } else {
+      e.missing_files.push_back(name);
+    }
+  }
+  e.file_length = source_file_length(run.sources, profile.count_file_name);
+  const CountResult count = count_source_records(run, profile, converter.ops);
+  e.count_file_opened = count.has_value();
+  e.count = count.value_or(0);
+  if (e.count > 0) e.expected_length = expected_length(converter, rules, run, e.count);
+  e.length_agrees = length_agrees(e, profile.user_limit);
+  e.examined = std::clamp(e.count, 0, kRecordsExamined);
+  e.has_own_field = rules.own_field != nullptr;
+
+  const RunConfig config;
+  UserRecord user;
+  for (int32_t i = 0; i < e.examined; ++i) {
+    reset_user_record(user, config);
+    converter.ops.read_user(run, i, user);
+    const std::string& name = profile.index_name == IndexName::alias ? user.alias : user.real_name;
+    if (reads_as_user(user, name)) ++e.printable_names;
+    const bool future = in_future(user.last_on, now) || in_future(user.first_on, now);
+    if (future || !values_in_range(user)) {
+      ++e.against;
+    } else if (user.last_on != 0 || user.first_on != 0) {
+      ++e.dated;
+    }
+    if (e.has_own_field && printable_name(rules.own_field(user))) ++e.own_field_set;
+  }
+  return e;
+}
+
+Bid score(const ConverterDescriptor& converter, const BidRules& rules, const BidEvidence& e) {
+  const char* count_file = converter.profile.count_file_name;
+  Bid bid;
+  bid.evidence = e;
+  if (!e.count_file_opened) {
+    bid.reason = std::string(count_file) + " cannot be opened";
+    return bid;
+  }
+  if (e.count <= 0) {
+    bid.reason = std::string(count_file) + " holds no user record (" +
+                 std::to_string(std::max<int64_t>(e.file_length, 0)) + " bytes)";
+    return bid;
+  }
+  int points = share_points(kNamePoints, e.printable_names, e.examined) +
+               share_points(kDatePoints, e.dated, e.examined) +
+               share_points(kFilePoints, e.files_present, e.files_total) +
+               share_points(kOwnFieldPoints, e.own_field_set, e.examined) -
+               share_points(kAgainstPoints, e.against, e.examined);
+  if (e.length_agrees) points += kLengthPoints;
+  int cap = kBidCertain;
+
+  std::string& reason = bid.reason;
+  if (!e.length_agrees) {
+    cap = kBidWeak;
+    if (e.expected_length >= 0) {
+      add_reason(reason, std::string(count_file) + " holds " + std::to_string(e.file_length) +
+                             " bytes, where the layout of " + std::to_string(e.count) +
+                             " records takes " + std::to_string(e.expected_length));
+    } else {
+      add_reason(reason, std::string(count_file) + " holds " + std::to_string(e.file_length) +
+                             " bytes, and its header gives no sound record layout");
+    }
+  }
+  if (!enough_names(e)) {
+    cap = std::min(cap, kBidDamaged);
+    add_reason(reason, std::to_string(percent(e.printable_names, e.examined)) + "% printable names");
+  }
+  if (e.against > 0) {
+    add_reason(reason, std::to_string(percent(e.against, e.examined)) +
+                           "% with a date in the future or a level or counter out of range");
+  }
+  for (const char* name : e.missing_files) add_reason(reason, std::string(name) + " is missing");
+  if (e.has_own_field && e.own_field_set == 0 && rules.own_field_name != nullptr) {
+    add_reason(reason, std::string("no ") + rules.own_field_name);
+  }
+  bid.score = std::clamp(points, kBidNone, cap);
+  return bid;
+}
+
+}  // namespace
+
+bool printable_name(std::string_view name) {
+  if (name.empty() || name.front() == ' ') return false;
+  bool letter = false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) return false;
+    letter = letter || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+  }
+  return letter;
+}
+
+Bid bid_by_rules(const ConverterDescriptor& converter, const BidRules& rules, int32_t now) {
+  return score(converter, rules, examine(converter, rules, now));
+}
+
+Bid default_bid(const ConverterDescriptor& converter, int32_t now) {
+  return bid_by_rules(converter, BidRules{}, now);
+}
+
+Bid bid_of(const ConverterDescriptor& converter, int32_t now) {
+  return converter.bid != nullptr ? converter.bid(converter, now) : default_bid(converter, now);
+}
+
+Choice choose_format(std::span<const ConverterDescriptor* const> converters, int32_t now) {
+  Choice choice;
+  for (const ConverterDescriptor* converter : converters) {
+    RunContext run;
+    if (source_file_length(run.sources, converter->profile.count_file_name) < 0) continue;
+    choice.ranked.push_back(RankedBid{converter, bid_of(*converter, now)});
+  }
+  std::stable_sort(choice.ranked.begin(), choice.ranked.end(),
+                   [](const RankedBid& a, const RankedBid& b) { return a.bid.score > b.bid.score; });
+  for (const RankedBid& ranked : choice.ranked) {
+    if (bid_fits(ranked.bid) && ranked.bid.score == choice.ranked.front().bid.score) {
+      choice.best.push_back(ranked.converter);
+    }
+  }
+  if (choice.best.size() == 1) {
+    choice.verdict = Verdict::one;
+  } else if (choice.best.size() > 1) {
+    choice.verdict = Verdict::tie;
+  } else {
+    // No fit: where exactly one converter's layout agrees and most of the records read as
+    // its users, the rest of them are what is wrong.
+    for (const RankedBid& ranked : choice.ranked) {
+      const BidEvidence& e = ranked.bid.evidence;
+      if (e.length_agrees && e.printable_names * 2 > e.examined) choice.best.push_back(ranked.converter);
+    }
+    if (choice.best.size() == 1) {
+      choice.verdict = Verdict::damaged;
+    } else {
+      choice.best.clear();
+    }
+  }
+  return choice;
+}
+
+std::string fit_warning(const ConverterDescriptor& converter, const Choice& choice) {
+  const auto own = std::find_if(choice.ranked.begin(), choice.ranked.end(),
+                                [&](const RankedBid& r) { return r.converter == &converter; });
+  if (own == choice.ranked.end() || !own->bid.evidence.count_file_opened) return {};
+  const bool chosen =
+      std::find(choice.best.begin(), choice.best.end(), &converter) != choice.best.end();
+  if (chosen && choice.verdict != Verdict::damaged) return {};
+
+  const std::string program = converter.profile.program_name;
+  std::string warning = program + ": warning: ";
+  if (!bid_fits(own->bid)) {
+    warning += std::string("the files here do not look like ") + converter.package +
+               " user files: " + own->bid.reason + ".\n";
+  } else {
+    const ConverterDescriptor& better = *choice.best.front();
+    warning += std::string("the files here fit ") + better.package + " better than " +
+               converter.package + " (bid " + std::to_string(choice.ranked.front().bid.score) +
+               " against " + std::to_string(own->bid.score) + ").\n";
+  }
+  warning += program + ": IDENTIFY ";
+  switch (choice.verdict) {
+    case Verdict::one:
+      warning += std::string("names ") + choice.best.front()->profile.program_name + " (" +
+                 choice.best.front()->package + ") for them";
+      break;
+    case Verdict::tie:
+      warning += "finds that these fit them equally:";
+      for (const ConverterDescriptor* best : choice.best) {
+        warning += std::string(" ") + best->profile.program_name;
+      }
+      break;
+    case Verdict::damaged:
+    case Verdict::none:
+      warning += "finds no converter that fits them";
+      break;
+  }
+  warning += "; press Ctrl-C at the prompt to stop.\n";
+  return warning;
+}
+
+}  // namespace conv

@@ -1,0 +1,229 @@
+// Files on Windows: the handle is the Win32 file handle. Names are the C runtime's (ANSI) code
+// page, as the command line arrives in main; the file system matches them without case itself.
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "convcore/file_replace.h"
+#include "convcore/platform.h"
+
+namespace conv {
+
+namespace {
+
+std::atomic<uint64_t> g_files_opened{0};
+
+HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file.native); }
+
+FileHandle file_of(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE) return FileHandle{};
+  ++g_files_opened;
+  return FileHandle{reinterpret_cast<std::intptr_t>(handle)};
+}
+
+// Other programs may read, write, rename and delete the file while it is open, as on POSIX hosts.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE create(const std::string& path, DWORD access, DWORD disposition) {
+  return CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+// At most this many bytes per ReadFile or WriteFile call (its count is 32-bit).
+constexpr std::size_t kChunk = std::size_t{1} << 30;
+
+OVERLAPPED at_offset(uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+FileHandle open_read_only(const std::string& host_path) {
+  return file_of(create(host_path, GENERIC_READ, OPEN_EXISTING));
+}
+
+FileHandle open_for_writing(const std::string& host_path, bool also_read) {
+  return file_of(create(host_path, GENERIC_WRITE | (also_read ? GENERIC_READ : 0), OPEN_ALWAYS));
+}
+
+FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
+                            std::string& created_path) {
+  // The name takes the process id and a counter; CREATE_NEW makes sure no other file has it.
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%lu.%u", static_cast<unsigned long>(GetCurrentProcessId()),
+                  serial++);
+    std::string path = directory + std::string(prefix) + suffix;
+    HANDLE handle = create(path, GENERIC_WRITE, CREATE_NEW);
+    if (handle != INVALID_HANDLE_VALUE) {
+      created_path = std::move(path);
+      return file_of(handle);
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  created_path.clear();
+  return FileHandle{};
+}
+
+int64_t file_size(FileHandle file) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(handle_of(file), &size) ? static_cast<int64_t>(size.QuadPart) : -1;
+}
+
+bool is_directory(FileHandle file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle_of(file), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::size_t read_at(FileHandle file, uint64_t offset, std::span<uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const uint64_t position = offset + done;
+    if (position < offset || position > static_cast<uint64_t>(INT64_MAX)) break;
+    const std::size_t left = into.size() - done;
+    OVERLAPPED at = at_offset(position);
+    DWORD n = 0;
+    if (!ReadFile(handle_of(file), into.data() + done, static_cast<DWORD>(left < kChunk ? left : kChunk),
+                  &n, &at) ||
+        n == 0) {
+      break;  // the end of the file (ERROR_HANDLE_EOF) or an error
+    }
+    done += n;
+  }
+  return done;
+}
+
+bool write_bytes(FileHandle file, std::span<const uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    DWORD n = 0;
+    if (!WriteFile(handle_of(file), bytes.data() + done,
+                   static_cast<DWORD>(left < kChunk ? left : kChunk), &n, nullptr) ||
+        n == 0) {
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const uint64_t position = offset + done;
+    if (position < offset || position > static_cast<uint64_t>(INT64_MAX)) return false;
+    const std::size_t left = bytes.size() - done;
+    OVERLAPPED at = at_offset(position);
+    DWORD n = 0;
+    if (!WriteFile(handle_of(file), bytes.data() + done,
+                   static_cast<DWORD>(left < kChunk ? left : kChunk), &n, &at) ||
+        n == 0) {
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+bool sync_file(FileHandle file) { return FlushFileBuffers(handle_of(file)) != 0; }
+
+bool close_file(FileHandle& file) {
+  if (!file.is_open()) return true;
+  HANDLE handle = handle_of(file);
+  file = FileHandle{};
+  return CloseHandle(handle) != 0;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  // One step that replaces an existing file, written through to the disk before it returns.
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool sync_directory(const std::string&) {
+  // Windows has no flush of a directory's entries for ordinary programs; the replacement was
+  // written through by MoveFileEx (MOVEFILE_WRITE_THROUGH).
+  return true;
+}
+
+bool remove_file(const std::string& host_path) {
+  if (DeleteFileA(host_path.c_str())) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::vector<std::string> directory_names(const std::string& directory) {
+  std::vector<std::string> names;
+  std::string pattern = directory.empty() ? std::string(".") : directory;
+  if (!is_separator(pattern.back()) && pattern.back() != ':') pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  ++g_files_opened;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::string directory_of(const std::string& host_path) {
+  const std::size_t separator = host_path.find_last_of("\\/");
+  if (separator != std::string::npos) return host_path.substr(0, separator + 1);
+  // "C:USER.DAT": the current directory of drive C.
+  if (host_path.size() >= 2 && host_path[1] == ':') return host_path.substr(0, 2);
+  return {};
+}
+
+uint64_t files_opened() { return g_files_opened.load(); }
+
+// Each file's new contents go to a temporary file beside it, are flushed and then moved over it;
+// a failure before the moves removes the temporary files and replaces nothing.
+std::string replace_files(const std::vector<FileContents>& files) {
+  std::vector<std::string> temporaries;
+  const auto fail = [&](const std::string& what, DWORD error) {
+    for (const std::string& temporary : temporaries) remove_file(temporary);
+    return what + ": " + std::system_category().message(static_cast<int>(error));
+  };
+  for (const FileContents& file : files) {
+    const std::string directory = directory_of(file.host_path);
+    const std::string name = file.host_path.substr(directory.size());
+    std::string temporary;
+    FileHandle out = create_temp_file(directory, name + ".new-", temporary);
+    if (!out.is_open()) return fail("cannot write " + (directory.empty() ? ".\\" : directory), GetLastError());
+    temporaries.push_back(temporary);
+    bool ok = write_bytes(out, file.bytes) && sync_file(out);
+    const DWORD error = GetLastError();
+    ok = close_file(out) && ok;
+    if (!ok) return fail("cannot write " + file.host_path, error != 0 ? error : ERROR_WRITE_FAULT);
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (!replace_file(temporaries[k], files[k].host_path)) {
+      const DWORD error = GetLastError();
+      // The files moved so far are replaced; the rest keep their old contents.
+      temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<std::ptrdiff_t>(k));
+      return fail("cannot replace " + files[k].host_path, error);
+    }
+  }
+  return {};
+}
+
+}  // namespace conv
+
+#endif  // _WIN32

@@ -1,0 +1,150 @@
+// Probe test of the bids, in the manner of a prober's test over random input: random bytes of
+// many sizes under every converter's file names never fit any converter, and every bundled
+// sample fits its own program and choose_format names it (or a tie that holds it, only where the
+// files cannot tell the formats apart).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convcore/bid.h"
+#include "convcore/converters.h"
+#include "convcore/platform.h"
+#include "support/files.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using conv::ConverterDescriptor;
+
+// Changes into a directory for the life of the object.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(saved_); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+std::string random_bytes(uint32_t& state, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
+// Sizes around the converter's layout (whole records, one more or less, the record before them)
+// and sizes of no relation to it.
+std::vector<std::size_t> sizes_for(const ConverterDescriptor& converter) {
+  std::vector<std::size_t> sizes = {0, 1, 7, 64, 1000, 4096, 40000, 123457};
+  const std::size_t record = converter.profile.record_size;
+  if (record > 0) {
+    for (const std::size_t records : {1, 2, 3, 5, 17, 100}) {
+      sizes.push_back(records * record);
+      sizes.push_back((records + 1) * record);
+      sizes.push_back(records * record + 1);
+    }
+    sizes.push_back(record - 1);
+  }
+  return sizes;
+}
+
+std::string describe(const conv::Choice& choice) {
+  std::string text;
+  for (const conv::RankedBid& r : choice.ranked) {
+    text += std::string(r.converter->profile.program_name) + " " + std::to_string(r.bid.score) +
+            " (" + r.bid.reason + ")\n";
+  }
+  return text;
+}
+
+void expect_no_fit(const std::string& dir) {
+  const InDirectory in(dir);
+  const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
+  for (const conv::RankedBid& r : choice.ranked) {
+    EXPECT_FALSE(conv::bid_fits(r.bid)) << describe(choice);
+  }
+  EXPECT_EQ(choice.verdict, conv::Verdict::none) << describe(choice);
+}
+
+TEST(Probetest, RandomBytesUnderEachConvertersNamesFitNoConverter) {
+  uint32_t state = 20260101;
+  for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
+    const support::ScratchDir dir;  // the files are written anew for every case
+    for (const std::size_t size : sizes_for(*converter)) {
+      for (int seed = 0; seed < 3; ++seed) {
+        SCOPED_TRACE(std::string(converter->profile.program_name) + " " + std::to_string(size) +
+                     " bytes, seed " + std::to_string(state));
+        for (const char* name : converter->source_files) {
+          support::write_file(dir.file(name), random_bytes(state, size));
+        }
+        expect_no_fit(dir.path());
+      }
+    }
+  }
+}
+
+TEST(Probetest, RandomBytesUnderEveryFileNameAtOnceFitNoConverter) {
+  uint32_t state = 777;
+  for (const std::size_t size : {158u, 256u, 2089u * 4, 30000u, 65536u}) {
+    SCOPED_TRACE(size);
+    const support::ScratchDir dir;
+    for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
+      for (const char* name : converter->source_files) {
+        support::write_file(dir.file(name), random_bytes(state, size));
+      }
+    }
+    expect_no_fit(dir.path());
+  }
+}
+
+// The samples that the files cannot tell apart, and the tie that holds them: TriBBS 3.xx keeps
+// the record of 5.xx without its alias, so a 3.xx file is a 5.xx file whose users have none.
+const std::map<std::string, std::set<std::string>> kDocumentedTies = {
+    {"YARLOCK", {"VASKOLD", "YARLOCK"}},
+};
+
+TEST(Probetest, EverySampleFitsItsOwnProgramWhichIsChosen) {
+  const support::ScratchDir scratch;
+  const support::RunResult made = support::run_program("make_samples", scratch.path(), {"samples"}, "");
+  ASSERT_EQ(made.exit_status, 0) << support::describe(made);
+  std::set<std::string> seen;
+  for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
+    const std::string program = converter->profile.program_name;
+    SCOPED_TRACE(program);
+    const std::string dir = scratch.file("samples/" + program);
+    ASSERT_TRUE(std::filesystem::is_directory(dir));
+    const InDirectory in(dir);
+    const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
+    const conv::Bid own = conv::bid_of(*converter, conv::clock_now());
+    EXPECT_TRUE(conv::bid_fits(own)) << own.reason;
+    EXPECT_EQ(own.reason, "") << "nothing speaks against a sample";
+    std::set<std::string> chosen;
+    for (const ConverterDescriptor* best : choice.best) chosen.insert(best->profile.program_name);
+    const auto tie = kDocumentedTies.find(program);
+    if (tie == kDocumentedTies.end()) {
+      EXPECT_EQ(choice.verdict, conv::Verdict::one) << describe(choice);
+      EXPECT_EQ(chosen, std::set<std::string>{program}) << describe(choice);
+    } else {
+      EXPECT_EQ(choice.verdict, conv::Verdict::tie) << describe(choice);
+      EXPECT_EQ(chosen, tie->second) << describe(choice);
+    }
+    seen.insert(program);
+  }
+  EXPECT_EQ(seen.size(), 21u);
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+#include "writers.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+
+namespace userdump {
+
+namespace {
+
+using user_columns::ColumnKind;
+using user_columns::kPasswordNotSet;
+using user_columns::kPasswordSet;
+
+std::string hex_text(int64_t value) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+// A stored text for the terminal: in quotes, control bytes as '?'.
+std::string quoted_display(const std::string& cp437) {
+  return "\"" + cp437_to_display(cp437) + "\"";
+}
+
+bool is_number_slot(const Column& column) {
+  return column.kind == ColumnKind::slot && conv::is_number_kind(conv::slot_layout(column.slot).kind);
+}
+
+// ---------------------------------------------------------------- table
+
+// One column of the table: its header, the dump column it shows and how.
+struct TableColumn {
+  const char* header;
+  bool right_aligned;
+  const char* column;
+  std::string (*cell)(const Value& value, const Record& record);
+};
+
+// flags3 and flags4 of a record, looked up once.
+const Value& flags3_of(const Record& record) {
+  static const std::size_t at = user_columns::column_position(*user_columns::find_column("flags3"));
+  return record.values[at];
+}
+
+const Value& flags4_of(const Record& record) {
+  static const std::size_t at = user_columns::column_position(*user_columns::find_column("flags4"));
+  return record.values[at];
+}
+
+std::string index_cell(const Value& value, const Record&) { return std::to_string(value.number); }
+
+std::string sysop_cell(const Value& value, const Record&) { return value.yes ? "*" : ""; }
+
+std::string text_cell(const Value& value, const Record&) { return cp437_to_display(value.text); }
+
+// A number, or "?" when the slot holds none.
+std::string number_cell(const Value& value, const Record&) {
+  return value.type == Value::Type::number ? std::to_string(value.number) : std::string("?");
+}
+
+std::string hex_cell(const Value& value, const Record&) {
+  return value.type == Value::Type::number ? hex_text(value.number) : std::string("?");
+}
+
+// A time slot as a date: "-" for no date, "?" when the slot holds no number.
+std::string date_cell(const Value& value, const Record&) {
+  if (value.type != Value::Type::number) return "?";
+  const std::string date =
+      user_columns::date_text(static_cast<int32_t>(static_cast<uint32_t>(value.number)));
+  return date.empty() ? std::string("-") : date;
+}
+
+// A flag set: runs of four or more letters in a row as a range (A-Z for all), "-" for the empty
+// set, "?" when the slot is damaged.
+std::string flags_cell(const Value& value, const Record&) {
+  if (value.type != Value::Type::number) return "?";
+  const std::string set = user_columns::flag_letters(static_cast<conv::FlagSet>(value.number));
+  if (set.empty()) return "-";
+  std::string out;
+  for (std::size_t k = 0; k < set.size();) {
+    std::size_t end = k + 1;
+    while (end < set.size() && set[end] == set[end - 1] + 1) ++end;
+    if (end - k >= 4) {
+      out += set[k];
+      out += '-';
+      out += set[end - 1];
+    } else {
+      out.append(set, k, end - k);
+    }
+    k = end;
+  }
+  return out;
+}
+
+// flags3 and flags4: nothing when both are empty, the main-and-transfer layout that does not
+// use them.
+std::string optional_flags_cell(const Value& value, const Record& record) {
+  if (flags3_of(record).text.empty() && flags4_of(record).text.empty()) return {};
+  return flags_cell(value, record);
+}
+
+constexpr std::array<TableColumn, 20> kTableColumns = {{
+    {"#", true, "index", index_cell},
+    {"", false, "sysop", sysop_cell},
+    {"Alias", false, "alias", text_cell},
+    {"Real name", false, "real_name", text_cell},
+    {"Handle", false, "handle", text_cell},
+    {"Lvl", true, "level", number_cell},
+    {"Xfr", true, "xfer_level", number_cell},
+    {"Location", false, "location", text_cell},
+    {"Last on", false, "last_on", date_cell},
+    {"First on", false, "first_on", date_cell},
+    {"Logons", true, "logons", number_cell},
+    {"Up", true, "uploads", number_cell},
+    {"Down", true, "downloads", number_cell},
+    {"Flags 1", false, "flags1", flags_cell},
+    {"Flags 2", false, "flags2", flags_cell},
+    {"Flags 3", false, "flags3", optional_flags_cell},
+    {"Flags 4", false, "flags4", optional_flags_cell},
+    {"Exempt", false, "exemptions", flags_cell},
+    {"Restrict", false, "restrictions", flags_cell},
+    {"Misc", true, "misc", hex_cell},
+}};
+
+std::string pad(const std::string& text, std::size_t width, bool right) {
+  const std::size_t have = display_width(text);
+  const std::string fill(have < width ? width - have : 0, ' ');
+  return right ? fill + text : text + fill;
+}
+
+std::string count_text(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + (count == 1 ? one : many);
+}
+
+void table_begin(WriterContext& ctx) {
+  const conv::LoadedFile& user_dat = ctx.source.user_dat;
+  const conv::LoadedFile& name_dat = ctx.source.name_dat;
+  ctx.out = "USER.DAT  " + user_dat.host_path + "  (" +
+            count_text(ctx.source.count, " record)\n", " records)\n");
+  ctx.out += "NAME.DAT  " + name_dat.host_path;
+  if (name_dat.loaded) {
+    ctx.out += "  (" + count_text(conv::whole_entries(name_dat.bytes), " entry)\n", " entries)\n");
+  } else {
+    ctx.out += "  (not read: " + name_dat.error + ")\n";
+  }
+  ctx.out += "\n";
+}
+
+void table_end_record(WriterContext& ctx, const Record& record) {
+  static const std::array<std::size_t, kTableColumns.size()> positions = [] {
+    std::array<std::size_t, kTableColumns.size()> at{};
+    for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
+      at[c] = user_columns::column_position(*user_columns::find_column(kTableColumns[c].column));
+    }
+    return at;
+  }();
+  TableRow row;
+  row.reserve(kTableColumns.size());
+  for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
+    row.push_back(kTableColumns[c].cell(record.values[positions[c]], record));
+  }
+  ctx.table_rows.push_back(std::move(row));
+}
+
+void table_end(WriterContext& ctx) {
+  if (ctx.table_rows.empty()) {
+    ctx.out += "No users.\n";
+    return;
+  }
+  std::array<std::size_t, kTableColumns.size()> widths{};
+  for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
+    widths[c] = display_width(kTableColumns[c].header);
+    for (const TableRow& row : ctx.table_rows) widths[c] = std::max(widths[c], display_width(row[c]));
+  }
+  const auto add_line = [&](auto cell_of) {
+    std::string line;
+    for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
+      if (c > 1) line += "  ";  // the sysop mark sits right after the index
+      line += pad(cell_of(c), widths[c], kTableColumns[c].right_aligned);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    ctx.out += line + "\n";
+  };
+  add_line([](std::size_t c) { return std::string(kTableColumns[c].header); });
+  for (const TableRow& row : ctx.table_rows) {
+    add_line([&](std::size_t c) { return row[c]; });
+  }
+  ctx.out += "\n* record 0: the system operator's account\n";
+}
+
+// ---------------------------------------------------------------- CSV
+
+void csv_begin(WriterContext& ctx) {
+  for (const Column& column : user_columns::columns()) ctx.csv.field(column.name);
+  ctx.csv.end_record();
+}
+
+void csv_none(WriterContext& ctx, const Column&, const Value&) { ctx.csv.field(""); }
+
+void csv_text(WriterContext& ctx, const Column&, const Value& value) {
+  ctx.csv.field(cp437_to_utf8(value.text));
+}
+
+void csv_number(WriterContext& ctx, const Column&, const Value& value) {
+  ctx.csv.field(std::to_string(value.number));
+}
+
+void csv_boolean(WriterContext& ctx, const Column&, const Value& value) {
+  ctx.csv.field(value.yes ? "true" : "false");
+}
+
+void csv_presence(WriterContext& ctx, const Column&, const Value& value) {
+  ctx.csv.field(value.yes ? kPasswordSet : kPasswordNotSet);
+}
+
+void csv_end_record(WriterContext& ctx, const Record&) { ctx.csv.end_record(); }
+
+void csv_end(WriterContext& ctx) { ctx.out = ctx.csv.text(); }
+
+// ---------------------------------------------------------------- JSON
+
+void json_begin(WriterContext& ctx) { ctx.json.begin_array(); }
+
+void json_begin_record(WriterContext& ctx, const Record&) { ctx.json.begin_object(); }
+
+void json_none(WriterContext& ctx, const Column& column, const Value&) {
+  ctx.json.key(column.name);
+  ctx.json.null_value();
+}
+
+void json_text(WriterContext& ctx, const Column& column, const Value& value) {
+  ctx.json.key(column.name);
+  ctx.json.string_value(value.text);
+}
+
+void json_number(WriterContext& ctx, const Column& column, const Value& value) {
+  ctx.json.key(column.name);
+  ctx.json.number_value(value.number);
+}
+
+// A password left out is true or false in JSON, as a flag is.
+void json_boolean(WriterContext& ctx, const Column& column, const Value& value) {
+  ctx.json.key(column.name);
+  ctx.json.bool_value(value.yes);
+}
+
+void json_end_record(WriterContext& ctx, const Record&) { ctx.json.end_object(); }
+
+void json_end(WriterContext& ctx) {
+  ctx.json.end_array();
+  ctx.out = ctx.json.text();
+}
+
+// ---------------------------------------------------------------- --user
+
+// Every field of one record, one a line: the name, padded to a column, and the value as it
+// reads on a terminal.
+void user_begin(WriterContext& ctx) {
+  for (const Column& column : user_columns::columns()) {
+    ctx.name_width = std::max(ctx.name_width, column.name.size());
+  }
+}
+
+void user_line(WriterContext& ctx, const Column& column, const std::string& value) {
+  ctx.out += column.name + std::string(ctx.name_width + 2 - column.name.size(), ' ') + value + "\n";
+}
+
+void user_none(WriterContext& ctx, const Column& column, const Value& value) {
+  if (is_number_slot(column)) {
+    // An empty slot (flags3 and flags4 of the main-and-transfer layout) or a damaged one.
+    user_line(ctx, column,
+              value.text.empty() ? "(empty)" : "(not a number: " + quoted_display(value.text) + ")");
+  } else if (column.kind == ColumnKind::name_entry) {
+    user_line(ctx, column, "(no NAME.DAT entry)");
+  } else {
+    user_line(ctx, column, column.kind == ColumnKind::date ? "(no date)" : "(empty)");
+  }
+}
+
+void user_text(WriterContext& ctx, const Column& column, const Value& value) {
+  if (column.kind == ColumnKind::letters) {
+    user_line(ctx, column, value.text.empty() ? "(none)" : value.text);
+  } else if (column.kind == ColumnKind::date) {
+    user_line(ctx, column, value.text);
+  } else {
+    user_line(ctx, column, quoted_display(value.text));
+  }
+}
+
+// A hexadecimal slot shows its stored digits too.
+void user_number(WriterContext& ctx, const Column& column, const Value& value) {
+  std::string text = std::to_string(value.number);
+  if (is_number_slot(column) && conv::slot_layout(column.slot).kind == conv::SlotKind::hex) {
+    text += " (hex " + value.text + ")";
+  }
+  user_line(ctx, column, text);
+}
+
+void user_boolean(WriterContext& ctx, const Column& column, const Value& value) {
+  user_line(ctx, column, value.yes ? "yes" : "no");
+}
+
+void user_presence(WriterContext& ctx, const Column& column, const Value& value) {
+  user_line(ctx, column, value.yes ? kPasswordSet : kPasswordNotSet);
+}
+
+// ---------------------------------------------------------------- the table of writers
+
+constexpr std::array<RecordWriter, 4> kWriters = {{
+    {"table", table_begin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, table_end_record,
+     table_end},
+    {"csv", csv_begin, nullptr, csv_none, csv_text, csv_number, csv_boolean, csv_presence,
+     csv_end_record, csv_end},
+    {"json", json_begin, json_begin_record, json_none, json_text, json_number, json_boolean,
+     json_boolean, json_end_record, json_end},
+    {"user", user_begin, nullptr, user_none, user_text, user_number, user_boolean, user_presence,
+     nullptr, nullptr},
+}};
+
+ValueCallback callback_for(const RecordWriter& writer, Value::Type type) {
+  switch (type) {
+    case Value::Type::none: return writer.none;
+    case Value::Type::text: return writer.text;
+    case Value::Type::number: return writer.number;
+    case Value::Type::boolean: return writer.boolean;
+    case Value::Type::presence: return writer.presence;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const RecordWriter* find_writer(std::string_view name) {
+  for (const RecordWriter& writer : kWriters) {
+    if (name == writer.name) return &writer;
+  }
+  return nullptr;
+}
+
+std::string write_records(const RecordWriter& writer, const DumpSource& source) {
+  WriterContext ctx{source, {}, {}, {}, {}, 0};
+  if (writer.begin) writer.begin(ctx);
+  const std::size_t entries = source.name_dat.loaded ? conv::whole_entries(source.name_dat.bytes) : 0;
+  const std::vector<Column>& columns = user_columns::columns();
+  for (std::size_t r = source.first; r < source.first + source.count; ++r) {
+    std::optional<std::string> name_entry;
+    if (r < entries) name_entry = conv::entry_name(source.name_dat.bytes, r);
+    const Record record = user_columns::read_record(conv::record_image(source.user_dat.bytes, r),
+                                                    static_cast<int32_t>(r), name_entry,
+                                                    source.show_passwords);
+    if (writer.begin_record) writer.begin_record(ctx, record);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const ValueCallback callback = callback_for(writer, record.values[k].type);
+      if (callback) callback(ctx, columns[k], record.values[k]);
+    }
+    if (writer.end_record) writer.end_record(ctx, record);
+  }
+  if (writer.end) writer.end(ctx);
+  return std::move(ctx.out);
+}
+
+}  // namespace userdump
