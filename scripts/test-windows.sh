@@ -31,6 +31,10 @@ export TZ=UTC
 
 echo "== unit tests under Wine"
 wine build-win64/bin/core_tests.exe --gtest_brief=1
+# Wine's C runtime takes a daylight-saving rule only from the zone the process starts in: the
+# tests of New York's zone once more, started in it.
+TZ=EST5EDT wine build-win64/bin/core_tests.exe --gtest_brief=1 \
+  --gtest_filter='DateToTime.LocalMidnightInNewYork:LocalMidnight.DayCountsToTimes'
 
 echo "== end-to-end tests against the .exe files, $jobs shards"
 export CONV_PROGRAM_DIR="$PWD/build-win64/bin" CONV_PROGRAM_SUFFIX=.exe CONV_PROGRAM_RUNNER=wine
