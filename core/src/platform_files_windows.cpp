@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -30,9 +32,9 @@ FileHandle file_of(HANDLE handle) {
 // Other programs may read, write, rename and delete the file while it is open, as on POSIX hosts.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE create(const std::string& path, DWORD access, DWORD disposition) {
-  return CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+HANDLE create(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+  return CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
 // At most this many bytes per ReadFile or WriteFile call (its count is 32-bit).
@@ -47,10 +49,29 @@ OVERLAPPED at_offset(uint64_t offset) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// The C runtime's text for the errors a replacement meets, so that messages read as on POSIX
+// hosts ("No such file or directory"); Windows' own text for the rest.
+std::string error_text(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return std::strerror(ENOENT);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return std::strerror(EACCES);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return std::strerror(ENOSPC);
+    default:
+      return std::system_category().message(static_cast<int>(error));
+  }
+}
+
 }  // namespace
 
 FileHandle open_read_only(const std::string& host_path) {
-  return file_of(create(host_path, GENERIC_READ, OPEN_EXISTING));
+  // A directory opens too, as on POSIX hosts, so that is_directory can tell it.
+  return file_of(create(host_path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
 }
 
 FileHandle open_for_writing(const std::string& host_path, bool also_read) {
@@ -199,7 +220,7 @@ std::string replace_files(const std::vector<FileContents>& files) {
   std::vector<std::string> temporaries;
   const auto fail = [&](const std::string& what, DWORD error) {
     for (const std::string& temporary : temporaries) remove_file(temporary);
-    return what + ": " + std::system_category().message(static_cast<int>(error));
+    return what + ": " + error_text(error);
   };
   for (const FileContents& file : files) {
     const std::string directory = directory_of(file.host_path);

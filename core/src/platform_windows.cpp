@@ -86,7 +86,22 @@ void restore_console_input() {
   }
 }
 
-BOOL WINAPI restore_and_pass_on(DWORD) {
+// Ctrl-C during the wait is the abort key even where the console still raises it as an event
+// (Wine's console on a terminal does, whatever the input mode): it is put into the input as the
+// key it is, character 3, for the wait to read. Ctrl-Break and closing the window end the process
+// as usual, after the input mode is restored.
+BOOL WINAPI handle_console_event(DWORD event) {
+  if (event == CTRL_C_EVENT) {
+    INPUT_RECORD key = {};
+    key.EventType = KEY_EVENT;
+    key.Event.KeyEvent.bKeyDown = TRUE;
+    key.Event.KeyEvent.wRepeatCount = 1;
+    key.Event.KeyEvent.wVirtualKeyCode = 'C';
+    key.Event.KeyEvent.uChar.AsciiChar = 3;
+    key.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    DWORD written = 0;
+    if (WriteConsoleInputA(g_console_input, &key, 1, &written) && written == 1) return TRUE;
+  }
   restore_console_input();
   return FALSE;  // the default handler ends the process
 }
@@ -97,7 +112,7 @@ BOOL WINAPI restore_and_pass_on(DWORD) {
 Confirmation wait_at_console(HANDLE input, DWORD saved_mode) {
   g_console_input = input;
   g_saved_input_mode = saved_mode;
-  SetConsoleCtrlHandler(restore_and_pass_on, TRUE);
+  SetConsoleCtrlHandler(handle_console_event, TRUE);
   InterlockedExchange(&g_input_mode_changed, 1);
   SetConsoleMode(input, saved_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
                                                          ENABLE_ECHO_INPUT));
@@ -119,7 +134,7 @@ Confirmation wait_at_console(HANDLE input, DWORD saved_mode) {
     }
   }
   restore_console_input();
-  SetConsoleCtrlHandler(restore_and_pass_on, FALSE);
+  SetConsoleCtrlHandler(handle_console_event, FALSE);
   return result;
 }
 

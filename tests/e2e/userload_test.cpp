@@ -577,8 +577,9 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
   const std::string user_dir = dir.scratch.make_dir("doda/Data/user");
   const RunResult dos = dir.load({"users.csv", "doda"});
   ASSERT_EQ(dos.exit_status, 0) << support::describe(dos);
-  EXPECT_EQ(dos.out, "Loaded 1 user from users.csv into doda/Data/user/USER.DAT and "
-                     "doda/Data/user/NAME.DAT; the built-in new user's values (no USERLOAD.CFG).\n");
+  EXPECT_EQ(dos.out, "Loaded 1 user from users.csv into " + support::shown_path("doda/Data/user/USER.DAT") +
+                         " and " + support::shown_path("doda/Data/user/NAME.DAT") +
+                         "; the built-in new user's values (no USERLOAD.CFG).\n");
   EXPECT_EQ(support::list_dir(user_dir), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
 
   // The old files are replaced under their own spelling, and no temporary file stays.
@@ -594,8 +595,8 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
 
   const RunResult missing = dir.load({"users.csv", "nowhere"});
   EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_EQ(missing.err, "USERLOAD: cannot write nowhere/DATA/USER/: No such file or directory; "
-                         "nothing written, the old files are kept\n");
+  EXPECT_EQ(missing.err, "USERLOAD: cannot write " + support::shown_path("nowhere/DATA/USER/") +
+                             ": No such file or directory; nothing written, the old files are kept\n");
 }
 
 TEST(UserloadCommandLine, HelpAndUsageErrors) {
