@@ -1,7 +1,9 @@
-// BENCH: times every converter on a source of 9000 users against FLOOR, the system calls such a
-// run cannot do without. Program and floor run alternately, each with Enter piped in and its
-// output to a file; the table gives the median wall times, the median of the paired ratios and
-// the peak resident memory.
+// BENCH: times every converter on a source of 9000 users against FLOOR, the one-pass floor (read
+// each source once, write both outputs once, with the rename). Program and floor run alternately,
+// each with Enter piped in and its output to a file; the table gives the median wall times, the
+// median of the paired ratios (of wall time, and of processor time), the peak resident memory
+// and, where strace is installed, the
+// number of open calls of a run at 100 users and at 9000.
 //
 // Usage: BENCH [--program NAME] [--runs N] [--users N] [--keep]
 // --keep leaves the scratch directory with the sources and the last outputs for a closer look.
@@ -28,11 +30,13 @@ namespace {
 
 struct Timing {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system time
   long max_rss_kib = 0;
   bool ok = false;
 };
 
-// Runs `path args` in `dir` with "\r" on standard input and standard output to console.txt.
+// Runs `path args` in `dir` with "\r" on standard input, standard output to console.txt and
+// standard error (the notes some programs leave for the operator) to notes.txt.
 Timing run_in(const std::string& dir, const std::string& path, const std::vector<std::string>& args) {
   ::unlink((dir + "/USER.DAT").c_str());
   ::unlink((dir + "/NAME.DAT").c_str());
@@ -43,8 +47,10 @@ Timing run_in(const std::string& dir, const std::string& path, const std::vector
   if (child == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     const int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int notes = ::open("notes.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);  // standard error
     ::dup2(input[0], STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
+    ::dup2(notes, STDERR_FILENO);
     ::close(input[0]);
     ::close(input[1]);
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
@@ -64,6 +70,8 @@ Timing run_in(const std::string& dir, const std::string& path, const std::vector
   Timing timing;
   timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   timing.max_rss_kib = usage.ru_maxrss;
+  timing.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return timing;
 }
@@ -76,6 +84,45 @@ bool write_source_apart(const std::string& program, const std::string& dir, int 
   int status = 0;
   return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;
+}
+
+// The strace program on the PATH; "" when there is none.
+std::string find_strace() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(start, end - start) + "/strace";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// The open calls (open, openat, openat2, creat) of one run of `path` in `dir`, counted by strace;
+// -1 when the run failed.
+long count_opens(const std::string& strace, const std::string& dir, const std::string& path,
+                 const std::vector<std::string>& args) {
+  const std::string trace = dir + "/opens.trace";
+  std::vector<std::string> traced = {"-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o", trace,
+                                     path};
+  traced.insert(traced.end(), args.begin(), args.end());
+  if (!run_in(dir, strace, traced).ok) return -1;
+  std::FILE* file = std::fopen(trace.c_str(), "r");
+  if (file == nullptr) return -1;
+  long opens = 0;
+  char line[4096];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    const std::string text = line;
+    if (text.find("open") != std::string::npos || text.find("creat(") != std::string::npos) {
+      if (text.find("resumed>") == std::string::npos && text.find("+++") == std::string::npos) ++opens;
+    }
+  }
+  std::fclose(file);
+  ::unlink(trace.c_str());
+  return opens;
 }
 
 double median(std::vector<double> values) {
@@ -122,29 +169,38 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%d users, %d runs each, program and floor alternately\n\n", users, runs);
-  std::printf("%-8s  %12s  %12s  %12s  %14s  %14s\n", "Program", "median (s)", "floor (s)",
-              "ratio", "peak RSS (KiB)", "floor RSS (KiB)");
+  const std::string strace = find_strace();
+  constexpr int kFewUsers = 100;
+  std::printf("%d users, %d runs each, program and floor alternately; the floor reads each source once\n"
+              "and writes both outputs once, with the rename\n\n",
+              users, runs);
+  const std::string opens_heading = "opens @" + std::to_string(users);
+  std::printf("%-8s  %10s  %10s  %8s  %10s  %14s  %12s  %12s\n", "Program", "median (s)", "floor (s)",
+              "ratio", "CPU ratio", "peak RSS (KiB)", "opens @100", opens_heading.c_str());
   bool all_ran = true;
   bool any = false;
+  double worst_ratio = 0;
+  long worst_rss = 0;
+  bool opens_constant = true;
   for (const conv::ConverterDescriptor* converter : conv::converters::all_converters()) {
     const std::string program = converter->profile.program_name;
     if (!only.empty() && program != only) continue;
     any = true;
     const std::string dir = std::string(scratch) + "/" + program;
+    const std::string few_dir = dir + "-" + std::to_string(kFewUsers);
     ::mkdir(dir.c_str(), 0755);
-    if (!write_source_apart(program, dir, users)) {
+    ::mkdir(few_dir.c_str(), 0755);
+    if (!write_source_apart(program, dir, users) || !write_source_apart(program, few_dir, kFewUsers)) {
       std::printf("%-8s  no source builder\n", program.c_str());
       continue;
     }
-    const long record_size = converter->profile.record_size > 0 ? converter->profile.record_size : 1024;
     // The floor reads every source file the converter opens, under the name it has on disk.
-    std::vector<std::string> floor_args = {std::to_string(users), std::to_string(record_size)};
+    std::vector<std::string> floor_args = {std::to_string(users)};
     for (const char* name : converter->source_files) {
       floor_args.push_back(conv::resolve_host_path(dir + "/" + name));
     }
-    std::vector<double> program_times, floor_times, ratios;
-    long program_rss = 0, floor_rss = 0;
+    std::vector<double> program_times, floor_times, ratios, cpu_ratios;
+    long program_rss = 0;
     bool ok = true;
     for (int run = 0; run < runs && ok; ++run) {
       const Timing p = run_in(dir, bin + "/" + program, {});
@@ -153,17 +209,36 @@ int main(int argc, char** argv) {
       program_times.push_back(p.seconds);
       floor_times.push_back(f.seconds);
       ratios.push_back(p.seconds / f.seconds);
+      cpu_ratios.push_back(p.cpu_seconds / std::max(f.cpu_seconds, 1e-6));
       program_rss = std::max(program_rss, p.max_rss_kib);
-      floor_rss = std::max(floor_rss, f.max_rss_kib);
     }
     if (!ok) {
       std::printf("%-8s  a run failed (see %s/console.txt)\n", program.c_str(), dir.c_str());
       all_ran = false;
       continue;
     }
-    std::printf("%-8s  %12.3f  %12.3f  %12.3f  %14ld  %14ld\n", program.c_str(), median(program_times),
-                median(floor_times), median(ratios), program_rss, floor_rss);
+    std::string opens_few = "-", opens_many = "-";
+    if (!strace.empty()) {
+      const long few = count_opens(strace, few_dir, bin + "/" + program, {});
+      const long many = count_opens(strace, dir, bin + "/" + program, {});
+      opens_few = std::to_string(few);
+      opens_many = std::to_string(many);
+      opens_constant = opens_constant && few >= 0 && few == many;
+    }
+    const double ratio = median(ratios);
+    worst_ratio = std::max(worst_ratio, ratio);
+    worst_rss = std::max(worst_rss, program_rss);
+    std::printf("%-8s  %10.3f  %10.3f  %8.3f  %10.3f  %14ld  %12s  %12s\n", program.c_str(),
+                median(program_times), median(floor_times), ratio, median(cpu_ratios), program_rss,
+                opens_few.c_str(), opens_many.c_str());
     std::fflush(stdout);
+  }
+  if (any && all_ran) {
+    const std::string opens = strace.empty() ? "not counted (no strace)"
+                              : opens_constant ? "the same at 100 users and at " + std::to_string(users)
+                                               : "NOT the same at 100 users and at " + std::to_string(users);
+    std::printf("\nLargest ratio %.3f (bar 1.5), largest peak RSS %ld KiB (bar 4096), opens %s\n",
+                worst_ratio, worst_rss, opens.c_str());
   }
   if (!any) {
     std::fprintf(stderr, "BENCH: no converter named %s\n", only.c_str());

@@ -1,8 +1,8 @@
 // The command line from arbitrary bytes: the input, split at NUL bytes, is the argument list. The
-// output path is taken from it, turned into a host path and matched against a scratch directory
-// holding DODA/DATA/USER in other letter cases. A DOS output path is empty or ends in a backslash;
-// a matched path differs from the one asked for only in letter case (where it has no doubled
-// slashes to fold).
+// output directory is taken from it and matched against a scratch directory holding DODA/DATA/USER
+// in other letter cases. The output directory is empty or ends in DATA/USER/; a DOS argument's
+// host directory holds no backslash; a matched path differs from the one asked for only in letter
+// case (where it has no doubled slashes to fold).
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -32,10 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   (void)conv::is_usage_request(args);
   const std::string output_path = conv::output_path_from_args(args);
-  fuzz::check(output_path.empty() || output_path.back() == '\\', "output path without a backslash");
-  for (const std::string& path : {output_path, args.front()}) {
-    const std::string host = conv::dos_path_to_host(path);
-    fuzz::check(host.find('\\') == std::string::npos, "a backslash in the host path");
+  fuzz::check(output_path.empty() || output_path.ends_with("/DATA/USER/") || output_path == "DATA/USER/",
+              "output directory without DATA/USER/");
+  const std::string front = conv::directory_arg_to_host(args.front());
+  if (args.front().find('/') == std::string::npos) {
+    fuzz::check(front.find('\\') == std::string::npos, "a backslash in the host path");
+  }
+  for (const std::string& host : {output_path, front}) {
     for (const std::string& file : {host + "USER.DAT", host + "NAME.DAT", host}) {
       const std::string resolved = conv::resolve_host_path(file);
       if (file.find("//") == std::string::npos) {

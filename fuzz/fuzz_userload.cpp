@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convcore/user_dat.h"
+#include "convcore/user_record.h"
 #include "fuzz_support.h"
 #include "input_table.h"
 #include "load.h"
@@ -28,9 +29,13 @@ void load_and_check(const userload::ReadResult& read, bool cut) {
   if (!result.ok()) return;
   fuzz::check(result.users > 0 && result.users <= userload::kMaxUsers, "a load of no or too many users");
   fuzz::check(result.user_dat.size() == result.users * conv::kUserRecordSize, "USER.DAT of the wrong size");
-  fuzz::check(result.name_dat.size() == result.users * conv::kNameEntrySize, "NAME.DAT of the wrong size");
+  fuzz::check(result.names.size() == result.users, "not one name entry a record");
   conv::LoadedFile user_dat{"USER.DAT", true, "", result.user_dat};
-  conv::LoadedFile name_dat{"NAME.DAT", true, "", result.name_dat};
+  conv::LoadedFile name_dat{"NAME.DAT", true, "", {}};
+  for (const std::string& name : result.names) {
+    const auto entry = conv::name_entry(name);
+    name_dat.bytes.insert(name_dat.bytes.end(), entry.begin(), entry.end());
+  }
   const std::vector<conv::Problem> problems = conv::check_user_files(user_dat, name_dat);
   fuzz::check(problems.empty(), problems.empty() ? "" : "a loaded base has a fault: " + problems[0].text);
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds a release build and times every converter against the system-call floor on sources of
+# Builds a release build and times every converter against the one-pass floor on sources of
 # 9000 users (bench/). Arguments go to BENCH: --program NAME, --runs N, --users N, --keep.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCONV_BUILD_TESTS=OFF
-cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)" --target BENCH FLOOR $(ls converters | tr '[:lower:]' '[:upper:]')
+cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)"
 build-release/bin/BENCH "$@"

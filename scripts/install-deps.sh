@@ -4,8 +4,9 @@
 # and its tests need (scripts/build-windows.sh, scripts/test-windows.sh); with --deb what
 # scripts/test-deb.sh needs to read the installed manual page.
 set -euo pipefail
-# clang and its sanitizer and libFuzzer runtimes build the fuzz targets (scripts/fuzz.sh).
-packages=(cmake make g++ libgtest-dev nlohmann-json3-dev tzdata groff-base clang libclang-rt-14-dev)
+# clang and its sanitizer and libFuzzer runtimes build the fuzz targets (scripts/fuzz.sh); strace
+# counts the open calls of a run in the benchmark (scripts/bench.sh).
+packages=(cmake make g++ libgtest-dev nlohmann-json3-dev tzdata groff-base clang libclang-rt-14-dev strace)
 for option in "$@"; do
   case "$option" in
     --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine zip) ;;

@@ -17,5 +17,8 @@ target_compile_definitions(e2e_tests PRIVATE
 # The test that the dump's columns are the writer's layout table reads that table (kUserSlots).
 target_link_libraries(e2e_tests PRIVATE convcore)
 
+# The unit tests of the tools' column model (unit/user_columns_test.cpp).
+target_link_libraries(core_tests PRIVATE user_columns)
+
 # USERLOAD's end-to-end tests (e2e/userload_test.cpp) run USERLOAD, USERDUMP and converters.
 add_dependencies(e2e_tests USERLOAD)

@@ -1,6 +1,7 @@
 // LOSTARN: SearchLight 2.xx user file "USER.SL2" (a 157-byte header holding the record count,
 // then 256-byte records) to USER.DAT and NAME.DAT. Source passwords are not carried over: every
-// user gets a new one made from the user name and the telephone number.
+// user gets a new one made from the user name and the telephone number, but for the system
+// operator's record, which gets the sysop password setting.
 #include <cstdio>
 
 #include "convcore/converters.h"
@@ -29,6 +30,12 @@ const conv::ConverterProfile kProfile = [] {
   p.count_rule = conv::CountRule::header_count;
   p.count_offset = kCountOffset;
   p.sysop_reminder = true;
+  // Passwords made from name and telephone number are guessable: the account with full rights
+  // gets the sysop password setting instead.
+  p.sysop_password_from_setting = true;
+  p.made_up_password_rule =
+      "the first two characters of the user name in upper case, then the last four digits of the "
+      "telephone number (the two characters alone where the number has neither 7 nor 10 digits)";
   return p;
 }();
 

@@ -1,6 +1,7 @@
 // SOLVANK: Remote Access 2.xx user file "USERS.BBS" (1016-byte records) to USER.DAT and
 // NAME.DAT, under the main-and-transfer configuration layout. Source passwords are not taken:
-// every user gets a new one made from the name and the telephone number.
+// every user gets a new one made from the name and the telephone number, but for the system
+// operator's record, which gets the sysop password setting.
 #include <algorithm>
 
 #include "convcore/converters.h"
@@ -28,6 +29,13 @@ const conv::ConverterProfile kProfile = [] {
   p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.count_rule = conv::CountRule::by_length;
+  // Passwords made from name and telephone number are guessable: the account with full rights
+  // gets the sysop password setting instead, and the operator is reminded of it.
+  p.sysop_password_from_setting = true;
+  p.sysop_reminder = true;
+  p.made_up_password_rule =
+      "the first two letters of the name in upper case, then the last four digits of the "
+      "telephone number (the two letters alone where the number has neither 7 nor 10 digits)";
   return p;
 }();
 

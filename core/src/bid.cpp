@@ -16,8 +16,9 @@ namespace {
 constexpr int32_t kOneDay = 86400;
 constexpr int32_t kMostCalls = 1000000;  // more logons, uploads or downloads than any caller made
 
-// Three in four users read must have printable names for the records to read as users.
-bool enough_names(const BidEvidence& e) { return e.printable_names * 4 >= e.examined * 3; }
+// Three in four users read must have printable names, and three in four nothing against them,
+// for the records to read as users.
+bool three_in_four(int32_t part, int32_t whole) { return int64_t{part} * 4 >= int64_t{whole} * 3; }
 
 // A text of the record as a user's would read: no control characters (characters of the upper
 // half, such as accented letters, are fine).
@@ -28,15 +29,15 @@ bool clean_text(std::string_view text) {
   });
 }
 
-// The user reads as a person's: a printable name, and no control characters in the other texts.
-bool reads_as_user(const UserRecord& user, const std::string& name) {
-  if (!printable_name(name)) return false;
+// No text of the user holds a control character; texts that are the name itself are judged as
+// the name (printable_name).
+bool clean_texts(const UserRecord& user, const std::string& name) {
   for (const std::string* text :
        {&user.alias, &user.real_name, &user.note, &user.computer, &user.comment, &user.address,
         &user.location, &user.zipcode, &user.password, &user.phone, &user.birth_date}) {
-    if (!clean_text(*text)) return false;
+    if (*text != name && !clean_text(*text)) return false;
   }
-  return !user.handle || clean_text(*user.handle);
+  return !user.handle || *user.handle == name || clean_text(*user.handle);
 }
 
 bool in_future(int32_t time, int32_t now) {
@@ -113,12 +114,14 @@ BidEvidence examine(const ConverterDescriptor& converter, const BidRules& rules,
     reset_user_record(user, config);
     converter.ops.read_user(run, i, user);
     const std::string& name = profile.index_name == IndexName::alias ? user.alias : user.real_name;
-    if (reads_as_user(user, name)) ++e.printable_names;
+    const bool printable = printable_name(name);
+    if (printable) ++e.printable_names;
     const bool future = in_future(user.last_on, now) || in_future(user.first_on, now);
-    if (future || !values_in_range(user)) {
+    if (future || !values_in_range(user) || !clean_texts(user, name)) {
       ++e.against;
-    } else if (user.last_on != 0 || user.first_on != 0) {
-      ++e.dated;
+    } else {
+      if (user.last_on != 0 || user.first_on != 0) ++e.dated;
+      if (printable) ++e.readable;
     }
     if (e.has_own_field && printable_name(rules.own_field(user))) ++e.own_field_set;
   }
@@ -158,13 +161,16 @@ Bid score(const ConverterDescriptor& converter, const BidRules& rules, const Bid
                              " bytes, and its header gives no sound record layout");
     }
   }
-  if (!enough_names(e)) {
+  if (!three_in_four(e.printable_names, e.examined) || !three_in_four(e.examined - e.against, e.examined)) {
     cap = std::min(cap, kBidDamaged);
+  }
+  if (!three_in_four(e.printable_names, e.examined)) {
     add_reason(reason, std::to_string(percent(e.printable_names, e.examined)) + "% printable names");
   }
   if (e.against > 0) {
     add_reason(reason, std::to_string(percent(e.against, e.examined)) +
-                           "% with a date in the future or a level or counter out of range");
+                           "% with a date in the future, a level or counter out of range or a "
+                           "control character in a text");
   }
   for (const char* name : e.missing_files) add_reason(reason, std::string(name) + " is missing");
   if (e.has_own_field && e.own_field_set == 0 && rules.own_field_name != nullptr) {
@@ -222,7 +228,7 @@ Choice choose_format(std::span<const ConverterDescriptor* const> converters, int
     // its users, the rest of them are what is wrong.
     for (const RankedBid& ranked : choice.ranked) {
       const BidEvidence& e = ranked.bid.evidence;
-      if (e.length_agrees && e.printable_names * 2 > e.examined) choice.best.push_back(ranked.converter);
+      if (e.length_agrees && e.readable * 2 > e.examined) choice.best.push_back(ranked.converter);
     }
     if (choice.best.size() == 1) {
       choice.verdict = Verdict::damaged;
@@ -265,6 +271,9 @@ std::string fit_warning(const ConverterDescriptor& converter, const Choice& choi
       }
       break;
     case Verdict::damaged:
+      warning += std::string("finds ") + choice.best.front()->profile.program_name +
+                 " the only candidate, but its records look damaged";
+      break;
     case Verdict::none:
       warning += "finds no converter that fits them";
       break;

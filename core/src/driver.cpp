@@ -8,6 +8,7 @@
 #include "convcore/run_config.h"
 #include "convcore/run_output.h"
 #include "convcore/source_record.h"
+#include "convcore/sysop_password.h"
 #include "convcore/user_record.h"
 
 namespace conv {
@@ -37,6 +38,46 @@ bool reported(std::string_view file_name, WriteResult result) {
   return false;
 }
 
+// "\b\b\b\b%4.4ld" of a user number from 1, written out: printf for every user is a good part
+// of a run's time.
+std::string counter_text(int32_t number) {
+  char text[16] = "\b\b\b\b";
+  char digits[12];
+  std::size_t count = 0;
+  uint32_t value = static_cast<uint32_t>(number);
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count < 4) digits[count++] = '0';
+  for (std::size_t k = 0; k < count; ++k) text[4 + k] = digits[count - 1 - k];
+  return std::string(text, 4 + count);
+}
+
+// Why USER.DAT cannot be made in the output directory: the open error a record would meet, once,
+// and a line naming the directory as the file system spells it; empty when the directory is
+// writable.
+std::string output_directory_error(const std::string& output_path) {
+  const std::string directory = resolve_host_path(output_path);
+  const char* problem = nullptr;
+  switch (directory_state(directory)) {
+    case DirectoryState::writable:
+      return {};
+    case DirectoryState::missing:
+      problem = "does not exist";
+      break;
+    case DirectoryState::not_a_directory:
+      problem = "is not a directory";
+      break;
+    case DirectoryState::not_writable:
+      problem = "is not writable";
+      break;
+  }
+  const std::string subject =
+      directory.empty() ? std::string("The current directory") : "The output directory " + directory;
+  return "\r\nERROR: Opening USER.DAT file.\r\n" + subject + " " + problem + ".";
+}
+
 int finish(int status) {
   console_end_line_at_terminal();
   console_flush();
@@ -46,7 +87,7 @@ int finish(int status) {
 }  // namespace
 
 bool is_usage_request(std::span<const std::string> args) {
-  return !args.empty() && args[0] == "/?";
+  return !args.empty() && (args[0] == "/?" || args[0] == "-h" || args[0] == "--help");
 }
 
 std::string usage_text(const ConverterProfile& profile) {
@@ -54,15 +95,23 @@ std::string usage_text(const ConverterProfile& profile) {
   return std::string("\r\n") + title + "\r\n" + "\r\nUsage: " + profile.program_name +
          " [DODA Path]\r\n" +
          "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-         "    (default=current path)\r\n";
+         "    (default=current path)\r\n" +
+         // What the operator needs beyond the usage line: the path forms and the .CFG file.
+         "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
+         "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
+         "DATA\\USER directory.\r\n" +
+         "\r\n" + profile.program_name +
+         ".CFG in the current directory holds the import rules, one value a line:\r\n"
+         "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
+         "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
 }
 
 std::string output_path_from_args(std::span<const std::string> args) {
   std::string output_path;
   for (const std::string& arg : args) {
-    if (arg.find('/') != std::string::npos) continue;
-    const bool ends_in_backslash = !arg.empty() && arg.back() == '\\';
-    output_path = arg + (ends_in_backslash ? "DATA\\USER\\" : "\\DATA\\USER\\");
+    std::string directory = directory_arg_to_host(arg);
+    if (directory.empty() || !is_host_separator(directory.back())) directory += kHostSeparator;
+    output_path = directory + "DATA" + kHostSeparator + "USER" + kHostSeparator;
   }
   return output_path;
 }
@@ -116,6 +165,27 @@ std::string summary_line(const ConverterProfile& profile, int32_t skipped) {
   return format_long(profile.summary_text, skipped);
 }
 
+std::string made_up_password_note(const ConverterProfile& profile, int32_t taken,
+                                  bool sysop_password_set) {
+  const std::string program = std::string(profile.program_name) + ": ";
+  // The first record taken is the system operator's, whose password the rule does not make.
+  const bool sysop_apart = profile.sysop_password_from_setting && taken > 0;
+  const int32_t users = sysop_apart ? taken - 1 : taken;
+  std::string note = program + std::to_string(users) + (users == 1 ? " user" : " users") +
+                     " received a made-up password: " + profile.made_up_password_rule + ".\n" +
+                     program +
+                     "Anyone who knows a user's name and telephone number can guess it: tell each "
+                     "user, and ask them to change it at the first logon.\n";
+  if (sysop_apart) {
+    note += program + "The system operator's account (record 0) has " +
+            (sysop_password_set ? std::string("the password of ") + kSysopPasswordVariable
+                                : std::string("a random password of 8 letters and digits (") +
+                                      kSysopPasswordVariable + " is not set)") +
+            "; it is shown nowhere: set your own in the Raradedede user editor.\n";
+  }
+  return note;
+}
+
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
                   const char* const* argv, const FitCheck& fit_check) {
   const int32_t now = clock_now();
@@ -126,6 +196,13 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     return finish(kExitOk);
   }
   const std::string output_path = output_path_from_args(args);
+  // Checked before anything else, so that a missing or read-only output directory stops the
+  // run before the confirmation, with nothing deleted, instead of failing record by record.
+  const std::string output_error = output_directory_error(output_path);
+  if (!output_error.empty()) {
+    console_write(output_error);
+    return finish(kExitError);
+  }
 
   const std::optional<RunConfig> loaded = load_run_config(profile);
   if (!loaded) {
@@ -150,11 +227,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   // keeps the console text as it is.
   if (fit_check) {
     const std::string warning = fit_check();
-    if (!warning.empty()) {
-      console_flush();
-      std::fputs(warning.c_str(), stderr);
-      std::fflush(stderr);
-    }
+    if (!warning.empty()) error_write(warning);
   }
   show_defaults(profile, config);
   switch (wait_for_confirmation()) {
@@ -180,7 +253,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
 
   // The old output stays as it is until the new files take its place at the end of the run.
   RunOutput output;
-  start_output(output, dos_path_to_host(output_path), !profile.deletes_old_output);
+  start_output(output, output_path, !profile.deletes_old_output);
 
   clear_screen();
   console_write(std::string("\r\n") + profile.title + "\r\n\r\n");
@@ -189,9 +262,10 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
 
   bool all_written = true;
   int32_t skipped = 0;
+  int32_t taken = 0;
   UserRecord record;
   for (int32_t i = 0; i < *count; ++i) {
-    console_write(format_long("\b\b\b\b%4.4ld", static_cast<long>(i) + 1));
+    console_write(counter_text(i + 1));
     console_flush_if_terminal();
     reset_user_record(record, config);
     ops.read_user(run, i, record);
@@ -202,6 +276,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
       continue;
     }
     const int32_t index = i - skipped;
+    ++taken;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
     const bool user_ok = reported(
@@ -218,7 +293,11 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   console_write("\r\n\r\nProgram Complete!");
   if (output_path.empty()) console_write(kCopyHint);
   if (profile.sysop_reminder) console_write(kSysopReminder);
-  return finish(all_written ? kExitOk : kExitIncomplete);
+  const int status = finish(all_written ? kExitOk : kExitIncomplete);
+  if (profile.made_up_password_rule != nullptr && taken > 0) {
+    error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
+  }
+  return status;
 }
 
 }  // namespace conv

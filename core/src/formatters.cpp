@@ -78,6 +78,12 @@ struct DayDecoder {
 // 32-bit signed arithmetic as the stored day counts were decoded, wrapping instead of overflowing.
 int32_t wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
+// printf's "%02d": at least two digits, a minus sign counting toward the two.
+void append_two_digits(std::string& text, int32_t value) {
+  if (value >= 0 && value <= 9) text += '0';
+  text += std::to_string(value);
+}
+
 std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
   if (day_number == decoder.empty_a || day_number == decoder.empty_b) return "00/00/00";
   int32_t n = wrap32(int64_t{day_number} + decoder.pre_offset);
@@ -96,9 +102,12 @@ std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
       break;
     }
   }
-  char text[48];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", m + 1, static_cast<int>(wrap32(int64_t{n} - table[m])),
-                static_cast<int>(wrap32(int64_t{y} + decoder.year_offset)));
+  std::string text;
+  append_two_digits(text, m + 1);
+  text += '/';
+  append_two_digits(text, wrap32(int64_t{n} - table[m]));
+  text += '/';
+  append_two_digits(text, wrap32(int64_t{y} + decoder.year_offset));
   return text;
 }
 
@@ -203,7 +212,9 @@ void capitalize_name(std::string& text) {
   bool start = true;
   for (char& c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) c = static_cast<char>(start ? std::toupper(byte) : std::tolower(byte));
+    // The C locale's toupper and tolower, written out: they change only ASCII letters.
+    if (start && byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 'a' + 'A');
+    if (!start && byte >= 'A' && byte <= 'Z') c = static_cast<char>(byte - 'A' + 'a');
     start = byte == ' ' || (byte >= '\t' && byte <= '\r');
   }
 }

@@ -4,6 +4,7 @@
 #include "convcore/platform.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -44,8 +45,55 @@ void console_flush_if_terminal() {
   if (host::stdout_is_terminal()) console_flush();
 }
 
+void error_write(std::string_view text) {
+  console_flush();
+  host::write_stderr(text.data(), text.size());
+}
+
 void console_end_line_at_terminal() {
   if (host::stdout_is_terminal() && g_console_last != '\n') console_write("\r\n");
+}
+
+std::string directory_arg_to_host(std::string_view arg) {
+  if (arg.find('/') != std::string_view::npos) return std::string(arg);
+  return dos_path_to_host(arg);
+}
+
+std::time_t local_to_time(std::tm& local) {
+  // mktime is the costliest step of reading a user, and the dates of a user base repeat: the
+  // results of recent conversions are kept, keyed by the fields mktime reads.
+  struct Converted {
+    std::tm given;
+    std::tm normalised;
+    std::time_t time;
+    bool used;
+  };
+  static Converted recent[64];
+  // Kept for one setting of the zone only (tests change TZ within a process).
+  static std::string zone_of_recent;
+  const char* zone = std::getenv("TZ");
+  if (zone == nullptr) zone = "";
+  if (zone_of_recent != zone) {
+    zone_of_recent = zone;
+    for (Converted& entry : recent) entry.used = false;
+  }
+  auto same_input = [](const std::tm& a, const std::tm& b) {
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour &&
+           a.tm_mday == b.tm_mday && a.tm_mon == b.tm_mon && a.tm_year == b.tm_year &&
+           a.tm_isdst == b.tm_isdst;
+  };
+  const uint32_t key = static_cast<uint32_t>(local.tm_year) * 373u + static_cast<uint32_t>(local.tm_mon) * 31u +
+                       static_cast<uint32_t>(local.tm_mday) + static_cast<uint32_t>(local.tm_hour) * 7u +
+                       static_cast<uint32_t>(local.tm_min) * 11u + static_cast<uint32_t>(local.tm_sec) * 13u;
+  Converted& slot = recent[key % 64];
+  if (slot.used && same_input(slot.given, local)) {
+    local = slot.normalised;
+    return slot.time;
+  }
+  const std::tm given = local;
+  const std::time_t time = host::local_to_time(local);
+  slot = Converted{given, local, time, true};
+  return time;
 }
 
 int32_t clock_now() {

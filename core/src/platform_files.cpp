@@ -166,6 +166,17 @@ std::string directory_of(const std::string& host_path) {
 
 uint64_t files_opened() { return g_files_opened.load(); }
 
+DirectoryState directory_state(const std::string& host_directory) {
+  const char* path = host_directory.empty() ? "." : host_directory.c_str();
+  struct stat info;
+  if (::stat(path, &info) != 0) {
+    return errno == ENOTDIR ? DirectoryState::not_a_directory : DirectoryState::missing;
+  }
+  if (!S_ISDIR(info.st_mode)) return DirectoryState::not_a_directory;
+  // Creating and replacing files needs write and search permission on the directory.
+  return ::access(path, W_OK | X_OK) == 0 ? DirectoryState::writable : DirectoryState::not_writable;
+}
+
 }  // namespace conv
 
 #endif  // !_WIN32

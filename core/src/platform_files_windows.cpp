@@ -5,14 +5,10 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "convcore/file_replace.h"
 #include "convcore/platform.h"
 
 namespace conv {
@@ -48,24 +44,6 @@ OVERLAPPED at_offset(uint64_t offset) {
 }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// The C runtime's text for the errors a replacement meets, so that messages read as on POSIX
-// hosts ("No such file or directory"); Windows' own text for the rest.
-std::string error_text(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return std::strerror(EACCES);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return std::strerror(ENOSPC);
-    default:
-      return std::system_category().message(static_cast<int>(error));
-  }
-}
 
 }  // namespace
 
@@ -214,35 +192,32 @@ std::string directory_of(const std::string& host_path) {
 
 uint64_t files_opened() { return g_files_opened.load(); }
 
-// Each file's new contents go to a temporary file beside it, are flushed and then moved over it;
-// a failure before the moves removes the temporary files and replaces nothing.
-std::string replace_files(const std::vector<FileContents>& files) {
-  std::vector<std::string> temporaries;
-  const auto fail = [&](const std::string& what, DWORD error) {
-    for (const std::string& temporary : temporaries) remove_file(temporary);
-    return what + ": " + error_text(error);
-  };
-  for (const FileContents& file : files) {
-    const std::string directory = directory_of(file.host_path);
-    const std::string name = file.host_path.substr(directory.size());
-    std::string temporary;
-    FileHandle out = create_temp_file(directory, name + ".new-", temporary);
-    if (!out.is_open()) return fail("cannot write " + (directory.empty() ? ".\\" : directory), GetLastError());
-    temporaries.push_back(temporary);
-    bool ok = write_bytes(out, file.bytes) && sync_file(out);
-    const DWORD error = GetLastError();
-    ok = close_file(out) && ok;
-    if (!ok) return fail("cannot write " + file.host_path, error != 0 ? error : ERROR_WRITE_FAULT);
-  }
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    if (!replace_file(temporaries[k], files[k].host_path)) {
-      const DWORD error = GetLastError();
-      // The files moved so far are replaced; the rest keep their old contents.
-      temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<std::ptrdiff_t>(k));
-      return fail("cannot replace " + files[k].host_path, error);
+DirectoryState directory_state(const std::string& host_directory) {
+  const std::string path = host_directory.empty() ? std::string(".") : host_directory;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // A file where a directory of the path should be makes it no directory (POSIX: ENOTDIR).
+    std::string prefix = path;
+    while (!prefix.empty() && is_separator(prefix.back())) prefix.pop_back();
+    for (std::size_t cut = prefix.find_last_of("\\/"); cut != std::string::npos && cut > 0;
+         cut = prefix.find_last_of("\\/")) {
+      prefix.resize(cut);
+      const DWORD above = GetFileAttributesA(prefix.c_str());
+      if (above != INVALID_FILE_ATTRIBUTES) {
+        return (above & FILE_ATTRIBUTE_DIRECTORY) == 0 ? DirectoryState::not_a_directory
+                                                       : DirectoryState::missing;
+      }
     }
+    return DirectoryState::missing;
   }
-  return {};
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DirectoryState::not_a_directory;
+  // Windows tells whether files can be made in a directory only by making one.
+  std::string probe_path;
+  FileHandle probe = create_temp_file(directory_of(path + "\\x"), "~write-test.", probe_path);
+  if (!probe.is_open()) return DirectoryState::not_writable;
+  close_file(probe);
+  remove_file(probe_path);
+  return DirectoryState::writable;
 }
 
 }  // namespace conv

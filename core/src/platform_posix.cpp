@@ -78,9 +78,9 @@ bool stdout_is_terminal() {
   return terminal;
 }
 
-void write_stdout(const char* data, std::size_t size) {
+void write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, data, size);
+    ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
@@ -88,6 +88,22 @@ void write_stdout(const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+}
+
+void write_stdout(const char* data, std::size_t size) { write_all(STDOUT_FILENO, data, size); }
+
+void write_stderr(const char* data, std::size_t size) { write_all(STDERR_FILENO, data, size); }
+
+std::time_t local_to_time(std::tm& local) {
+  // Naming the system zone file explicitly means the same zone, and lets the C library see that
+  // the setting is unchanged from one call to the next.
+  static const bool pinned = [] {
+    if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+    ::tzset();
+    return true;
+  }();
+  (void)pinned;
+  return std::mktime(&local);
 }
 
 }  // namespace host
@@ -166,18 +182,6 @@ std::string resolve_host_path(std::string_view host_path) {
     pos = slash + 1;
   }
   return resolved;
-}
-
-std::time_t local_to_time(std::tm& local) {
-  // Naming the system zone file explicitly means the same zone, and lets the C library see that
-  // the setting is unchanged from one call to the next.
-  static const bool pinned = [] {
-    if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
-    ::tzset();
-    return true;
-  }();
-  (void)pinned;
-  return std::mktime(&local);
 }
 
 bool time_to_local(std::time_t time, std::tm& local) { return localtime_r(&time, &local) != nullptr; }

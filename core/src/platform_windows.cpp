@@ -171,14 +171,44 @@ namespace host {
 
 bool stdout_is_terminal() { return console_output().is_console; }
 
-void write_stdout(const char* data, std::size_t size) {
+void write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-    const int n = _write(1, data, chunk);
+    const int n = _write(fd, data, chunk);
     if (n <= 0) return;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+}
+
+void write_stdout(const char* data, std::size_t size) { write_all(1, data, size); }
+
+void write_stderr(const char* data, std::size_t size) { write_all(2, data, size); }
+
+// The C runtime's zone: TZ in its form "EST5EDT" (name, hours west of UTC, the name of the
+// daylight-saving time, which then follows the US rule), or the zone of Windows' settings when
+// TZ is unset. A TZ the C runtime cannot read ("America/New_York", ":/etc/localtime") would
+// silently count as UTC; it is dropped for the zone of Windows' settings (which Wine takes from
+// that same TZ). Its mktime converts times from 1970 to 3000 only; an earlier date is converted
+// 400 years later, where the calendar and with it the zone's yearly rule repeat exactly, and
+// moved back, so that dates from 1800 on convert as on POSIX hosts.
+std::time_t local_to_time(std::tm& local) {
+  static const bool zone_read = [] {
+    const char* zone = std::getenv("TZ");
+    if (zone != nullptr && (zone[0] == ':' || std::strchr(zone, '/') != nullptr)) {
+      _putenv_s("TZ", "");
+    }
+    _tzset();
+    return true;
+  }();
+  (void)zone_read;
+  constexpr int kRepeatYears = 400;
+  constexpr std::time_t kRepeatSeconds = std::time_t{146097} * 86400;
+  if (local.tm_year > 70) return std::mktime(&local);
+  local.tm_year += kRepeatYears;
+  const std::time_t later = std::mktime(&local);
+  local.tm_year -= kRepeatYears;
+  return later == -1 ? -1 : later - kRepeatSeconds;
 }
 
 }  // namespace host
@@ -224,32 +254,6 @@ std::string resolve_host_path(std::string_view host_path) {
     pos = end;
   }
   return resolved;
-}
-
-// The C runtime's zone: TZ in its form "EST5EDT" (name, hours west of UTC, the name of the
-// daylight-saving time, which then follows the US rule), or the zone of Windows' settings when
-// TZ is unset. A TZ the C runtime cannot read ("America/New_York", ":/etc/localtime") would
-// silently count as UTC; it is dropped for the zone of Windows' settings (which Wine takes from
-// that same TZ). Its mktime converts times from 1970 to 3000 only; an earlier date is converted
-// 400 years later, where the calendar and with it the zone's yearly rule repeat exactly, and
-// moved back, so that dates from 1800 on convert as on POSIX hosts.
-std::time_t local_to_time(std::tm& local) {
-  static const bool zone_read = [] {
-    const char* zone = std::getenv("TZ");
-    if (zone != nullptr && (zone[0] == ':' || std::strchr(zone, '/') != nullptr)) {
-      _putenv_s("TZ", "");
-    }
-    _tzset();
-    return true;
-  }();
-  (void)zone_read;
-  constexpr int kRepeatYears = 400;
-  constexpr std::time_t kRepeatSeconds = std::time_t{146097} * 86400;
-  if (local.tm_year > 70) return std::mktime(&local);
-  local.tm_year += kRepeatYears;
-  const std::time_t later = std::mktime(&local);
-  local.tm_year -= kRepeatYears;
-  return later == -1 ? -1 : later - kRepeatSeconds;
 }
 
 // The C runtime's localtime converts times from 1970 on only: an earlier time is converted 400

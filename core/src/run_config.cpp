@@ -34,8 +34,9 @@ std::string level_line(const char* label, int16_t level, const char* wording) {
 
 void trim_text(std::string& text) {
   const std::size_t tab = text.find('\t');
-  if (tab != std::string::npos) text.erase(tab);
-  while (!text.empty() && static_cast<int8_t>(text.back()) <= 32) text.pop_back();
+  std::size_t end = tab == std::string::npos ? text.size() : tab;
+  while (end > 0 && static_cast<int8_t>(text[end - 1]) <= 32) --end;
+  text.resize(end);
 }
 
 std::string trimmed(std::string text) {

@@ -31,8 +31,8 @@ SourceFile& source_file(SourceFiles& files, std::string_view dos_name) {
 // within the window are served from it; others move the window to `offset` first. A record
 // larger than the window is read directly.
 void read_record_at(SourceFile& file, uint64_t offset, std::size_t length, SourceRecord& record) {
-  record.bytes.assign(length, 0);
   if (length > kSourceWindowSize) {
+    record.bytes.assign(length, 0);
     read_at(file.handle, offset, record.bytes);
     return;
   }
@@ -51,7 +51,9 @@ void read_record_at(SourceFile& file, uint64_t offset, std::size_t length, Sourc
   const std::size_t available =
       from >= file.window.size() ? 0 : static_cast<std::size_t>(file.window.size() - from);
   const std::size_t copied = length < available ? length : available;
-  std::copy_n(file.window.begin() + static_cast<std::ptrdiff_t>(from), copied, record.bytes.begin());
+  const auto start = file.window.begin() + static_cast<std::ptrdiff_t>(from);
+  record.bytes.assign(start, start + static_cast<std::ptrdiff_t>(copied));
+  record.bytes.resize(length, 0);  // what the file does not hold reads as zero
 }
 
 // Byte k after `offset`; zero where the record holds none, also for offsets near the top of
@@ -108,13 +110,13 @@ int64_t source_file_length(SourceFiles& files, std::string_view dos_name) {
 }
 
 std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
-  std::string text;
-  for (std::size_t k = 0; k < width; ++k) {
-    const uint8_t byte = byte_at(record, offset, k);
-    if (byte == 0) break;
-    text += static_cast<char>(byte);
-  }
-  return text;
+  const std::size_t size = record.bytes.size();
+  if (offset >= size) return {};
+  const std::size_t room = width < size - offset ? width : size - offset;
+  const uint8_t* start = record.bytes.data() + offset;
+  const void* nul = std::memchr(start, 0, room);
+  const std::size_t length = nul == nullptr ? room : static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - start);
+  return std::string(reinterpret_cast<const char*>(start), length);
 }
 
 std::string pascal_text(const SourceRecord& record, std::size_t offset, std::size_t capacity) {

@@ -52,10 +52,14 @@ std::string random_sysop_password() {
   return password;
 }
 
+bool sysop_password_is_set() {
+  const char* setting = std::getenv(kSysopPasswordVariable);
+  return setting != nullptr && setting[0] != '\0';
+}
+
 const std::string& initial_sysop_password() {
   static const std::string password = [] {
-    const char* setting = std::getenv(kSysopPasswordVariable);
-    if (setting != nullptr && setting[0] != '\0') return sysop_password_from_setting(setting);
+    if (sysop_password_is_set()) return sysop_password_from_setting(std::getenv(kSysopPasswordVariable));
     return random_sysop_password();
   }();
   return password;

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "convcore/platform.h"
 
 namespace conv {
 
@@ -98,7 +98,8 @@ void check_number_slot(Slot slot, const SlotLayout& layout, std::string_view tex
   } else if (is_flag_set_slot(slot) && *value > int64_t{kAllFlags}) {
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(*value));
-    out.push_back({where + "flag set " + buffer + " has bits beyond the letter Z (3ffffff is A to Z)"});
+    out.push_back(
+        {where + "flag set " + buffer + " has bits beyond the letter Z (3ffffff is A to Z)"});
   }
 }
 
@@ -111,18 +112,20 @@ void check_name_entries(const LoadedFile& user_dat, const LoadedFile& name_dat,
   for (std::size_t n = 0; n < entries; ++n) {
     const std::size_t start = n * kNameEntrySize;
     const std::span<const uint8_t> entry = entry_bytes(name_dat.bytes, n);
-    const std::string where = "NAME.DAT entry " + to_text(n) + " (file byte " + to_text(start) + "): ";
+    const std::string where =
+        "NAME.DAT entry " + to_text(n) + " (file byte " + to_text(start) + "): ";
     const SlotContent content = slot_content(entry, name_layout);
     if (content.byte_after_fill) {
       const std::size_t at = *content.byte_after_fill;
       out.push_back({where + "byte " + byte_text(entry[at]) + " at position " + to_text(at) +
-                     " after the ETX fill, which starts at position " + to_text(content.text.size())});
+                     " after the ETX fill, which starts at position " +
+                     to_text(content.text.size())});
     }
     const uint8_t a = entry[kNameWidth];
     const uint8_t b = entry[kNameWidth + 1];
     if (a != '\r' || b != '\n') {
-      out.push_back({where + "missing CR LF at offset 25 (found " + byte_text(a) + " " +
-                     byte_text(b) + ")"});
+      out.push_back(
+          {where + "missing CR LF at offset 25 (found " + byte_text(a) + " " + byte_text(b) + ")"});
     }
     if (n >= records) continue;
     const std::span<const uint8_t> image = record_image(user_dat.bytes, n);
@@ -141,8 +144,9 @@ void check_name_entries(const LoadedFile& user_dat, const LoadedFile& name_dat,
       return std::equal(entry.begin(), entry.begin() + kNameWidth, expected.begin());
     };
     if (!same_name(alias) && !same_name(real_name)) {
-      out.push_back({where + "name " + quoted_text(entry_name(name_dat.bytes, n)) + " differs from record " +
-                     to_text(n) + "'s alias " + quoted_text(alias) + " and real name " + quoted_text(real_name)});
+      out.push_back({where + "name " + quoted_text(entry_name(name_dat.bytes, n)) +
+                     " differs from record " + to_text(n) + "'s alias " + quoted_text(alias) +
+                     " and real name " + quoted_text(real_name)});
     }
   }
 }
@@ -288,27 +292,34 @@ std::string entry_name(std::span<const uint8_t> name_dat, std::size_t n) {
 LoadedFile load_file(const std::string& host_path) {
   LoadedFile file;
   file.host_path = host_path;
-  std::error_code ec;
-  if (std::filesystem::is_directory(host_path, ec)) {
-    file.error = "it is a directory";
-    return file;
-  }
+  // The platform's file calls leave the host's reason for a failure in errno, as the C
+  // library's do.
   errno = 0;
-  std::FILE* stream = std::fopen(host_path.c_str(), "rb");
-  if (stream == nullptr) {
+  FileHandle handle = open_read_only(host_path);
+  if (!handle.is_open()) {
     file.error = std::strerror(errno != 0 ? errno : ENOENT);
     return file;
   }
-  uint8_t buffer[1 << 16];
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, stream);
-    file.bytes.insert(file.bytes.end(), buffer, buffer + n);
-    if (n < sizeof buffer) break;
+  if (is_directory(handle)) {
+    file.error = "it is a directory";
+    close_file(handle);
+    return file;
   }
-  const bool failed = std::ferror(stream) != 0;
+  const int64_t size = file_size(handle);
+  // Read to the end, however long the file said it was; a read that ends before the length the
+  // file had is a read error.
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  for (;;) {
+    const std::size_t have = file.bytes.size();
+    file.bytes.resize(have + kChunk);
+    errno = 0;
+    const std::size_t n = read_at(handle, have, std::span<uint8_t>(file.bytes).subspan(have));
+    file.bytes.resize(have + n);
+    if (n < kChunk) break;
+  }
   const int read_error = errno;
-  std::fclose(stream);
-  if (failed) {
+  close_file(handle);
+  if (size < 0 || file.bytes.size() < static_cast<uint64_t>(size)) {
     file.error = std::strerror(read_error != 0 ? read_error : EIO);
     file.bytes.clear();
     return file;
@@ -319,7 +330,8 @@ LoadedFile load_file(const std::string& host_path) {
 
 // ---------------------------------------------------------------- the check
 
-void check_user_record(std::span<const uint8_t> image, std::size_t record, std::vector<Problem>& out) {
+void check_user_record(std::span<const uint8_t> image, std::size_t record,
+                       std::vector<Problem>& out) {
   if (all_zero(image)) {
     out.push_back({"USER.DAT record " + to_text(record) +
                    ": all 834 bytes are zero; the record was never written (a gap left by a "
@@ -350,7 +362,8 @@ void check_user_record(std::span<const uint8_t> image, std::size_t record, std::
       const std::string shown = slot == Slot::password ? std::string("(not shown, a password)")
                                                        : byte_text(image[layout.offset + at]);
       out.push_back({where + "byte " + shown + " at position " + to_text(at) +
-                     " after the ETX fill, which starts at position " + to_text(content.text.size())});
+                     " after the ETX fill, which starts at position " +
+                     to_text(content.text.size())});
     }
     if (is_number_kind(layout.kind)) {
       check_number_slot(slot, layout, content.text, where, flags3_empty, out);
@@ -365,7 +378,9 @@ std::vector<Problem> check_user_files(const LoadedFile& user_dat, const LoadedFi
   } else {
     const std::size_t records = whole_records(user_dat.bytes);
     const std::size_t rest = user_dat.bytes.size() % kUserRecordSize;
-    for (std::size_t r = 0; r < records; ++r) check_user_record(record_image(user_dat.bytes, r), r, out);
+    for (std::size_t r = 0; r < records; ++r) {
+      check_user_record(record_image(user_dat.bytes, r), r, out);
+    }
     if (rest != 0) {
       out.push_back({"USER.DAT record " + to_text(records) + " (file byte " +
                      to_text(records * kUserRecordSize) + "): short record, " + to_text(rest) +
@@ -379,8 +394,9 @@ std::vector<Problem> check_user_files(const LoadedFile& user_dat, const LoadedFi
     const std::size_t rest = name_dat.bytes.size() % kNameEntrySize;
     if (rest != 0) {
       out.push_back({"NAME.DAT: the file is " + to_text(name_dat.bytes.size()) +
-                     " bytes long, not a multiple of 27 (entry " + to_text(whole_entries(name_dat.bytes)) +
-                     " is short, " + to_text(rest) + " of 27 bytes)"});
+                     " bytes long, not a multiple of 27 (entry " +
+                     to_text(whole_entries(name_dat.bytes)) + " is short, " + to_text(rest) +
+                     " of 27 bytes)"});
     }
   }
   if (user_dat.loaded && name_dat.loaded) {

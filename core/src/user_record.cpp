@@ -1,10 +1,13 @@
 #include "convcore/user_record.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "convcore/platform.h"
 #include "convcore/profile.h"
+#include "convcore/sysop_password.h"
 
 namespace conv {
 
@@ -24,14 +27,33 @@ void put(UserImage& image, Slot slot, std::string_view text) {
   put_fixed(image, layout.offset, layout.width, text);
 }
 
-void put_dec(UserImage& image, Slot slot, int64_t value) { put(image, slot, std::to_string(value)); }
+// The digits of a number (never an ETX), cut to the slot and filled with ETX: put without the
+// search for an ETX, as every record holds some thirty numbers.
+void put_digits(UserImage& image, Slot slot, const char* digits, std::size_t length) {
+  const SlotLayout& layout = slot_layout(slot);
+  const std::size_t copied = length < layout.width ? length : layout.width;
+  std::memcpy(image.data() + layout.offset, digits, copied);
+  std::memset(image.data() + layout.offset + copied, kFill, layout.width - copied);
+}
 
-void put_udec(UserImage& image, Slot slot, uint32_t value) { put(image, slot, std::to_string(value)); }
+// Decimal, with a leading "-" when negative.
+void put_dec(UserImage& image, Slot slot, int64_t value) {
+  char text[24];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  put_digits(image, slot, text, static_cast<std::size_t>(end.ptr - text));
+}
 
+void put_udec(UserImage& image, Slot slot, uint32_t value) { put_dec(image, slot, value); }
+
+// Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x").
 void put_hex(UserImage& image, Slot slot, uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
-  put(image, slot, text);
+  char text[8];
+  std::size_t start = sizeof text;
+  do {
+    text[--start] = "0123456789abcdef"[value & 0xf];
+    value >>= 4;
+  } while (value != 0);
+  put_digits(image, slot, text + start, sizeof text - start);
 }
 
 // The level slot of every record but the first.
@@ -127,7 +149,9 @@ const std::array<SlotLayout, kSlotCount> kUserSlots = {{
 }};
 
 void reset_user_record(UserRecord& record, const RunConfig& config) {
-  record = UserRecord{};
+  // Assigned from a kept empty record, the texts keep their room for the next user's.
+  static const UserRecord kEmpty{};
+  record = kEmpty;
   record.flags1 = config.flag_set1;
   record.flags2 = config.flag_set2;
   record.flags3 = config.flag_set3;
@@ -148,12 +172,11 @@ void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, st
   // A text ends at its first ETX: the format marks a text's end with its ETX fill, so nothing
   // after one can be read back as part of the text, and bytes after the fill would make the slot
   // unsound.
-  std::size_t copied = 0;
-  while (copied < width && copied < text.size() && static_cast<uint8_t>(text[copied]) != kFill) {
-    ++copied;
-  }
-  for (std::size_t k = 0; k < copied; ++k) buf[offset + k] = static_cast<uint8_t>(text[k]);
-  for (std::size_t k = copied; k < width; ++k) buf[offset + k] = kFill;
+  std::size_t copied = text.size() < width ? text.size() : width;
+  copied = static_cast<std::size_t>(std::find(text.begin(), text.begin() + copied, static_cast<char>(kFill)) -
+                                    text.begin());
+  if (copied > 0) std::memcpy(buf.data() + offset, text.data(), copied);
+  std::memset(buf.data() + offset + copied, kFill, width - copied);
 }
 
 std::string slot_text(std::span<const uint8_t> image, Slot slot) {
@@ -168,15 +191,47 @@ std::string slot_text(std::span<const uint8_t> image, Slot slot) {
   return text;
 }
 
+namespace {
+
+// The line ends and the slots that hold the same in every record, made once: a record's image
+// starts as a copy of it.
+const UserImage& record_template() {
+  static const UserImage image = [] {
+    UserImage image{};
+    for (const SlotLayout& layout : kUserSlots) {
+      if (layout.kind == SlotKind::line_end) {
+        image[layout.offset] = '\r';
+        image[layout.offset + 1] = '\n';
+      }
+    }
+    put(image, Slot::netmail, "");
+    put(image, Slot::modem, "");
+    for (int k = 0; k < 10; ++k) {
+      put_dec(image, static_cast<Slot>(static_cast<int>(Slot::counter0) + k), 0);
+    }
+    put_hex(image, Slot::aux_code1, 0);
+    put_hex(image, Slot::aux_code2, 0);
+    put_hex(image, Slot::aux_word1, 1);
+    put_hex(image, Slot::aux_word2, 1);
+    put_hex(image, Slot::aux_word3, 1);
+    put_hex(image, Slot::aux_word4, 1);
+    put(image, Slot::letter_set1, kLetterSet1);
+    put(image, Slot::letter_set2, kLetterSet2);
+    put(image, Slot::letter_set3, kLetterSet3);
+    put(image, Slot::letter_set4, kLetterSet4);
+    put_udec(image, Slot::extra_number3, 0);
+    put(image, Slot::aux_text1, "");
+    put(image, Slot::aux_text2, "");
+    return image;
+  }();
+  return image;
+}
+
+}  // namespace
+
 UserImage build_user_image(int32_t index, const UserRecord& record, const RunConfig& config,
                            const ConverterProfile& profile) {
-  UserImage image{};
-  for (const SlotLayout& layout : kUserSlots) {
-    if (layout.kind == SlotKind::line_end) {
-      image[layout.offset] = '\r';
-      image[layout.offset + 1] = '\n';
-    }
-  }
+  UserImage image = record_template();
   const bool sysop = index == 0;
   const bool main_xfer = profile.config_schema == ConfigSchema::main_xfer;
 
@@ -186,22 +241,18 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
   put(image, Slot::note, record.note);
   put(image, Slot::computer, record.computer);
   put(image, Slot::comment, record.comment);
-  put(image, Slot::netmail, "");
   put(image, Slot::address, record.address);
   put(image, Slot::location, record.location);
   put(image, Slot::zipcode, record.zipcode);
-  put(image, Slot::password, record.password);
+  put(image, Slot::password, sysop && profile.sysop_password_from_setting ? initial_sysop_password()
+                                                                          : record.password);
   put(image, Slot::phone, record.phone);
   put(image, Slot::birth_date, record.birth_date);
-  put(image, Slot::modem, "");
   put_hex(image, Slot::last_on, static_cast<uint32_t>(record.last_on));
   put_hex(image, Slot::first_on, static_cast<uint32_t>(record.first_on));
   put_hex(image, Slot::expire, static_cast<uint32_t>(record.expire));
   put_hex(image, Slot::password_mod, static_cast<uint32_t>(record.last_on));
   put_dec(image, Slot::logons, record.logons);
-  for (int k = 0; k < 10; ++k) {
-    put_dec(image, static_cast<Slot>(static_cast<int>(Slot::counter0) + k), 0);
-  }
   put_udec(image, Slot::upload_bytes, record.upload_bytes);
   put_dec(image, Slot::uploads, record.uploads);
   put_udec(image, Slot::download_bytes, record.download_bytes);
@@ -229,18 +280,7 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
   put_dec(image, Slot::rows, record.rows);
   image[slot_layout(Slot::sex).offset] = record.sex;
   put_hex(image, Slot::misc, record.misc);
-  put_hex(image, Slot::aux_code1, 0);
-  put_hex(image, Slot::aux_code2, 0);
-  put_hex(image, Slot::aux_word1, 1);
-  put_hex(image, Slot::aux_word2, 1);
-  put_hex(image, Slot::aux_word3, 1);
-  put_hex(image, Slot::aux_word4, 1);
   put_hex(image, Slot::option_value, static_cast<uint32_t>(config.option_value));
-  put(image, Slot::letter_set1, kLetterSet1);
-  put(image, Slot::letter_set2, kLetterSet2);
-  put(image, Slot::letter_set3, kLetterSet3);
-  put(image, Slot::letter_set4, kLetterSet4);
-  put_udec(image, Slot::extra_number3, 0);
   if (main_xfer) {
     put(image, Slot::flags3, "");
     put(image, Slot::flags4, "");
@@ -248,8 +288,6 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
     put_hex(image, Slot::flags3, sysop ? kAllFlags : record.flags3);
     put_hex(image, Slot::flags4, sysop ? kAllFlags : record.flags4);
   }
-  put(image, Slot::aux_text1, "");
-  put(image, Slot::aux_text2, "");
   return image;
 }
 

@@ -34,8 +34,6 @@ struct BreskelProgram {
   using Day = uint16_t;  // days since 1 January 1900
 
   static constexpr const char* kProgram = "BRESKEL";
-  static constexpr const char* kTitle = "WildCat 3.xx to Raradedede User File Converter";
-  static constexpr const char* kMainLevelWording = "";
   static constexpr const char* kSourceName = "allusers.dat";
   static constexpr const char* kSetPassword = "pa55Word";
   static constexpr const char* kStoredPassword = "PA55WORD";
@@ -537,25 +535,6 @@ TEST_F(Breskel, MissingConfigurationFile) {
   support::expect_run(run(dir), support::config_error(console_program()), 1);
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
   EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
-}
-
-TEST_F(Breskel, CtrlCAbortsBeforeAnythingIsRead) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  write_source(dir, fixtures::wildcat3_allusers({plain_user("ANN LEE")}));
-  const support::RunResult result =
-      support::run_program(kProgram, dir.path(), {}, "\x03", options_with_password());
-  support::expect_run(result,
-                      support::defaults_screen(console_program(), config.shown(20)) +
-                          support::abort_text(console_program()),
-                      0);
-  EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
-}
-
-TEST_F(Breskel, UsageScreen) {
-  support::ScratchDir dir;
-  support::expect_run(run(dir, options_with_password(), {"/?"}), support::usage_screen(console_program()));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "fixture_builders/rbbs.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -33,17 +34,7 @@ constexpr uint32_t kFixedMisc = 0x36910;
 constexpr uint32_t kDisplayZero = 0x8000;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kProgram;
-    p.title = "RBBS 17.x to Raradedede User File Converter";
-    p.usage_title = "RBBS 14.7 to Raradedede User File Converter";
-    p.main_level_wording = "Use RBBS Level";
-    p.summary_format = "\r\n\r\n%4.4ld users not imported because of inactivity or deletion";
-    p.sysop_reminder = true;
-    return p;
-  }();
-  return program;
+  return support::console_of(kProgram);
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<RbbsUser>& users,
@@ -327,27 +318,14 @@ TEST(Caldern, DeletedUsersArePassedOverAndCountedWithTheInactive) {
 }
 
 TEST(Caldern, SecurityLevelAndTheLevelRule) {
-  struct LevelCase {
-    const char* default_main_level;
-    std::vector<int16_t> levels;    // the first user is the sysop
-    std::vector<int64_t> expected;  // the stored levels
+  const std::vector<support::LevelRuleCase<int16_t>> cases = {
+      {"0", 0, {7, 100, 5, 0, 89, 90, -1, 300}, {99, 89, 5, 0, 89, 89, -1, 89}},
+      {"50", 50, {7, 100, 5, 0, -1}, {99, 50, 50, 50, 50}},
   };
-  const std::vector<LevelCase> cases = {
-      {"0", {7, 100, 5, 0, 89, 90, -1, 300}, {99, 89, 5, 0, 89, 89, -1, 89}},
-      {"50", {7, 100, 5, 0, -1}, {99, 50, 50, 50, 50}},
-  };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    support::ConfigLines cfg;
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<RbbsUser> batch = support::level_batch<RbbsUser>(
-        "Level ", c.levels, c.expected, named,
-        [&cfg](const std::string& name) { return named_expected(cfg, name); });
-    const support::Conversion out = convert(dir, batch.users, cfg);
-    support::expect_full_run(out.run, console(), cfg.shown(), static_cast<int64_t>(c.levels.size()));
-    support::expect_batch(out.files, batch);
-  }
+  support::expect_level_rule<RbbsUser>(
+      console(), support::ConfigLines{}, cases, "Level ", named, named_expected,
+      [](const support::ScratchDir& dir, const std::vector<RbbsUser>& users,
+         const support::ConfigLines& cfg) { return convert(dir, users, cfg); });
 }
 
 TEST(Caldern, CountsWholeRecordsAndRemovesEarlierOutput) {
@@ -384,15 +362,6 @@ TEST(Caldern, CountsWholeRecordsAndRemovesEarlierOutput) {
     support::make_sysop(expected[0]);
     support::expect_output(out.files, expected, c.converted);
   }
-}
-
-TEST(Caldern, UsageScreenNamesRbbs147) {
-  support::ScratchDir dir;
-  const support::RunResult run = support::run_program(kProgram, dir.path(), {"/?"}, "", support::utc_options());
-  EXPECT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::usage_screen(console()), run.out));
-  EXPECT_NE(run.out.find("RBBS 14.7 to Raradedede User File Converter"), std::string::npos);
-  EXPECT_EQ(run.out.find("RBBS 17.x"), std::string::npos);
 }
 
 TEST(Caldern, MissingConfigurationEndsTheRunBeforeAnything) {

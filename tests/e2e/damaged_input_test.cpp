@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -39,6 +40,7 @@ enum class Outcome {
   count_error,   // exit status 1, "ERROR: Opening <count file> file.", no conversion
   ends_cleanly,  // exit status 0 (then as completes) or 1 with a message: the program's choice
   config_error,  // exit status 1, "\r\nERROR: Opening <PROGRAM>.CFG file." and nothing else
+  output_error,  // exit status 1, the USER.DAT open error and the output directory's line alone
 };
 
 struct Case {
@@ -129,24 +131,23 @@ std::optional<std::string> expected_count_line(const conv::ConverterProfile& pro
   return std::nullopt;
 }
 
-// Regular files of a directory and their bytes.
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : support::list_dir(dir)) {
-    struct stat info;
-    const std::string path = dir + "/" + name;
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      files[name] = support::read_file(path);
-    }
+// The unprivileged user "nobody" (and its group), for the cases that root would pass.
+constexpr int kUnprivilegedUser = 65534;
+
+// Makes `user` the owner of the directory and of everything in it.
+void give_to_user(const std::string& dir, int user) {
+  const auto id = static_cast<uid_t>(user);
+  ASSERT_EQ(::lchown(dir.c_str(), id, static_cast<gid_t>(user)), 0) << dir;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), id, static_cast<gid_t>(user)), 0) << entry.path();
   }
-  return files;
 }
 
 void run_case(const ConverterDescriptor& converter, const Case& c) {
   SCOPED_TRACE(c.what);
   const std::string program = converter.profile.program_name;
   const support::ScratchDir dir;
-  for (const auto& [name, bytes] : snapshot(sample_dir(converter))) {
+  for (const auto& [name, bytes] : support::snapshot(sample_dir(converter))) {
     support::write_file(dir.file(name), bytes);
   }
   for (const auto& [name, bytes] : c.files) {
@@ -158,21 +159,31 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
   }
   for (const std::string& sub : c.dirs) dir.make_dir(sub);
   const std::string count_path = dir.file(sample_name(converter, converter.profile.count_file_name));
-  if (c.read_only_count_file) ::chmod(count_path.c_str(), 0444);
-
-  const std::map<std::string, std::string> before = snapshot(dir.path());
-  const std::vector<std::string> names_before = support::list_dir(dir.path());
   support::RunOptions options = support::utc_options();
   options.timeout_seconds = kTimeoutSeconds;
+  if (c.read_only_count_file) {
+    ::chmod(count_path.c_str(), 0444);
+    // Root may write a read-only file all the same: the program then runs as the unprivileged
+    // user, who owns the directory and its files, so that the file's mode alone forbids writing.
+    // (Wine runs only as the owner of its prefix: under it the program keeps the user.)
+    if (::geteuid() == 0 && support::program_runner().empty()) {
+      give_to_user(dir.path(), kUnprivilegedUser);
+      options.run_as_user = kUnprivilegedUser;
+    }
+  }
+
+  const std::map<std::string, std::string> before = support::snapshot(dir.path());
+  const std::vector<std::string> names_before = support::list_dir(dir.path());
   const RunResult run = support::run_with_enter(program, dir, c.args, options);
 
   ASSERT_FALSE(run.timed_out) << "no end within " << kTimeoutSeconds << " s";
   EXPECT_EQ(run.term_signal, 0) << support::describe(run);
   // Damaged files may draw the fit check's warning before the confirmation, and nothing else.
-  EXPECT_TRUE(run.err.empty() || support::is_fit_warning(run.err, program))
+  const std::string err = support::without_operator_notes(run.err, program);
+  EXPECT_TRUE(err.empty() || support::is_fit_warning(err, program))
       << "a sanitizer or the C library reported something:\n" << run.err;
   if (c.outcome == Outcome::config_error) {
-    EXPECT_EQ(run.err, "");  // the fit check comes after the .CFG
+    EXPECT_EQ(err, "");  // the fit check comes after the .CFG
   }
   const bool completed = run.out.find("Program Complete!") != std::string::npos;
   switch (c.outcome) {
@@ -191,6 +202,11 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
     case Outcome::config_error:
       EXPECT_EQ(run.exit_status, 1) << run.out;
       EXPECT_EQ(run.out, std::string("\r\nERROR: Opening ") + program + ".CFG file.");
+      break;
+    case Outcome::output_error:
+      EXPECT_EQ(run.exit_status, 1) << run.out;
+      ASSERT_EQ(c.messages.size(), 1u);
+      EXPECT_EQ(run.out, "\r\nERROR: Opening USER.DAT file.\r\n" + c.messages[0]);
       break;
     case Outcome::count_error: {
       EXPECT_EQ(run.exit_status, 1) << run.out;
@@ -212,7 +228,7 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
 
   // Every file found is as it was; nothing but USER.DAT and NAME.DAT is new.
   if (c.read_only_count_file) ::chmod(count_path.c_str(), 0644);
-  std::map<std::string, std::string> after = snapshot(dir.path());
+  std::map<std::string, std::string> after = support::snapshot(dir.path());
   std::vector<std::string> new_names;
   for (const std::string& name : support::list_dir(dir.path())) {
     if (std::find(names_before.begin(), names_before.end(), name) == names_before.end()) {
@@ -224,8 +240,8 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
   }
   for (const auto& [name, bytes] : before) {
     const bool output = name == "USER.DAT" || name == "NAME.DAT";
-    const bool ended_early =
-        c.outcome == Outcome::count_error || c.outcome == Outcome::config_error;
+    const bool ended_early = c.outcome == Outcome::count_error ||
+                             c.outcome == Outcome::config_error || c.outcome == Outcome::output_error;
     if (output && !ended_early) continue;
     EXPECT_TRUE(after.count(name) == 1 && after[name] == bytes) << name << " changed";
   }
@@ -358,7 +374,9 @@ TEST_P(DamagedInput, ConfigFiles) {
   run_case(converter(), unreadable);
 }
 
-// Output that cannot be written: a message for every record, exit status 2, nothing else made.
+// An output directory that is missing or no directory ends the run before anything else, with
+// one message naming it; output that cannot be written record by record gives a message for
+// every record and exit status 2; nothing else is made.
 TEST_P(DamagedInput, Outputs) {
   const std::string bad_name_dat(28, 'x');
   Case bad_length{"NAME.DAT of 28 bytes", {{"NAME.DAT", bad_name_dat}}};
@@ -371,10 +389,15 @@ TEST_P(DamagedInput, Outputs) {
 
   const std::vector<std::string> open_errors = {"\r\nERROR: Opening USER.DAT file.",
                                                 "\r\nERROR: Opening NAME.DAT file."};
-  run_case(converter(), Case{"output directory missing", {}, {}, {"NOWHERE"},
-                             Outcome::write_errors, open_errors});
+  run_case(converter(), Case{"output directory missing", {{"USER.DAT", "old user"}}, {}, {"NOWHERE"},
+                             Outcome::output_error,
+                             {"The output directory NOWHERE/DATA/USER/ does not exist."}});
   run_case(converter(), Case{"output path a file", {{"BBS", "not a directory"}}, {}, {"BBS"},
-                             Outcome::write_errors, open_errors});
+                             Outcome::output_error,
+                             {"The output directory BBS/DATA/USER/ is not a directory."}});
+  run_case(converter(), Case{"output directory in another case, missing its USER", {}, {"bbs/Data"},
+                             {"BBS"}, Outcome::output_error,
+                             {"The output directory bbs/Data/USER/ does not exist."}});
   run_case(converter(), Case{"USER.DAT and NAME.DAT are directories", {},
                              {"BBS/DATA/USER/USER.DAT", "BBS/DATA/USER/NAME.DAT"}, {"BBS"},
                              Outcome::write_errors, open_errors});
@@ -388,12 +411,10 @@ TEST_P(DamagedInput, UnopenableCountFile) {
   Case directory{"count file a directory", {{count_name(), std::nullopt}, {"USER.DAT", "old user"}},
                  {count_name()}, {}, Outcome::count_error};
   run_case(converter(), directory);
-  if (::geteuid() != 0) {
-    // The sources are opened read-only, so a read-only count file is read like any other.
-    Case read_only{"count file read-only", {{"USER.DAT", "old user"}}, {}, {}, Outcome::completes};
-    read_only.read_only_count_file = true;
-    run_case(converter(), read_only);
-  }
+  // The sources are opened read-only, so a read-only count file is read like any other.
+  Case read_only{"count file read-only", {{"USER.DAT", "old user"}}, {}, {}, Outcome::completes};
+  read_only.read_only_count_file = true;
+  run_case(converter(), read_only);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryConverter, DamagedInput,
@@ -401,13 +422,40 @@ INSTANTIATE_TEST_SUITE_P(EveryConverter, DamagedInput,
                                            conv::converters::all_converters().end()),
                          [](const auto& info) { return std::string(info.param->profile.program_name); });
 
-// Counts read from the header (every converter whose profile counts so): -1 and 0 convert
+// The converters of the registry named in `programs`, in that order; a name the registry lacks
+// is a test failure.
+std::vector<const ConverterDescriptor*> registered(const std::vector<std::string>& programs) {
+  std::vector<const ConverterDescriptor*> found;
+  for (const std::string& program : programs) {
+    const auto all = conv::converters::all_converters();
+    const auto it = std::find_if(all.begin(), all.end(), [&](const ConverterDescriptor* converter) {
+      return program == converter->profile.program_name;
+    });
+    if (it == all.end()) {
+      ADD_FAILURE() << program << " is not in the registry";
+    } else {
+      found.push_back(*it);
+    }
+  }
+  return found;
+}
+
+// Counts read from the header (SearchLight's USER.SL2 and GAP's USERS.DAT): -1 and 0 convert
 // nothing, 9001 and 2147483647 the first 9000.
 TEST(DamagedHeaderCount, OutOfRange) {
+  const std::vector<std::string> header_counted = {"LOSTARN", "TIRMOND"};
+  std::vector<std::string> counting_so;
   for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
+    if (converter->profile.count_rule == conv::CountRule::header_count) {
+      counting_so.push_back(converter->profile.program_name);
+    }
+  }
+  std::sort(counting_so.begin(), counting_so.end());
+  EXPECT_EQ(counting_so, header_counted);
+  for (const ConverterDescriptor* converter : registered(header_counted)) {
     const conv::ConverterProfile& profile = converter->profile;
-    if (profile.count_rule != conv::CountRule::header_count) continue;
     SCOPED_TRACE(profile.program_name);
+    ASSERT_EQ(profile.count_rule, conv::CountRule::header_count);
     const std::string name = sample_name(*converter, profile.count_file_name);
     const std::string sample = sample_file(*converter, profile.count_file_name);
     for (const int32_t count : {-1, 0, 9001, INT32_MAX}) {
@@ -422,10 +470,8 @@ TEST(DamagedHeaderCount, OutOfRange) {
 // WildCat files give the count at 8 and the record size at 12 of their header: sizes and counts
 // out of range end cleanly.
 TEST(DamagedWildcatHeader, RecordSizesAndCounts) {
-  for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
-    const std::string program = converter->profile.program_name;
-    if (program != "BRESKEL" && program != "KELDRIM") continue;
-    SCOPED_TRACE(program);
+  for (const ConverterDescriptor* converter : registered({"BRESKEL", "KELDRIM"})) {
+    SCOPED_TRACE(converter->profile.program_name);
     const std::string name = sample_name(*converter, converter->profile.count_file_name);
     const std::string sample = sample_file(*converter, converter->profile.count_file_name);
     for (const int32_t size : {0, -1, 1, INT32_MAX}) {
@@ -440,10 +486,9 @@ TEST(DamagedWildcatHeader, RecordSizesAndCounts) {
 }
 
 // Maximus (NALDOVE) takes its record size from byte 161 of the file, times 20: a byte of 0 must
-// not divide by zero, 255 gives records of 5100 bytes. Runs once the converter is in the registry.
+// not divide by zero, 255 gives records of 5100 bytes.
 TEST(DamagedMaximusRecordSize, ZeroAnd255) {
-  for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
-    if (std::string(converter->profile.program_name) != "NALDOVE") continue;
+  for (const ConverterDescriptor* converter : registered({"NALDOVE"})) {
     const std::string name = sample_name(*converter, converter->profile.count_file_name);
     std::string sample = sample_file(*converter, converter->profile.count_file_name);
     if (sample.size() < 162) sample.resize(162, '\0');

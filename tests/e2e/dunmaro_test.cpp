@@ -22,7 +22,6 @@ struct DunmaroProgram {
   using User = fixtures::Telegard27User;
 
   static constexpr const char* kName = "DUNMARO";
-  static constexpr const char* kTitle = "Telegard 2.7 to Raradedede User File Converter";
 
   static User record0() { return fixtures::telegard27_record0(); }
   static std::vector<uint8_t> user_lst(const std::vector<User>& users,

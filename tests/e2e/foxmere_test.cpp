@@ -14,6 +14,7 @@
 
 #include "fixture_builders/wwiv.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -31,13 +32,7 @@ constexpr const char* kProgram = "FOXMERE";
 constexpr uint32_t kFixedMisc = 0x36910;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p = support::console_program(
-        kProgram, "WWIV 4.22 to Raradedede User File Converter", "Use WWIV Main Level");
-    p.layout = support::ConfigLayout::short_form;
-    return p;
-  }();
-  return program;
+  return support::console_of(kProgram);
 }
 
 support::ConfigLines short_cfg() {
@@ -342,28 +337,15 @@ TEST(Foxmere, DatesMmDdYy) {
 }
 
 TEST(Foxmere, SecurityLevelByteAndTheLevelRule) {
-  struct LevelCase {
-    const char* default_main_level;
-    int64_t shown;
-    std::vector<uint8_t> bytes;     // the first user is the sysop
-    std::vector<int64_t> expected;  // the stored levels
-  };
-  const std::vector<LevelCase> cases = {
+  const std::vector<support::LevelRuleCase<uint8_t>> cases = {
       {"0", 0, {7, 200, 0, 89, 90, 12, 255}, {99, 89, 0, 89, 89, 12, 89}},
       {"50", 50, {7, 200, 0, 89, 90, 12, 255}, {99, 50, 50, 50, 50, 50, 50}},
       {"95", 89, {7, 200, 0}, {99, 89, 89}},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    support::ConfigLines cfg = short_cfg();
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<WwivUser> batch = support::level_batch<WwivUser>(
-        "Level ", c.bytes, c.expected, named,
-        [&cfg](const std::string& name) { return named_expected(cfg, name); });
-    ASSERT_NO_FATAL_FAILURE(
-        support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(c.shown), batch));
-  }
+  support::expect_level_rule<WwivUser>(
+      console(), short_cfg(), cases, "Level ", named, named_expected,
+      [](const support::ScratchDir& dir, const std::vector<WwivUser>& users,
+         const support::ConfigLines& cfg) { return convert(dir, users, cfg); });
 }
 
 // The short configuration has three lines: days, main level, option value. Lines after them are
@@ -376,11 +358,8 @@ TEST(Foxmere, ShortConfigurationAndInactiveUsers) {
   const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
   support::write_file(dir.file("FOXMERE.CFG"), std::to_string(days) + "\r\n95\r\n4\r\nABC\r\nDEF\r\nGHI\r\nJKL\r\nMNO\r\n1\r\n");
 
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
-      {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<WwivUser> users = support::dated_users(users_and_dates, named, &WwivUser::last_on);
+  const std::vector<WwivUser> users =
+      support::dated_users(support::recent_pair_users(false), named, &WwivUser::last_on);
   support::write_file(dir.file("USER.LST"), fixtures::wwiv_user_lst(users));
   const support::RunResult run = support::run_with_enter(kProgram, dir);
   ASSERT_EQ(run.exit_status, 0) << support::describe(run);
@@ -529,21 +508,6 @@ TEST(Foxmere, MissingUserFileEndsTheRunBeforeTheDefaults) {
   const support::RunResult run = support::run_with_enter(kProgram, dir);
   EXPECT_EQ(run.exit_status, 1) << support::describe(run);
   EXPECT_TRUE(support::bytes_equal(support::open_error("USER.LST"), run.out));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_EQ(support::read_file(dir.file("NAME.DAT")), "old name");
-}
-
-TEST(Foxmere, CtrlCLeavesEarlierOutputAlone) {
-  support::ScratchDir dir;
-  const support::ConfigLines cfg = short_cfg();
-  support::write_config(dir, kProgram, cfg);
-  support::write_file(dir.file("USER.LST"), fixtures::wwiv_user_lst({named("Someone")}));
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  support::write_file(dir.file("NAME.DAT"), std::string("old name"));
-  const support::RunResult run = support::run_program(kProgram, dir.path(), {}, "\x03", support::utc_options());
-  EXPECT_EQ(run.exit_status, 0) << support::describe(run);
-  EXPECT_TRUE(support::bytes_equal(support::defaults_screen(console(), cfg.shown()) + support::abort_text(console()),
-                                   run.out));
   EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
   EXPECT_EQ(support::read_file(dir.file("NAME.DAT")), "old name");
 }

@@ -23,7 +23,6 @@ struct GilvornProgram {
   using User = fixtures::Telegard25User;
 
   static constexpr const char* kName = "GILVORN";
-  static constexpr const char* kTitle = "Telegard 2.5 to Raradedede User File Converter";
 
   static User record0() { return fixtures::telegard25_record0(); }
   static std::vector<uint8_t> user_lst(const std::vector<User>& users,

@@ -11,9 +11,11 @@
 
 #include "fixture_builders/turboard.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
+#include "support/phone_cases.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -33,9 +35,7 @@ constexpr uint32_t kFixedMisc = 0x36906;
 constexpr int64_t kDay = 86400;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = support::console_program(
-      "HASPELT", "TurBoard 1.xx to Raradedede User File Converter", "Use TurBoard Level");
-  return program;
+  return support::console_of("HASPELT");
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<TurboardUser>& users,
@@ -346,25 +346,22 @@ TEST(Haspelt, InactivityComparesTheExactLastLogon) {
 }
 
 struct PhoneCase {
-  const char* what;
+  std::string what;
   std::string text;       // the stored text; its length is the length byte
   std::string room_rest;  // what the room holds from the end of the text on
   std::string expected;
 };
 
 TEST(Haspelt, TelephoneNumbersFromTheirTexts) {
-  const std::vector<PhoneCase> cases = {
-      {"ten digits", "5551234567", "", "555-123-4567"},
-      {"slash and hyphen", "212/555-1234", "", "212-555-1234"},
-      {"parenthesis and blank: eight digits in 12 bytes", "(212) 555-1234", "", ""},
-      {"seven digits", "555-1234", "", "000-555-1234"},
+  std::vector<PhoneCase> cases;
+  for (const support::PhoneScanCase& c : support::phone_scan_cases(14)) {
+    cases.push_back({c.what, c.text, "", c.expected});
+  }
+  cases.insert(cases.end(), {
       {"seven digits, more digits left in the room", "555-1234", "5678", "000-555-1234"},
       {"nine digits, a tenth left in the room", "555-123-456", "7", ""},
-      {"eleven digits", "15551234567", "", ""},
-      {"ten digits in the first 12 of 14", "555-123-4567XY", "", "555-123-4567"},
-      {"digits after byte 12 do not count", "555-1234    99", "", "000-555-1234"},
-      {"empty", "", "5551234567", ""},
-  };
+      {"empty, ten digits left in the room", "", "5551234567", ""},
+  });
   support::ScratchDir dir;
   Cfg cfg;
   support::UserBatch<TurboardUser> batch = batch_after_sysop(cfg);
@@ -459,27 +456,16 @@ TEST(Haspelt, TextsCountersAndNumbersAtTheirEdges) {
                          {"Sysop", "O'brien-smith Jr The Third Of The Fa", "Cut", "Counters", "Minimum"});
 }
 
-struct LevelCase {
-  const char* default_main_level;
-  std::vector<uint8_t> levels;    // the first user is the sysop
-  std::vector<int64_t> expected;  // the stored levels
-};
-
 TEST(Haspelt, SecurityLevelByteAndTheLevelRule) {
-  const std::vector<LevelCase> cases = {
-      {"0", {7, 200, 0, 89, 90, 12, 255}, {99, 89, 0, 89, 89, 12, 89}},
-      {"20", {7, 200, 0, 89, 90, 12, 255}, {99, 20, 20, 20, 20, 20, 20}},
+  const std::vector<support::LevelRuleCase<uint8_t>> cases = {
+      {"0", 0, {7, 200, 0, 89, 90, 12, 255}, {99, 89, 0, 89, 89, 12, 89}},
+      {"20", 20, {7, 200, 0, 89, 90, 12, 255}, {99, 20, 20, 20, 20, 20, 20}},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    Cfg cfg;
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<TurboardUser> batch = support::level_batch<TurboardUser>(
-        "Level ", c.levels, c.expected, named,
-        [&cfg](const std::string& name) { return named_expected(cfg, name); });
-    support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
-  }
+  support::expect_level_rule<TurboardUser>(
+      console(), Cfg{}, cases, "Level ", named, named_expected,
+      [](const support::ScratchDir& dir, const std::vector<TurboardUser>& users, const Cfg& cfg) {
+        return convert(dir, users, cfg);
+      });
 }
 
 struct HaspeltProgram {

@@ -121,7 +121,7 @@ TEST(Identify, EmptyDirectoryAndJunkFitNoConverter) {
   const RunResult empty = identify(scratch.path(), {});
   EXPECT_EQ(empty.exit_status, 1);
   EXPECT_EQ(empty.out,
-            "No converter fits the files in ..\n"
+            "No converter fits the files in the current directory.\n"
             "For another package, export its users as CSV and load them with USERLOAD (README: \"From\n"
             "any other package, or editing in a spreadsheet\").\n");
 
@@ -140,7 +140,8 @@ TEST(Identify, EmptyDirectoryAndJunkFitNoConverter) {
   const auto before = snapshot(scratch.path());
   const RunResult junk = identify(scratch.path(), {});
   EXPECT_EQ(junk.exit_status, 1) << junk.out;
-  EXPECT_NE(junk.out.find("\nNo converter fits the files in ..\n"), std::string::npos) << junk.out;
+  EXPECT_NE(junk.out.find("\nNo converter fits the files in the current directory.\n"), std::string::npos)
+      << junk.out;
   EXPECT_EQ(snapshot(scratch.path()), before);
 }
 
@@ -170,7 +171,8 @@ TEST(Identify, AnotherPackagesFileFitsNoConverter) {
                         support::read_file(scratch.file(std::string("samples/") + c.sample + "/" + c.file)));
     const RunResult run = identify(dir, {});
     EXPECT_EQ(run.exit_status, 1) << run.out;
-    EXPECT_NE(run.out.find("No converter fits the files in ."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("No converter fits the files in the current directory."), std::string::npos)
+        << run.out;
   }
 }
 

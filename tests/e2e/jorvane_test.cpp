@@ -10,9 +10,11 @@
 
 #include "fixture_builders/roboboard.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
+#include "support/phone_cases.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -28,9 +30,7 @@ using Cfg = support::ConfigLines;
 constexpr uint32_t kFixedMisc = 0x36916;
 
 const support::ConsoleProgram& jorvane() {
-  static const support::ConsoleProgram program = support::console_program(
-      "JORVANE", "RoboBoard 1.xx to Raradedede User File Converter", "Use RoboBoard Level");
-  return program;
+  return support::console_of("JORVANE");
 }
 
 // Writes both files under the given spellings and JORVANE.CFG, runs the program with Enter.
@@ -265,25 +265,18 @@ TEST(Jorvane, OptionBytesSetOrClearTheirLetters) {
   support::expect_batch_written(convert(dir, batch.users, cfg), batch);
 }
 
-struct PhoneCase {
-  const char* what;
-  std::string text;
-  std::string expected;
-};
-
 TEST(Jorvane, TelephoneNumbersAreFormattedFromTheirFirst12Characters) {
-  const std::vector<PhoneCase> cases = {
-      {"ten digits", "2125551234", "212-555-1234"},
+  std::vector<support::PhoneScanCase> cases = support::phone_scan_cases(15);
+  cases.insert(cases.end(), {
+      {"ten digits alone", "2125551234", "212-555-1234"},
       {"ten digits with hyphens", "212-555-1234", "212-555-1234"},
-      {"seven digits", "555-1234", "000-555-1234"},
       {"nine digits among the first 12 of 13", "(212)555-1234", ""},
       {"eight digits", "555-12345", ""},
-      {"eleven digits", "12125551234", ""},
+      {"eleven digits alone", "12125551234", ""},
       {"ten digits among the first 12 of 13", "1-212-5551234", "121-255-5123"},
-      {"empty", "", ""},
-      // The room behind the text's end does not count.
+      // The room behind the text's end does not count (the last case: see below).
       {"seven digits, a longer number behind them in the room", "5551234", "000-555-1234"},
-  };
+  });
   support::ScratchDir dir;
   Cfg cfg;
   support::UserBatch<RoboUser> batch = batch_after_sysop(cfg);
@@ -558,12 +551,6 @@ TEST(Jorvane, OutputPathArgument) {
   support::expect_output(support::read_output(dir.file("DODA/DATA/USER")), {e}, {"A"});
 }
 
-TEST(Jorvane, UsageScreen) {
-  support::ScratchDir dir;
-  const support::RunResult run = support::run_program("JORVANE", dir.path(), {"/?"}, "");
-  support::expect_run(run, support::usage_screen(jorvane()));
-}
-
 TEST(Jorvane, MissingConfigurationEndsTheRun) {
   support::ScratchDir dir;
   support::write_file(dir.file("ROBOUSR2.DAT"), fixtures::robousr2_file({named("A")}));
@@ -576,20 +563,6 @@ TEST(Jorvane, MissingFirstFileEndsTheRunAfterTheDefaults) {
   Cfg cfg;
   cfg.flag_set2 = "B";
   support::expect_missing_source_run(jorvane(), dir, cfg, cfg.shown(), "ROBOUSR1.DAT");
-}
-
-TEST(Jorvane, CtrlCAbortsWithNothingWritten) {
-  support::ScratchDir dir;
-  Cfg cfg;
-  support::write_file(dir.file("ROBOUSR1.DAT"), fixtures::robousr1_file({named("A")}));
-  support::write_file(dir.file("ROBOUSR2.DAT"), fixtures::robousr2_file({named("A")}));
-  support::write_config(dir, "JORVANE", cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  const support::RunResult run =
-      support::run_program("JORVANE", dir.path(), {}, "x\x03", support::utc_options());
-  support::expect_run(run, support::defaults_screen(jorvane(), cfg.shown()) + support::abort_text(jorvane()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
 }
 
 }  // namespace

@@ -30,8 +30,6 @@ struct KeldrimProgram {
   using Day = int32_t;  // days since 1 January 1600
 
   static constexpr const char* kProgram = "KELDRIM";
-  static constexpr const char* kTitle = "WildCat 2.xx to Raradedede User File Converter";
-  static constexpr const char* kMainLevelWording = "Use WildCat Level";
   static constexpr const char* kSourceName = "USERFILE.DAT";
   static constexpr const char* kSetPassword = "Keld-42x";
   static constexpr const char* kStoredPassword = "KELD-42X";
@@ -393,20 +391,6 @@ TEST_F(Keldrim, MissingConfigurationFile) {
   support::ScratchDir dir;
   write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}));
   support::expect_run(run(dir), support::config_error(console_program()), 1);
-  EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
-}
-
-TEST_F(Keldrim, EndOfInputAtTheConfirmationAborts) {
-  support::ScratchDir dir;
-  Config config;
-  support::write_config(dir, kProgram, config);
-  write_source(dir, fixtures::wildcat2_userfile({plain_user("ANN LEE")}));
-  const support::RunResult result =
-      support::run_program(kProgram, dir.path(), {}, "", options_with_password());
-  support::expect_run(result,
-                      support::defaults_screen(console_program(), config.shown(0)) +
-                          support::abort_text(console_program()),
-                      1);
   EXPECT_FALSE(support::file_exists(dir.file("USER.DAT")));
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixture_builders/searchlight.h"
+#include "support/console_programs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -28,22 +29,20 @@ using fixtures::searchlight_date;
 using support::ConfigLines;
 using support::ExpectedUser;
 
-const support::ConsoleProgram kLostarn{
-    "LOSTARN",
-    "SearchLight 2.xx to Raradedede User File Converter",
-    "",
-    "Use SearchLight Main Level",
-    "",
-    support::ConfigLayout::standard,
-    "\r\n\r\n%4.4ld users not imported because of inactivity",
-    true,
-};
+const support::ConsoleProgram& kLostarn = support::console_of("LOSTARN");
 
 constexpr const char* kSourceName = "USER.SL2";
 // Bits every record gets: 0x100, 0x800, 0x2000, 0x4000, 0x10000, 0x20000.
 constexpr uint32_t kFixedMisc = 0x36900;
 
 int32_t utc(int y, int m, int d) { return support::utc_midnight32(y, m, d); }
+
+// The system operator's record: the sysop values, and the password of the sysop password setting
+// (support::kTestSysopSetting) in place of the one made from name and telephone number.
+void make_sysop_with_setting(ExpectedUser& user) {
+  support::make_sysop(user);
+  user.password = support::kTestSysopPassword;
+}
 
 // The lines the tests use unless they say otherwise: every flag line given.
 struct Config : ConfigLines {
@@ -154,7 +153,7 @@ TEST_F(LostarnTest, ConvertsEveryFieldOfEveryUser) {
   s.download_bytes = 1048576;
   s.downloads = 40;
   s.misc = kFixedMisc | 0x2 | 0x4 | 0x10;
-  support::make_sysop(s);
+  make_sysop_with_setting(s);
   batch.add(sysop, s, "Grace Holloway", "sysop");
 
   // No alias: the handle is the name's first 8 characters. A level above 89 is stored as 89.
@@ -272,7 +271,7 @@ TEST_F(LostarnTest, DefaultMainLevel) {
     config.main_level = line;
     support::UserBatch<SearchlightUser> batch;
     ExpectedUser first = expected_plain(config, "Ann");
-    support::make_sysop(first);
+    make_sysop_with_setting(first);
     batch.add(plain_user("ANN"), first, "Ann");
     SearchlightUser high = plain_user("BEN");
     high.level = 120;
@@ -304,7 +303,7 @@ TEST_P(LostarnOptions, SetMiscBits) {
   support::UserBatch<SearchlightUser> batch;
   batch.add(plain_user("SYSOP"), [&] {
     ExpectedUser e = expected_plain(config, "Sysop");
-    support::make_sysop(e);
+    make_sysop_with_setting(e);
     return e;
   }(), "Sysop");
   SearchlightUser u = plain_user("CALLER");
@@ -376,7 +375,7 @@ TEST_F(LostarnTest, ThreeByteDates) {
     u.first_on = u.last_on = u.expire = c.date;
     ExpectedUser e = expected_plain(config, "Date User");
     e.first_on = e.last_on = e.expire = c.time;
-    if (batch.users.empty()) support::make_sysop(e);
+    if (batch.users.empty()) make_sysop_with_setting(e);
     batch.add(u, e, "Date User", c.name);
   }
   // Each slot from its own field.
@@ -417,7 +416,7 @@ TEST_F(LostarnTest, InactivityLimitKeepsTheYearsFrom2000) {
     }
     ExpectedUser e = expected_plain(config, shown);
     e.last_on = *time;
-    if (batch.expected.empty()) support::make_sysop(e);
+    if (batch.expected.empty()) make_sysop_with_setting(e);
     batch.add(u, e, shown, shown);
   };
   add_dated("OLD TIMER", "", searchlight_date(1998, 12, 31), std::nullopt);
@@ -451,10 +450,10 @@ TEST_F(LostarnTest, HeaderCountAndDamagedFiles) {
   const Config config;
   ExpectedUser ann = expected_plain(config, "Ann Lee");
   ExpectedUser sysop_ann = ann;
-  support::make_sysop(sysop_ann);
+  make_sysop_with_setting(sysop_ann);
   ExpectedUser blank = expected_blank(config);
   ExpectedUser sysop_blank = blank;
-  support::make_sysop(sysop_blank);
+  make_sysop_with_setting(sysop_blank);
   const std::vector<SearchlightUser> two = {plain_user("ANN LEE"), plain_user("ANN LEE")};
   // The first 100 bytes of Ann's record end inside the computer text: "COMPAQ 38" of its ten
   // characters is there, and everything from the phone on reads as zero bytes.
@@ -514,23 +513,8 @@ TEST_F(LostarnTest, LowerCaseSourceName) {
   const support::RunResult run = support::run_with_enter("LOSTARN", scratch);
   support::expect_run(run, support::full_run(kLostarn, config.shown(), 2, 0, false));
   ExpectedUser first = expected_plain(config, "Ann");
-  support::make_sysop(first);
+  make_sysop_with_setting(first);
   support::expect_output(scratch, {first, expected_plain(config, "Ben")}, {"Ann", "Ben"});
-}
-
-// Ctrl-C at the confirmation: the abort texts and no reminder; earlier output stays.
-TEST_F(LostarnTest, CtrlCAborts) {
-  const Config config;
-  support::write_config(scratch, "LOSTARN", config);
-  support::write_file(scratch.file(kSourceName),
-                      fixtures::searchlight_user_file({plain_user("ANN")}));
-  support::write_file(scratch.file("USER.DAT"), std::string("old user"));
-  const support::RunResult run =
-      support::run_program("LOSTARN", scratch.path(), {}, "\x03", support::utc_options());
-  support::expect_run(run, support::defaults_screen(kLostarn, config.shown()) +
-                               support::abort_text(kLostarn));
-  EXPECT_EQ(support::read_file(scratch.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(scratch.file("NAME.DAT")));
 }
 
 // With an output path the files go to <path>\DATA\USER\ and the copy hint is left out; the
@@ -544,7 +528,7 @@ TEST_F(LostarnTest, OutputPath) {
   const support::RunResult run = support::run_with_enter("LOSTARN", scratch, {"DODA"});
   support::expect_run(run, support::full_run(kLostarn, config.shown(), 1, 0, true));
   ExpectedUser first = expected_plain(config, "Ann");
-  support::make_sysop(first);
+  make_sysop_with_setting(first);
   support::expect_output(support::read_output(out), {first}, {"Ann"});
 }
 

@@ -57,6 +57,16 @@ struct StoredLevels {
   int64_t xfer_level;
 };
 
+// The system operator's record of the program: the sysop values and, for a program that gives it
+// the sysop password setting (one whose Program has kSysopPasswordFromSetting), that password.
+template <typename Program>
+void make_program_sysop(ExpectedUser& user) {
+  support::make_sysop(user);
+  if constexpr (requires { Program::kSysopPasswordFromSetting; }) {
+    user.password = support::kTestSysopPassword;
+  }
+}
+
 template <typename Program>
 class MainXferCases : public ::testing::Test, public Program {};
 
@@ -92,7 +102,7 @@ TYPED_TEST_P(MainXferCases, DefaultsScreenAndLevelsOfEveryRecordButTheFirst) {
       users.push_back({name, own_levels[k]});
       ExpectedUser e = T::named_expected(cfg, name);
       if (k == 0) {
-        support::make_sysop(e);
+        make_program_sysop<T>(e);
       } else {
         const StoredLevels stored = T::levels(own_levels[k], c.main_shown, c.xfer_shown);
         e.level = stored.level;
@@ -147,7 +157,7 @@ TYPED_TEST_P(MainXferCases, MainAndTransferFlagsAndTheEtxBytesOfFlagSetsThreeAnd
     EXPECT_EQ(e.flags2, letters("MNX"));
     EXPECT_EQ(e.option_value, 5u);
     if (k == 0) {
-      support::make_sysop(e);
+      make_program_sysop<T>(e);
     } else {
       const StoredLevels stored = T::levels(10, 20, 25);
       e.level = stored.level;

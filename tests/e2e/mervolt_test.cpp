@@ -13,6 +13,7 @@
 
 #include "e2e/users_bbs_cases.h"
 #include "fixture_builders/users_bbs.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 
 namespace {
@@ -26,9 +27,7 @@ struct MervoltProgram {
   static constexpr const char* kName = "MERVOLT";
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = support::console_program(
-        kName, "SuperBBS 1.xx to Raradedede User File Converter", "Use SuperBBS Level");
-    return program;
+    return support::console_of(kName);
   }
 
   static Cfg config() { return Cfg{}; }
@@ -139,66 +138,37 @@ TEST(Mervolt, ConvertsTheSampleBoard) {
   const support::Conversion out = convert_pairs(dir, {sysop, caller, quiet}, cfg);
   ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, MervoltProgram::console(), cfg.shown(), 3));
 
-  ExpectedUser e0 = support::standard_user(cfg.expected());
-  e0.alias = "The Sysop";
-  e0.real_name = "Mary Ellen Walsh";
-  e0.handle = "The Sysop";
-  e0.note = "905-555-0142";
-  e0.comment = "Board owner";
-  e0.location = "Port Perry, On";
-  e0.password = "LIGHTHOUSE";
-  e0.phone = "905-555-0100";
-  e0.birth_date = "02/03/62";
-  e0.last_on = support::utc_midnight32(1995, 6, 14);
-  e0.first_on = support::utc_midnight32(1992, 9, 1);
-  e0.logons = 1804;
-  e0.uploads = 312;
-  e0.upload_bytes = 48213u * 1024u;
-  e0.downloads = 45;
-  e0.download_bytes = 2210u * 1024u;
-  e0.sex = 'F';
-  e0.misc = kFixedMisc;  // attribute bit 0x80 has no effect
-  support::make_sysop(e0);
+  std::vector<ExpectedUser> e = sample_board_records(cfg.expected());
+  e[0].alias = "The Sysop";
+  e[0].handle = "The Sysop";
+  e[0].note = "905-555-0142";
+  e[0].comment = "Board owner";
+  e[0].birth_date = "02/03/62";
+  e[0].first_on = support::utc_midnight32(1992, 9, 1);
+  e[0].sex = 'F';
+  e[0].misc = kFixedMisc;  // attribute bit 0x80 has no effect
+  support::make_sysop(e[0]);
 
-  ExpectedUser e1 = support::standard_user(cfg.expected());
-  e1.alias = "Night Owl";
-  e1.real_name = "David Kowalski";
-  e1.handle = "Night Owl";
-  e1.note = "000-555-0199";
-  e1.comment = "Verified by voice";
-  e1.location = "Oshawa, On";
-  e1.password = "OWL4EVER";
-  e1.phone = "416-555-0123";
-  e1.birth_date = "06/15/73";
-  e1.last_on = support::utc_midnight32(1995, 6, 2);
-  e1.first_on = support::utc_midnight32(1994, 2, 17);
-  e1.expire = support::utc_midnight32(1996, 12, 31);
-  e1.logons = 211;
-  e1.uploads = 12;
-  e1.upload_bytes = 950u * 1024u;
-  e1.downloads = 230;
-  e1.download_bytes = 18422u * 1024u;
-  e1.level = 30;
-  e1.exemptions = letters("T");
-  e1.sex = 'M';
-  e1.misc = kFixedMisc | 0x01 | 0x100;
+  e[1].alias = "Night Owl";
+  e[1].handle = "Night Owl";
+  e[1].note = "000-555-0199";
+  e[1].comment = "Verified by voice";
+  e[1].birth_date = "06/15/73";
+  e[1].first_on = support::utc_midnight32(1994, 2, 17);
+  e[1].expire = support::utc_midnight32(1996, 12, 31);
+  e[1].exemptions = letters("T");
+  e[1].sex = 'M';
+  e[1].misc = kFixedMisc | 0x01 | 0x100;
 
-  ExpectedUser e2 = support::standard_user(cfg.expected());
-  e2.alias = "Loud Mouth";
-  e2.real_name = "Pat Smith";
-  e2.handle = "Loud Mouth";
-  e2.location = "Whitby, On";
-  e2.password = "X";
-  e2.last_on = support::utc_midnight32(1995, 5, 30);
-  e2.first_on = e2.last_on;
-  e2.logons = 2;
-  e2.level = 5;
-  e2.exemptions = letters("PT");  // attribute bit 0x10
-  e2.sex = 'M';
-  e2.misc = kFixedMisc;
+  e[2].alias = "Loud Mouth";
+  e[2].handle = "Loud Mouth";
+  e[2].first_on = e[2].last_on;
+  e[2].exemptions = letters("PT");  // attribute bit 0x10
+  e[2].sex = 'M';
+  e[2].misc = kFixedMisc;
 
   // NAME.DAT holds the real names, not the handles.
-  support::expect_output(out.files, {e0, e1, e2}, {"Mary Ellen Walsh", "David Kowalski", "Pat Smith"});
+  support::expect_output(out.files, e, {"Mary Ellen Walsh", "David Kowalski", "Pat Smith"});
 }
 
 TEST(Mervolt, OptionBitsOfSusersFollowTheBitTable) {

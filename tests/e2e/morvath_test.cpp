@@ -13,9 +13,11 @@
 
 #include "fixture_builders/ultrabbs.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
+#include "support/phone_cases.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -33,9 +35,7 @@ using namespace users_dat_cases;
 constexpr uint32_t kFixedMisc = 0x36916;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = support::console_program(
-      "MORVATH", "UltraBBS 2.xx to Raradedede User File Converter", "Use UltraBBS Level");
-  return program;
+  return support::console_of("MORVATH");
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<UltraUser>& users,
@@ -301,27 +301,15 @@ TEST(Morvath, TransferDoublesTruncatedToTheirLow32BitsTimes1024) {
   support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
 }
 
-struct PhoneCase {
-  const char* what;
-  std::string text;  // stored NUL-terminated in the 14-byte field
-  std::string expected;
-};
-
+// Texts stored NUL-terminated in the 14-byte fields.
 TEST(Morvath, TelephoneNumbersFromTheFirst12BytesOfTheirFields) {
-  const std::vector<PhoneCase> cases = {
-      {"ten digits", "5551234567", "555-123-4567"},
-      {"slash and hyphen", "212/555-1234", "212-555-1234"},
-      {"parenthesis and blank: eight digits in 12 bytes", "(212) 555-1234", ""},
-      {"seven digits", "555-1234", "000-555-1234"},
+  std::vector<support::PhoneScanCase> cases = support::phone_scan_cases(14);
+  cases.insert(cases.end(), {
       {"seven digits with blanks", "555 1234", "000-555-1234"},
-      {"nine digits", "55512345", ""},
-      {"eleven digits", "15551234567", ""},
+      {"eight digits", "55512345", ""},
       {"ten digits, more after byte 12", "555123456789", ""},
-      {"ten digits in 12 bytes of a full field", "555-123-4567XY", "555-123-4567"},
-      {"digits after byte 12 do not count", "555-1234    99", "000-555-1234"},
-      {"empty", "", ""},
       {"letters only", "CALL ME", ""},
-  };
+  });
   support::ScratchDir dir;
   Cfg cfg;
   support::UserBatch<UltraUser> batch = batch_after_sysop(cfg);
@@ -475,27 +463,16 @@ TEST(Morvath, InactiveAndUndatedUsersAreLeftOut) {
   support::expect_output(out.files, {first, second}, {"RECENT", "EDGE"});
 }
 
-struct LevelCase {
-  const char* default_main_level;
-  std::vector<int16_t> levels;    // the first user is the sysop
-  std::vector<int64_t> expected;  // the stored levels
-};
-
 TEST(Morvath, SecurityLevelAndTheLevelRule) {
-  const std::vector<LevelCase> cases = {
-      {"0", {7, 200, 0, 89, 90, 12, -5, 32767}, {99, 89, 0, 89, 89, 12, -5, 89}},
-      {"20", {7, 200, 0, 89, 90, 12, -5, 32767}, {99, 20, 20, 20, 20, 20, 20, 20}},
+  const std::vector<support::LevelRuleCase<int16_t>> cases = {
+      {"0", 0, {7, 200, 0, 89, 90, 12, -5, 32767}, {99, 89, 0, 89, 89, 12, -5, 89}},
+      {"20", 20, {7, 200, 0, 89, 90, 12, -5, 32767}, {99, 20, 20, 20, 20, 20, 20, 20}},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    Cfg cfg;
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<UltraUser> batch = support::level_batch<UltraUser>(
-        "LEVEL ", c.levels, c.expected, named,
-        [&cfg](const std::string& name) { return named_expected(cfg, name); });
-    support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(), batch);
-  }
+  support::expect_level_rule<UltraUser>(
+      console(), Cfg{}, cases, "LEVEL ", named, named_expected,
+      [](const support::ScratchDir& dir, const std::vector<UltraUser>& users, const Cfg& cfg) {
+        return convert(dir, users, cfg);
+      });
 }
 
 struct MorvathProgram {

@@ -13,6 +13,7 @@
 
 #include "e2e/main_xfer_cases.h"
 #include "fixture_builders/maximus.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 #include "support/record_bytes.h"
 
@@ -30,15 +31,7 @@ constexpr const char* kUserBbs = "USER.BBS";
 constexpr uint32_t kFixedMisc = 0x16900;
 
 const support::ConsoleProgram& naldove_console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kProgram;
-    p.title = "Maximus 2.xx to Raradedede User File Converter";
-    p.layout = support::ConfigLayout::main_xfer;
-    p.sysop_reminder = true;
-    return p;
-  }();
-  return program;
+  return support::console_of(kProgram);
 }
 
 MaximusUser named(const std::string& name) {

@@ -3,6 +3,7 @@
 // confirmation, and the usage request.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,80 @@ TEST(OperatorConsole, LineBreakAfterTheLastMessageAtATerminalOnly) {
     const RunResult run = support::run_program("TALQUIN", dir.path(), {"/?"}, "", terminal);
     EXPECT_EQ(run.exit_status, 0) << support::describe(run);
     EXPECT_EQ(run.out, support::usage_screen(kTalquin));
+  }
+}
+
+// ---------------------------------------------------------------- the path argument
+
+// The DOS form of an absolute host path: a drive letter, backslashes.
+std::string dos_form(const std::string& host_path) {
+  std::string dos = "C:" + host_path;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+// A path in the host's own form is the Raradedede directory too: absolute, relative, and with
+// DATA/USER under it in another letter case. A DOS path names the same directory.
+TEST(OperatorPaths, HostAndDosPathsNameTheRaradededeDirectory) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& scratch)> argument;
+  };
+  const std::vector<Case> cases = {
+      {"absolute host path", [](const std::string& s) { return s + "/srv/bbs/DODA"; }},
+      {"absolute host path with a final slash", [](const std::string& s) { return s + "/srv/bbs/DODA/"; }},
+      {"relative host path", [](const std::string&) { return "../../srv/bbs/DODA"; }},
+      {"host path in another letter case", [](const std::string& s) { return s + "/srv/bbs/doda"; }},
+      {"DOS path with a drive letter", [](const std::string& s) { return dos_form(s + "/srv/bbs/DODA"); }},
+      {"relative DOS path", [](const std::string&) { return "..\\..\\srv\\bbs\\DODA"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::ScratchDir scratch;
+    const std::string out = scratch.make_dir("srv/bbs/DODA/Data/User");
+    const std::string work = scratch.make_dir("home/sysop");
+    support::write_file(work + "/TALQUIN.CFG", kPlainCfg);
+    fixtures::write_pcboard_users(work + "/USERS", {user_named("FIRST USER"), user_named("SECOND USER")});
+    const RunResult run = support::run_program("TALQUIN", work, {c.argument(scratch.path())}, "\r",
+                                               support::utc_options());
+    ASSERT_EQ(run.exit_status, 0) << support::describe(run);
+    EXPECT_TRUE(ends_with(run.out, "Program Complete!")) << run.out;  // no copy hint: a path was given
+    EXPECT_EQ(support::list_dir(out), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
+    EXPECT_EQ(support::list_dir(work), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
+
+    // USERDUMP and IDENTIFY take the same forms.
+    const RunResult check = support::run_program("USERDUMP", work, {"--check", c.argument(scratch.path())}, "");
+    EXPECT_EQ(check.exit_status, 0) << support::describe(check) << check.out;
+  }
+}
+
+TEST(OperatorPaths, IdentifyTakesDosAndHostPaths) {
+  support::ScratchDir scratch;
+  const std::string old_bbs = scratch.make_dir("OldBbs/Pcb");
+  fixtures::write_pcboard_users(old_bbs + "/USERS", {user_named("FIRST USER"), user_named("SECOND USER")});
+  for (const std::string& argument :
+       {scratch.path() + "/OldBbs/Pcb", scratch.path() + "/oldbbs/PCB", dos_form(scratch.path() + "/OLDBBS/PCB"),
+        std::string("OLDBBS\\PCB"), std::string("OldBbs/Pcb")}) {
+    SCOPED_TRACE(argument);
+    const RunResult run = support::run_program("IDENTIFY", scratch.path(), {argument}, "");
+    EXPECT_EQ(run.exit_status, 0) << support::describe(run) << run.out;
+    EXPECT_TRUE(ends_with(run.out, "\nRun TALQUIN.\n")) << run.out;
+  }
+}
+
+// -h and --help are usage requests like /?: with the .CFG and the source in place, the usage is
+// all that happens.
+TEST(OperatorUsage, HelpOptionsShowTheUsageAndDoNothingElse) {
+  for (const char* help : {"/?", "-h", "--help"}) {
+    SCOPED_TRACE(help);
+    support::ScratchDir dir;
+    write_talquin_files(dir);
+    const RunResult run = support::run_program("TALQUIN", dir.path(), {help}, "\r", support::utc_options());
+    EXPECT_EQ(run.exit_status, 0) << support::describe(run);
+    EXPECT_EQ(run.out, support::usage_screen(kTalquin));
+    EXPECT_EQ(support::list_dir(dir.path()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "e2e/users_bbs_cases.h"
 #include "fixture_builders/users_bbs.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 
 namespace {
@@ -23,14 +24,7 @@ struct PelkarnProgram {
   static constexpr const char* kName = "PELKARN";
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = [] {
-      support::ConsoleProgram p;
-      p.program_name = kName;
-      p.title = "QuickBBS 2.76 to Raradedede User File Converter";
-      p.main_level_wording = "Use QuickBBS Level";
-      return p;
-    }();
-    return program;
+    return support::console_of(kName);
   }
 
   static Cfg config() { return Cfg{}; }
@@ -98,61 +92,26 @@ TEST(Pelkarn, ConvertsTheSampleBoard) {
   EXPECT_TRUE(support::bytes_equal(support::full_run(PelkarnProgram::console(), cfg.shown(), 3, 0, false),
                                    out.run.out));
 
-  ExpectedUser e0 = support::standard_user(cfg.expected());
-  e0.alias = "Mary Ellen Walsh";
-  e0.real_name = e0.alias;
-  e0.handle = e0.alias;
-  e0.comment = "905-555-0142";
-  e0.location = "Port Perry, On";
-  e0.password = "LIGHTHOUSE";
-  e0.phone = "905-555-0100";
-  e0.birth_date = "02/03/62";
-  e0.last_on = support::utc_midnight32(1995, 6, 14);
-  e0.logons = 1804;
-  e0.uploads = 312;
-  e0.upload_bytes = 48213u * 1024u;
-  e0.downloads = 45;
-  e0.download_bytes = 2210u * 1024u;
-  e0.sex = 'F';
-  e0.misc = kFixedMisc;
-  support::make_sysop(e0);
+  std::vector<ExpectedUser> e = sample_board_records(cfg.expected());
+  e[0].comment = "905-555-0142";
+  e[0].birth_date = "02/03/62";
+  e[0].sex = 'F';
+  e[0].misc = kFixedMisc;
+  support::make_sysop(e[0]);
 
-  ExpectedUser e1 = support::standard_user(cfg.expected());
-  e1.alias = "David Kowalski";
-  e1.real_name = e1.alias;
-  e1.handle = e1.alias;
-  e1.comment = "000-555-0199";
-  e1.location = "Oshawa, On";
-  e1.password = "OWL4EVER";
-  e1.phone = "416-555-0123";
-  e1.birth_date = "06/15/93";
-  e1.last_on = support::utc_midnight32(1995, 6, 2);
-  e1.logons = 211;
-  e1.uploads = 12;
-  e1.upload_bytes = 950u * 1024u;
-  e1.downloads = 230;
-  e1.download_bytes = 18422u * 1024u;
-  e1.level = 30;
-  e1.restrictions = letters("X");
-  e1.sex = 'M';
-  e1.misc = kFixedMisc | 0x01;
+  e[1].comment = "000-555-0199";
+  e[1].birth_date = "06/15/93";
+  e[1].restrictions = letters("X");
+  e[1].sex = 'M';
+  e[1].misc = kFixedMisc | 0x01;
 
-  ExpectedUser e2 = support::standard_user(cfg.expected());
-  e2.alias = "Pat Smith";
-  e2.real_name = e2.alias;
-  e2.handle = e2.alias;
-  e2.comment = "";  // eight digits
-  e2.location = "Whitby, On";
-  e2.password = "X";
-  e2.birth_date = "00/00/00";
-  e2.last_on = support::utc_midnight32(1995, 5, 30);
-  e2.logons = 2;
-  e2.level = 5;
-  e2.restrictions = letters("KX");
-  e2.sex = 'M';
-  e2.misc = kFixedMisc;
+  e[2].comment = "";  // eight digits
+  e[2].birth_date = "00/00/00";
+  e[2].restrictions = letters("KX");
+  e[2].sex = 'M';
+  e[2].misc = kFixedMisc;
 
-  support::expect_output(out.files, {e0, e1, e2}, {"Mary Ellen Walsh", "David Kowalski", "Pat Smith"});
+  support::expect_output(out.files, e, {"Mary Ellen Walsh", "David Kowalski", "Pat Smith"});
 }
 
 TEST(Pelkarn, BirthDatesFromDayCountsSince1600) {

@@ -15,6 +15,7 @@
 #include "convcore/bid.h"
 #include "convcore/converters.h"
 #include "convcore/platform.h"
+#include "e2e/sample_ties.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -111,12 +112,6 @@ TEST(Probetest, RandomBytesUnderEveryFileNameAtOnceFitNoConverter) {
   }
 }
 
-// The samples that the files cannot tell apart, and the tie that holds them: TriBBS 3.xx keeps
-// the record of 5.xx without its alias, so a 3.xx file is a 5.xx file whose users have none.
-const std::map<std::string, std::set<std::string>> kDocumentedTies = {
-    {"YARLOCK", {"VASKOLD", "YARLOCK"}},
-};
-
 TEST(Probetest, EverySampleFitsItsOwnProgramWhichIsChosen) {
   const support::ScratchDir scratch;
   const support::RunResult made = support::run_program("make_samples", scratch.path(), {"samples"}, "");
@@ -134,8 +129,8 @@ TEST(Probetest, EverySampleFitsItsOwnProgramWhichIsChosen) {
     EXPECT_EQ(own.reason, "") << "nothing speaks against a sample";
     std::set<std::string> chosen;
     for (const ConverterDescriptor* best : choice.best) chosen.insert(best->profile.program_name);
-    const auto tie = kDocumentedTies.find(program);
-    if (tie == kDocumentedTies.end()) {
+    const auto tie = e2e::kSampleTies.find(program);
+    if (tie == e2e::kSampleTies.end()) {
       EXPECT_EQ(choice.verdict, conv::Verdict::one) << describe(choice);
       EXPECT_EQ(chosen, std::set<std::string>{program}) << describe(choice);
     } else {

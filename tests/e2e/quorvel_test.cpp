@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixture_builders/vbbs.h"
+#include "support/console_programs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -26,16 +27,7 @@ using support::ConfigLines;
 using support::ExpectedUser;
 using support::letters;
 
-const support::ConsoleProgram kQuorvel{
-    "QUORVEL",
-    "VBBS 6.xx to Raradedede User File Converter",
-    "",
-    "Use VBBS Level",
-    "",
-    support::ConfigLayout::standard,
-    "\r\n\r\n%4.4ld users not imported because of inactivity",
-    false,
-};
+const support::ConsoleProgram& kQuorvel = support::console_of("QUORVEL");
 
 constexpr const char* kSourceName = "USERFILE.DAT";
 // Bits every record gets: 0x10, 0x100, 0x800, 0x2000, 0x4000, 0x10000, 0x20000.

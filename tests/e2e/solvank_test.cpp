@@ -12,6 +12,7 @@
 
 #include "e2e/main_xfer_cases.h"
 #include "fixture_builders/remote_access2.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 #include "support/record_bytes.h"
 
@@ -29,16 +30,14 @@ constexpr const char* kUsersBbs = "USERS.BBS";
 constexpr uint32_t kFixedMisc = 0x16900;
 
 const support::ConsoleProgram& solvank_console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p;
-    p.program_name = kProgram;
-    p.title = "Remote Access 2.xx to Raradedede User Converter";
-    p.main_level_wording = "Use Remote Access Level";
-    p.xfer_level_wording = "Same as Main Level";
-    p.layout = support::ConfigLayout::main_xfer;
-    return p;
-  }();
-  return program;
+  return support::console_of(kProgram);
+}
+
+// The system operator's record: the sysop values, and the password of the sysop password setting
+// (support::kTestSysopSetting) in place of the one made from name and telephone number.
+void make_sysop_with_setting(ExpectedUser& user) {
+  support::make_sysop(user);
+  user.password = support::kTestSysopPassword;
 }
 
 RemoteAccess2User named(const std::string& name) {
@@ -65,6 +64,7 @@ ExpectedUser named_expected(const Cfg& cfg, const std::string& name) {
 }
 
 struct SolvankProgram {
+  static constexpr bool kSysopPasswordFromSetting = true;
   static constexpr const char* kSourceName = kUsersBbs;
   static constexpr const char* kCountFileName = kUsersBbs;
 
@@ -144,7 +144,7 @@ TEST(Solvank, ConvertsTheSampleBoard) {
   e0.download_bytes = 3310u * 1024u;
   e0.sex = 'F';
   e0.misc = kFixedMisc | 0x01 | 0x400;
-  support::make_sysop(e0);
+  make_sysop_with_setting(e0);
 
   ExpectedUser e1 = support::standard_user(cfg.expected());
   e1.alias = "Erik Berg";
@@ -236,7 +236,7 @@ TEST(Solvank, AttributeBitsFollowTheBitTable) {
     cfg.restrictions = restrictions;
     support::UserBatch<RemoteAccess2User> batch;
     ExpectedUser sysop = named_expected(cfg, "Sysop");
-    support::make_sysop(sysop);
+    make_sysop_with_setting(sysop);
     batch.add(named("Sysop"), sysop, "Sysop");
     for (std::size_t k = 0; k < cases.size(); ++k) {
       const std::string name = "Case " + std::to_string(k);
@@ -290,7 +290,7 @@ TEST(Solvank, TelephoneNumberAndTheNewPassword) {
   Cfg cfg = solvank_config();
   support::UserBatch<RemoteAccess2User> batch;
   ExpectedUser sysop = named_expected(cfg, "Sysop");
-  support::make_sysop(sysop);
+  make_sysop_with_setting(sysop);
   batch.add(named("Sysop"), sysop, "Sysop");
   for (const PhoneCase& c : cases) {
     RemoteAccess2User user = named(c.name);
@@ -353,7 +353,7 @@ TEST(Solvank, DatesAndTheInactivityRule) {
   e0.last_on = support::utc_midnight32(1995, 6, 14);
   e0.expire = static_cast<int32_t>(support::utc_midnight(1905, 1, 1));
   e0.birth_date = "7/4/1960";
-  support::make_sysop(e0);
+  make_sysop_with_setting(e0);
   ExpectedUser e1 = named_expected(cfg, "Just In");
   e1.last_on = support::utc_midnight32(1995, 6, 11);
   e1.first_on = support::utc_midnight32(1999, 12, 31);
@@ -391,7 +391,7 @@ TEST(Solvank, CountsWholeRecordsOfTheFile) {
       expected.push_back(named_expected(cfg, name));
       names.push_back(name);
     }
-    if (!expected.empty()) support::make_sysop(expected[0]);
+    if (!expected.empty()) make_sysop_with_setting(expected[0]);
     const support::Conversion out = convert(dir, users, cfg, c.tail);
     ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
     EXPECT_TRUE(support::bytes_equal(support::full_run(solvank_console(), cfg.shown(), c.count, 0, false),
@@ -442,7 +442,7 @@ TEST(Solvank, TextsCountersAndSexCodesAtTheirEdges) {
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
 
   ExpectedUser e0 = named_expected(cfg, "Sysop");
-  support::make_sysop(e0);
+  make_sysop_with_setting(e0);
 
   const std::string capitalised = "Abcdefghij Klmnopqrst Uvwxyzabcdefg";
   ExpectedUser e1 = named_expected(cfg, capitalised);
@@ -486,7 +486,7 @@ TEST(Solvank, RecordOfOnlyFfBytes) {
   EXPECT_TRUE(support::bytes_equal(support::full_run(solvank_console(), cfg.shown(), 2, 0, false), out.run.out));
 
   ExpectedUser e0 = named_expected(cfg, "Sysop");
-  support::make_sysop(e0);
+  make_sysop_with_setting(e0);
   const std::string name(35, '\xff');
   ExpectedUser e1 = named_expected(cfg, name);
   e1.location = std::string(25, '\xff');

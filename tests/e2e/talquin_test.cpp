@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixture_builders/pcboard.h"
+#include "support/console_programs.h"
 #include "support/console.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
@@ -29,16 +30,7 @@ using support::letters;
 using support::RunResult;
 using support::ShownConfig;
 
-const support::ConsoleProgram kTalquin{
-    "TALQUIN",
-    "PCBoard to Raradedede User File Converter",
-    "",
-    "Use PCBoard Level",
-    "",
-    support::ConfigLayout::standard,
-    "\r\n\r\n%4.4ld users not imported because of inactivity",
-    false,
-};
+const support::ConsoleProgram& kTalquin = support::console_of("TALQUIN");
 
 // Bits the reader always sets: 0x10, 0x100, 0x800, 0x2000, 0x4000, 0x10000, 0x20000.
 constexpr uint32_t kFixedMisc = 0x36910;
@@ -461,6 +453,23 @@ TEST_F(TalquinTest, DatesAreLocalMidnightsOfTheHostTimeZone) {
   support::expect_output(output_files(dir()), main_expected(0, new_york), kMainNames);
 }
 
+// Without TZ the dates are local midnights of the system's own zone (/etc/localtime), as the C
+// library reads it. (On a host kept on UTC they are the UTC midnights.)
+TEST_F(TalquinTest, DatesAreLocalMidnightsOfTheSystemZoneWithoutTz) {
+  write_users(main_users());
+  write("TALQUIN.CFG", main_cfg());
+  support::RunOptions without_tz;
+  without_tz.unset_env = {"TZ"};
+
+  const RunResult result = support::run_program("TALQUIN", dir(), {}, "\r", without_tz);
+
+  support::expect_run(result, support::full_run(kTalquin, main_shown(), 6, 0, false));
+  const MidnightFn system_zone = [](int y, int m, int d) {
+    return static_cast<int32_t>(support::system_zone_midnight(y, m, d));
+  };
+  support::expect_output(output_files(dir()), main_expected(0, system_zone), kMainNames);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dates of the past: 1 January 1900 to 2038 as the bytes give them.
 
@@ -671,22 +680,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "bbs/doda/data/user", {}},
         PathCase{"last_argument_wins", {"X", "out"}, {"work/X/DATA/USER", "work/out/DATA/USER"},
                  "work/out/DATA/USER", {"work/X/DATA/USER"}},
-        // An argument with a slash is a switch, not a path: the current directory is used.
-        PathCase{"slash_argument_ignored", {"a/b"}, {"work/a/b/DATA/USER"}, "work",
-                 {"work/a/b/DATA/USER"}},
-        // "/?" later than the first argument is only an argument with a slash.
-        PathCase{"later_usage_request_ignored", {"out", "/?"}, {"work/out/DATA/USER"},
-                 "work/out/DATA/USER", {}},
+        // An argument with a forward slash is a path in the host's own form, DATA/USER under
+        // it matched without regard to case like DOS paths.
+        PathCase{"host_path", {"a/b"}, {"work/a/b/DATA/USER"}, "work/a/b/DATA/USER", {}},
+        PathCase{"host_path_any_case", {"A/b/"}, {"work/a/B/data/User"}, "work/a/B/data/User", {}},
+        PathCase{"host_path_to_the_parent", {"../bbs/DODA"}, {"bbs/doda/data/user"},
+                 "bbs/doda/data/user", {}},
+        // A help request later than the first argument is only a path.
+        PathCase{"later_usage_request_is_a_path", {"out", "--help"},
+                 {"work/out/DATA/USER", "work/--help/DATA/USER"}, "work/--help/DATA/USER",
+                 {"work/out/DATA/USER"}},
         PathCase{"no_argument", {}, {}, "work", {}}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 // The output directory does not exist: every record and name entry fails with its message, the
 // run goes on and ends as a lossy one.
-TEST_F(TalquinTest, MissingOutputDirectoryReportsEveryRecordAndExitsTwo) {
+// The output directory does not exist: the run ends before the defaults screen with the open
+// error once and a line naming the directory, exit status 1, nothing written.
+TEST_F(TalquinTest, MissingOutputDirectoryEndsTheRunBeforeTheConfirmation) {
   write_users({plain_user("FIRST USER", "931205"), plain_user("SECOND USER", "940101")});
   write("TALQUIN.CFG", plain_cfg());
 
   const RunResult result = run_talquin(dir(), {"NOWHERE"});
+
+  support::expect_run(result,
+                      support::open_error("USER.DAT") +
+                          "\r\nThe output directory NOWHERE/DATA/USER/ does not exist.",
+                      1);
+  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
+}
+
+// USER.DAT and NAME.DAT that cannot be opened in a writable output directory (directories of
+// those names): every record and name entry fails with its message, the run goes on and ends as
+// a lossy one.
+TEST_F(TalquinTest, UnopenableOutputFilesReportEveryRecordAndExitTwo) {
+  write_users({plain_user("FIRST USER", "931205"), plain_user("SECOND USER", "940101")});
+  write("TALQUIN.CFG", plain_cfg());
+  scratch.make_dir("DODA/DATA/USER/USER.DAT");
+  scratch.make_dir("DODA/DATA/USER/NAME.DAT");
+
+  const RunResult result = run_talquin(dir(), {"DODA"});
 
   const std::string failures =
       support::open_error("USER.DAT") + support::open_error("NAME.DAT");
@@ -695,7 +728,6 @@ TEST_F(TalquinTest, MissingOutputDirectoryReportsEveryRecordAndExitsTwo) {
                                failures + support::counter(2) + failures +
                                support::completion(kTalquin, 0, true);
   support::expect_run(result, expected, 2);
-  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -778,26 +810,6 @@ TEST_F(TalquinTest, MissingUsersFileEndsTheRunAfterTheConfirmation) {
   EXPECT_EQ(support::list_dir(dir()),
             (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT"}));
   expect_old_output(1, "Old User");
-}
-
-TEST_F(TalquinTest, UsageRequestPrintsTheUsageAndNothingElse) {
-  const std::string usage =
-      "\r\nPCBoard to Raradedede User File Converter\r\n"
-      "\r\nUsage: TALQUIN [DODA Path]\r\n"
-      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-      "    (default=current path)\r\n";
-  ASSERT_EQ(support::usage_screen(kTalquin), usage);
-  // No configuration and no source: the usage needs neither, and reads no key.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"/?"}, std::vector<std::string>{"/?", "out"}}) {
-    support::expect_run(run_talquin(dir(), args, ""), usage);
-    EXPECT_TRUE(support::list_dir(dir()).empty());
-  }
-  // With everything in place it still converts nothing.
-  write_users({plain_user("FIRST USER", "931205")});
-  write("TALQUIN.CFG", plain_cfg());
-  support::expect_run(run_talquin(dir(), {"/?"}, "\r"), usage);
-  EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }
 
 // ---------------------------------------------------------------------------------------------

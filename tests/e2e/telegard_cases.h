@@ -7,7 +7,7 @@
 // A program's test file gives a struct with what differs and instantiates the suite for it:
 //
 //   using User = fixtures::Telegard27User;            the fixture's record of the version
-//   static constexpr const char* kName, kTitle;       program name and title
+//   static constexpr const char* kName;               program name
 //   static std::vector<uint8_t> user_lst(users, record0 = record0(), tail = 0);
 //   static User record0();                            USER.LST and its file record 0
 //   static void no_notes(ExpectedUser&);              the comment of a user without notes
@@ -34,6 +34,7 @@
 
 #include "fixture_builders/telegard.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -71,9 +72,7 @@ class TelegardCases : public ::testing::Test, public Program {
   using User = typename Program::User;
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = support::console_program(
-        Program::kName, Program::kTitle, "Use Telegard Level");
-    return program;
+    return support::console_of(Program::kName);
   }
 
   // Writes USER.LST (under the given spelling) and <PROGRAM>.CFG, runs the program with Enter.
@@ -327,48 +326,26 @@ TYPED_TEST_P(TelegardCases, InactiveAndUndatedUsersAreLeftOut) {
   using T = TestFixture;
   using User = typename T::User;
   support::ScratchDir dir;
-  // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
-  Cfg cfg;
-  cfg.days = std::to_string(days);
-
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
-      {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<User> users = support::dated_users(users_and_dates, T::named, &User::last_on);
-
-  const support::Conversion out = T::convert(dir, T::user_lst(users), cfg);
-  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
-  EXPECT_NE(out.run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
-
-  support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
+  const Cfg cfg = support::with_recent_limit(Cfg{});
+  const std::vector<User> users =
+      support::dated_users(support::recent_pair_users(false), T::named, &User::last_on);
+  support::expect_only_the_recent_pair(T::convert(dir, T::user_lst(users), cfg), T::console(), cfg,
+                                       T::named_expected(cfg, "Recent One"),
+                                       T::named_expected(cfg, "Recent Two"));
 }
-
-struct LevelCase {
-  const char* default_main_level;
-  std::vector<uint8_t> bytes;     // the users' level bytes; the first user is the sysop
-  std::vector<int64_t> expected;  // the stored levels
-};
 
 TYPED_TEST_P(TelegardCases, SecurityLevelByteAndTheLevelRule) {
   using T = TestFixture;
   using User = typename T::User;
-  const std::vector<LevelCase> cases = {
-      {"0", {7, 200, 0, 89, 90, 12, 255}, {99, 89, 0, 89, 89, 12, 89}},
-      {"20", {7, 200, 0, 89, 90, 12, 255}, {99, 20, 20, 20, 20, 20, 20}},
+  const std::vector<support::LevelRuleCase<uint8_t>> cases = {
+      {"0", 0, {7, 200, 0, 89, 90, 12, 255}, {99, 89, 0, 89, 89, 12, 89}},
+      {"20", 20, {7, 200, 0, 89, 90, 12, 255}, {99, 20, 20, 20, 20, 20, 20}},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    Cfg cfg;
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<User> batch = support::level_batch<User>(
-        "Level ", c.bytes, c.expected, T::named,
-        [&cfg](const std::string& name) { return T::named_expected(cfg, name); });
-    ASSERT_NO_FATAL_FAILURE(
-        support::expect_batch_run(T::convert(dir, T::user_lst(batch.users), cfg), T::console(), cfg.shown(), batch));
-  }
+  support::expect_level_rule<User>(
+      T::console(), Cfg{}, cases, "Level ", T::named, T::named_expected,
+      [](const support::ScratchDir& dir, const std::vector<User>& users, const Cfg& cfg) {
+        return T::convert(dir, T::user_lst(users), cfg);
+      });
 }
 
 struct CountCase {

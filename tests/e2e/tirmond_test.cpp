@@ -12,6 +12,7 @@
 
 #include "fixture_builders/gap.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -30,9 +31,7 @@ using Cfg = support::ConfigLines;
 constexpr uint32_t kFixedMisc = 0x36910;
 
 const support::ConsoleProgram& tirmond() {
-  static const support::ConsoleProgram program = support::console_program(
-      "TIRMOND", "GAP to Raradedede User File Converter", "Use GAP Level");
-  return program;
+  return support::console_of("TIRMOND");
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<uint8_t>& users_dat,
@@ -490,25 +489,6 @@ TEST(Tirmond, MissingSourceEndsTheRunBeforeTheDefaults) {
 TEST(Tirmond, MissingConfigurationEndsTheRun) {
   support::ScratchDir dir;
   support::expect_missing_config_run(tirmond(), dir, "USERS.DAT", fixtures::gap_users_file({named("A")}));
-}
-
-TEST(Tirmond, CtrlCAfterTheCountWritesNothing) {
-  support::ScratchDir dir;
-  Cfg cfg;
-  cfg.exemptions = "E";
-  support::write_file(dir.file("USERS.DAT"), fixtures::gap_users_file({named("A")}));
-  support::write_config(dir, "TIRMOND", cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  const support::RunResult run =
-      support::run_program("TIRMOND", dir.path(), {}, "\x03", support::utc_options());
-  support::expect_run(run, support::defaults_screen(tirmond(), cfg.shown()) + support::abort_text(tirmond()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-}
-
-TEST(Tirmond, UsageScreen) {
-  support::ScratchDir dir;
-  support::expect_run(support::run_program("TIRMOND", dir.path(), {"/?"}, ""),
-                      support::usage_screen(tirmond()));
 }
 
 }  // namespace

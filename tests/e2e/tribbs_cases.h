@@ -7,7 +7,7 @@
 //
 // A program's test file gives a struct with what differs and instantiates the suite for it:
 //
-//   static constexpr const char* kName, kTitle;   program name and title
+//   static constexpr const char* kName;           program name
 //   static std::string alias(const std::string& user_name, const std::string& alias_field);
 //                                                 the alias written, from the capitalised
 //                                                 user name and alias field
@@ -26,9 +26,11 @@
 
 #include "fixture_builders/tribbs.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
+#include "support/phone_cases.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -49,9 +51,7 @@ template <typename Program>
 class TribbsCases : public ::testing::Test, public Program {
  public:
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = support::console_program(
-        Program::kName, Program::kTitle, "Use TriBBS Level");
-    return program;
+    return support::console_of(Program::kName);
   }
 
   static support::Conversion convert(const support::ScratchDir& dir, const std::vector<TribbsUser>& users,
@@ -249,7 +249,7 @@ TYPED_TEST_P(TribbsCases, OptionWordsFollowTheBitTable) {
 }
 
 struct PhoneCase {
-  const char* what;
+  std::string what;
   std::string text;
   support::BytePatches bytes;  // record offsets; the field is 78 to 90
   std::string expected;
@@ -257,20 +257,22 @@ struct PhoneCase {
 
 TYPED_TEST_P(TribbsCases, TelephoneTakesTheDigitsOfItsFirstTwelveBytes) {
   using T = TestFixture;
-  const std::vector<PhoneCase> cases = {
+  std::vector<PhoneCase> cases;
+  for (const support::PhoneScanCase& c : support::phone_scan_cases(13)) {
+    cases.push_back({c.what, c.text, {}, c.expected});
+  }
+  cases.insert(cases.end(), {
       {"ten digits with hyphens", "212-555-1234", {}, "212-555-1234"},
-      {"ten digits", "2125551234", {}, "212-555-1234"},
+      {"ten digits alone", "2125551234", {}, "212-555-1234"},
       {"ten digits with blanks", "212 555 1234", {}, "212-555-1234"},
-      {"seven digits", "555-1234", {}, "000-555-1234"},
       {"seven digits alone", "5551234", {}, "000-555-1234"},
       {"parentheses: eight digits among the first 12 bytes", "(212) 555-1234", {}, ""},
       {"13 digits fill the field: twelve are scanned", "2125551234567", {}, ""},
       {"13 characters: the 13th is not scanned", "212-555-12345", {}, "212-555-1234"},
-      {"eleven digits", "12125551234", {}, ""},
+      {"eleven digits alone", "12125551234", {}, ""},
       {"nine digits", "212555123", {}, ""},
-      {"empty", "", {}, ""},
       {"digits after the text's end do not count", "555", {{82, '1'}, {83, '2'}, {84, '3'}, {85, '4'}}, ""},
-  };
+  });
   Cfg cfg;
   support::UserBatch<TribbsUser> batch = T::batch_after_sysop(cfg);
   for (std::size_t k = 0; k < cases.size(); ++k) {
@@ -331,53 +333,30 @@ TYPED_TEST_P(TribbsCases, DatesBecomeLocalMidnightsAndTheBirthDateStaysText) {
 TYPED_TEST_P(TribbsCases, InactiveAndUndatedUsersAreLeftOut) {
   using T = TestFixture;
   support::ScratchDir dir;
-  // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
-  Cfg cfg;
-  cfg.days = std::to_string(days);
-
+  const Cfg cfg = support::with_recent_limit(Cfg{});
   // The first user is passed over, so the second becomes the system operator's record.
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Long Gone", "06/15/93"}, {"Recent One", "12/31/99"}, {"No Date", ""},
-      {"Zero Date", "00/00/00"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<TribbsUser> users = support::dated_users(users_and_dates, T::named, &TribbsUser::last_on);
-
-  const support::Conversion out = T::convert(dir, users, cfg);
-  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
-  EXPECT_NE(out.run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
-
-  support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
+  const std::vector<TribbsUser> users =
+      support::dated_users(support::recent_pair_users(true), T::named, &TribbsUser::last_on);
+  support::expect_only_the_recent_pair(T::convert(dir, users, cfg), T::console(), cfg,
+                                       T::named_expected(cfg, "Recent One"),
+                                       T::named_expected(cfg, "Recent Two"));
 }
-
-struct LevelCase {
-  const char* default_main_level;
-  int64_t shown;                  // on the defaults screen
-  std::vector<int16_t> levels;    // the users' levels; the first user is the sysop
-  std::vector<int64_t> expected;  // the stored levels
-};
 
 TYPED_TEST_P(TribbsCases, SecurityLevelAndTheLevelRule) {
   using T = TestFixture;
   const std::vector<int16_t> levels = {7, 200, 0, 89, 90, 12, -5, 32767, -32768};
-  const std::vector<LevelCase> cases = {
+  // dec(2) of the stored level: -32768 keeps "-3".
+  const std::vector<support::LevelRuleCase<int16_t>> cases = {
       {"0", 0, levels, {99, 89, 0, 89, 89, 12, -5, 89, -32768}},
       {"20", 20, levels, {99, 20, 20, 20, 20, 20, 20, 20, 20}},
       {"90", 90, levels, {99, 89, 89, 89, 89, 89, 89, 89, 89}},
       {"95", 89, levels, {99, 89, 89, 89, 89, 89, 89, 89, 89}},
   };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    Cfg cfg;
-    cfg.main_level = c.default_main_level;
-    // dec(2) of the stored level: -32768 keeps "-3".
-    const support::UserBatch<TribbsUser> batch = support::level_batch<TribbsUser>(
-        "Level ", c.levels, c.expected, T::named,
-        [&cfg](const std::string& name) { return T::named_expected(cfg, name); });
-    ASSERT_NO_FATAL_FAILURE(
-        support::expect_batch_run(T::convert(dir, batch.users, cfg), T::console(), cfg.shown(c.shown), batch));
-  }
+  support::expect_level_rule<TribbsUser>(
+      T::console(), Cfg{}, cases, "Level ", T::named, T::named_expected,
+      [](const support::ScratchDir& dir, const std::vector<TribbsUser>& users, const Cfg& cfg) {
+        return T::convert(dir, users, cfg);
+      });
 }
 
 struct CountCase {
@@ -561,23 +540,6 @@ TYPED_TEST_P(TribbsCases, UserFileThatCannotBeOpenedInTheLoopGivesResetRecords) 
   support::expect_output(support::read_output(dir.path()), {sysop, reset}, {"", ""});
 }
 
-TYPED_TEST_P(TribbsCases, UsageScreenAndAbort) {
-  using T = TestFixture;
-  support::ScratchDir dir;
-  Cfg cfg;
-  support::write_file(dir.file("USERS.DAT"), fixtures::tribbs_users_file({T::named("Someone")}));
-  support::write_config(dir, T::kName, cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-
-  support::expect_run(support::run_program(T::kName, dir.path(), {"/?"}, "\r", support::utc_options()),
-                      support::usage_screen(T::console()));
-  // Ctrl-C at the confirmation: nothing deleted or written.
-  support::expect_run(support::run_program(T::kName, dir.path(), {}, "x\x03", support::utc_options()),
-                      support::defaults_screen(T::console(), cfg.shown()) + support::abort_text(T::console()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
-}
-
 REGISTER_TYPED_TEST_SUITE_P(TribbsCases, ConvertsEveryFieldOfEveryUser, OptionWordsFollowTheBitTable,
                             TelephoneTakesTheDigitsOfItsFirstTwelveBytes,
                             DatesBecomeLocalMidnightsAndTheBirthDateStaysText,
@@ -586,7 +548,6 @@ REGISTER_TYPED_TEST_SUITE_P(TribbsCases, ConvertsEveryFieldOfEveryUser, OptionWo
                             MissingConfigurationEndsTheRunBeforeAnything,
                             MissingUserFileEndsTheRunAfterTheDefaults,
                             TextsAreUntrimmedAndCountersKeepTheirBits, WritesUnderTheGivenPath,
-                            UserFileThatCannotBeOpenedInTheLoopGivesResetRecords,
-                            UsageScreenAndAbort);
+                            UserFileThatCannotBeOpenedInTheLoopGivesResetRecords);
 
 }  // namespace tribbs_cases

@@ -4,6 +4,7 @@
 // row, column and value and the old files kept, --check, --cut, the output path, the limit of
 // 9000 users and the time a full base takes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -388,6 +389,23 @@ TEST(UserloadSpreadsheet, PasswordsLeftOutOfTheDumpAreEmptyWithAWarning) {
   for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(user_dat.substr(r * 834 + 318, 8), std::string(8, '\x03'));
 }
 
+// The rows' order makes the records: a spreadsheet sorted so that the system operator's row is
+// no longer first draws a warning, and the index column is not used.
+TEST(UserloadSpreadsheet, RowsInTheirOrderWithAWarningForAMovedSysop) {
+  const LoadDir dir("index,sysop,alias,level\r\n1,false,Bob,5\r\n0,true,Sam,99\r\n");
+  const RunResult run = dir.load({"users.csv"});
+  ASSERT_EQ(run.exit_status, 0) << support::describe(run);
+  EXPECT_EQ(run.err, "users.csv: warning: row 3, column sysop, value \"true\": only the first row "
+                     "becomes record 0, the system operator's account; this row is record 1\n");
+  std::vector<ExpectedUser> users(2, support::standard_user());
+  users[0].alias = "Bob";
+  support::make_sysop(users[0]);
+  users[0].level = 5;
+  users[1].alias = "Sam";
+  users[1].level = 99;
+  EXPECT_TRUE(support::user_dat_equal(support::user_dat_file(users), dir.base().user_dat));
+}
+
 TEST(UserloadSpreadsheet, CheckValidatesAndWritesNothing) {
   const LoadDir dir("alias,level\r\nSam,1\r\nBob,2\r\n");
   const RunResult run = dir.load({"--check", "users.csv"});
@@ -582,21 +600,48 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
                          "; the built-in new user's values (no USERLOAD.CFG).\n");
   EXPECT_EQ(support::list_dir(user_dir), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
 
-  // The old files are replaced under their own spelling, and no temporary file stays.
+  // Old files under another spelling are replaced, and no temporary file stays.
   const std::string sub = dir.scratch.make_dir("sub/DODA/DATA/USER");
   support::write_file(sub + "/user.dat", "old");
   support::write_file(sub + "/name.dat", "old");
   const RunResult host = dir.load({"users.csv", "sub/DODA"});
   ASSERT_EQ(host.exit_status, 0) << support::describe(host);
-  EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"name.dat", "user.dat"}));
-  EXPECT_EQ(support::read_file(sub + "/user.dat").size(), 834u);
+  EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
+  EXPECT_EQ(support::read_file(sub + "/USER.DAT").size(), 834u);
   const RunResult backslash = dir.load({"users.csv", "sub\\DODA\\"});
   EXPECT_EQ(backslash.exit_status, 0) << support::describe(backslash);
 
   const RunResult missing = dir.load({"users.csv", "nowhere"});
   EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_EQ(missing.err, "USERLOAD: cannot write " + support::shown_path("nowhere/DATA/USER/") +
-                             ": No such file or directory; nothing written, the old files are kept\n");
+  EXPECT_EQ(missing.err, "USERLOAD: the output directory nowhere/DATA/USER/ does not exist; "
+                         "nothing written\n");
+  dir.scratch.make_dir("plain/DATA");
+  support::write_file(dir.scratch.file("plain/DATA/USER"), "");
+  const RunResult file = dir.load({"users.csv", "plain"});
+  EXPECT_EQ(file.exit_status, 1);
+  EXPECT_EQ(file.err, "USERLOAD: the output directory plain/DATA/USER/ is not a directory; "
+                      "nothing written\n");
+}
+
+// An output directory that cannot be written leaves the old files as they were.
+TEST(UserloadPaths, UnwritableDirectoryKeepsTheOldFiles) {
+  const LoadDir dir("alias\r\nSam\r\n");
+  const std::string user_dir = dir.scratch.make_dir("doda/DATA/USER");
+  support::write_file(user_dir + "/USER.DAT", kOldUser);
+  support::write_file(user_dir + "/NAME.DAT", kOldName);
+  std::filesystem::permissions(user_dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::access(user_dir.c_str(), W_OK) == 0) {
+    std::filesystem::permissions(user_dir, std::filesystem::perms::owner_all);
+    GTEST_SKIP() << "running as a user who may write anywhere";
+  }
+  const RunResult run = dir.load({"users.csv", "doda"});
+  std::filesystem::permissions(user_dir, std::filesystem::perms::owner_all);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "USERLOAD: the output directory doda/DATA/USER/ is not writable; nothing "
+                     "written\n");
+  EXPECT_EQ(support::read_file(user_dir + "/USER.DAT"), kOldUser);
+  EXPECT_EQ(support::read_file(user_dir + "/NAME.DAT"), kOldName);
+  EXPECT_EQ(support::list_dir(user_dir), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
 }
 
 TEST(UserloadCommandLine, HelpAndUsageErrors) {
@@ -622,11 +667,13 @@ TEST(UserloadCommandLine, HelpAndUsageErrors) {
 
 // Alone, the load takes about 0.2 s; the limits leave room for a machine that runs the whole
 // suite in parallel on two cores, and still catch a load that grows faster than the rows.
+// An unoptimised build with the sanitizers takes about 4 s alone and much longer beside the
+// rest of the suite; there the limit catches only a load that grows faster than the rows.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kSecondsAllowed = 10.0;
+constexpr double kSecondsAllowed = 60.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double kSecondsAllowed = 10.0;
+constexpr double kSecondsAllowed = 60.0;
 #else
 constexpr double kSecondsAllowed = 5.0;
 #endif

@@ -53,6 +53,48 @@ struct AttributeCase {
   uint8_t sex;               // expected
 };
 
+// The three sample users of the fixture builder (users_bbs_sample_sysop, _caller and _restricted)
+// as every program converts the fields of the USERS.BBS record itself: the real name (also as
+// alias and handle), location, password, telephone, last logon, counters and level, on the
+// standard values of `config`. Each program's test adds what it reads elsewhere or otherwise.
+inline std::vector<ExpectedUser> sample_board_records(const support::ExpectedConfig& config) {
+  std::vector<ExpectedUser> records(3, support::standard_user(config));
+  ExpectedUser& sysop = records[0];
+  sysop.alias = sysop.real_name = "Mary Ellen Walsh";
+  sysop.handle = sysop.alias;
+  sysop.location = "Port Perry, On";
+  sysop.password = "LIGHTHOUSE";
+  sysop.phone = "905-555-0100";
+  sysop.last_on = support::utc_midnight32(1995, 6, 14);
+  sysop.logons = 1804;
+  sysop.uploads = 312;
+  sysop.upload_bytes = 48213u * 1024u;
+  sysop.downloads = 45;
+  sysop.download_bytes = 2210u * 1024u;
+  ExpectedUser& caller = records[1];
+  caller.alias = caller.real_name = "David Kowalski";
+  caller.handle = caller.alias;
+  caller.location = "Oshawa, On";
+  caller.password = "OWL4EVER";
+  caller.phone = "416-555-0123";
+  caller.last_on = support::utc_midnight32(1995, 6, 2);
+  caller.logons = 211;
+  caller.uploads = 12;
+  caller.upload_bytes = 950u * 1024u;
+  caller.downloads = 230;
+  caller.download_bytes = 18422u * 1024u;
+  caller.level = 30;
+  ExpectedUser& restricted = records[2];
+  restricted.alias = restricted.real_name = "Pat Smith";
+  restricted.handle = restricted.alias;
+  restricted.location = "Whitby, On";
+  restricted.password = "X";
+  restricted.last_on = support::utc_midnight32(1995, 5, 30);
+  restricted.logons = 2;
+  restricted.level = 5;
+  return records;
+}
+
 // The configured defaults of the attribute test: every letter a table can touch is on.
 inline constexpr const char* kDefaultExemptions = "DPT";
 inline constexpr const char* kDefaultRestrictions = "KX";
@@ -274,21 +316,12 @@ TYPED_TEST_P(UsersBbsCases, InactiveAndUndatedUsersAreLeftOut) {
   using T = TestFixture;
   support::avoid_midnight();
   support::ScratchDir dir;
-  // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
-  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
-  Cfg cfg = T::config();
-  cfg.days = std::to_string(days);
-
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
-      {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<UsersBbsUser> users = support::dated_users(users_and_dates, T::named, &UsersBbsUser::last_logon);
-
-  const support::Conversion out = T::convert(dir, users, cfg);
-  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::console(), cfg.shown(), 5, 3));
-
-  support::expect_recent_pair(out.files, T::named_expected(cfg, "Recent One"), T::named_expected(cfg, "Recent Two"));
+  const Cfg cfg = support::with_recent_limit(T::config());
+  const std::vector<UsersBbsUser> users =
+      support::dated_users(support::recent_pair_users(false), T::named, &UsersBbsUser::last_logon);
+  support::expect_only_the_recent_pair(T::convert(dir, users, cfg), T::console(), cfg,
+                                       T::named_expected(cfg, "Recent One"),
+                                       T::named_expected(cfg, "Recent Two"));
 }
 
 TYPED_TEST_P(UsersBbsCases, MissingConfigurationEndsTheRunBeforeAnything) {

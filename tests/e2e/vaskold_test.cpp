@@ -14,7 +14,6 @@ using namespace tribbs_cases;
 
 struct VaskoldProgram {
   static constexpr const char* kName = "VASKOLD";
-  static constexpr const char* kTitle = "TriBBS 5.xx to Raradedede User File Converter";
 
   static std::string alias(const std::string& /*user_name*/, const std::string& alias_field) {
     return alias_field;

@@ -13,6 +13,7 @@
 
 #include "fixture_builders/spitfire.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -32,14 +33,7 @@ static_assert(kFixedMisc == 0x32910);
 using Cfg = support::ConfigLines;
 
 const support::ConsoleProgram& console() {
-  static const support::ConsoleProgram program = [] {
-    support::ConsoleProgram p = support::console_program(
-        kName, "SpitFire 2.xx, 3.xx to Raradedede User Converter", "Use SpitFire Level");
-    p.sysop_reminder = true;
-    p.defaults_title_single_break = true;
-    return p;
-  }();
-  return program;
+  return support::console_of(kName);
 }
 
 support::Conversion convert(const support::ScratchDir& dir, const std::vector<SpitfireUser>& users,
@@ -337,49 +331,28 @@ TEST(Wendrix, FirstLogonDateTakesItsLengthByte) {
 
 TEST(Wendrix, InactiveAndUndatedUsersAreLeftOut) {
   support::ScratchDir dir;
-  const int64_t days = support::days_limit_taking(1999, 12, 31, 30);
-  Cfg cfg;
-  cfg.days = std::to_string(days);
-
+  const Cfg cfg = support::with_recent_limit(Cfg{});
   // The first user is passed over, so the second becomes the system operator's record. The
   // second has length byte 0 on its date, which is still read.
-  const std::vector<std::pair<std::string, std::string>> users_and_dates = {
-      {"Long Gone", "06/15/93"}, {"Recent One", "12/31/99"}, {"No Date", ""},
-      {"Zero Date", "00/00/00"}, {"Recent Two", "12/31/99"},
-  };
-  std::vector<SpitfireUser> users = support::dated_users(users_and_dates, named, &SpitfireUser::last_on);
+  std::vector<SpitfireUser> users =
+      support::dated_users(support::recent_pair_users(true), named, &SpitfireUser::last_on);
   users[1].patches = {{77, 0}};
-
-  const support::Conversion out = convert(dir, users, cfg);
-  ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, console(), cfg.shown(), 5, 3));
-  EXPECT_NE(out.run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
-
-  support::expect_recent_pair(out.files, named_expected(cfg, "Recent One"), named_expected(cfg, "Recent Two"));
+  support::expect_only_the_recent_pair(convert(dir, users, cfg), console(), cfg,
+                                       named_expected(cfg, "Recent One"), named_expected(cfg, "Recent Two"));
 }
 
 TEST(Wendrix, SecurityLevelAndTheLevelRule) {
-  struct Case {
-    const char* default_main_level;
-    int64_t shown;
-    std::vector<int64_t> expected;
-  };
   const std::vector<int16_t> levels = {7, 200, 0, 89, 90, 12, -5, 32767};
-  const std::vector<Case> cases = {
-      {"0", 0, {99, 89, 0, 89, 89, 12, -5, 89}},
-      {"20", 20, {99, 20, 20, 20, 20, 20, 20, 20}},
-      {"90", 90, {99, 89, 89, 89, 89, 89, 89, 89}},
+  const std::vector<support::LevelRuleCase<int16_t>> cases = {
+      {"0", 0, levels, {99, 89, 0, 89, 89, 12, -5, 89}},
+      {"20", 20, levels, {99, 20, 20, 20, 20, 20, 20, 20}},
+      {"90", 90, levels, {99, 89, 89, 89, 89, 89, 89, 89}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("default main level ") + c.default_main_level);
-    support::ScratchDir dir;
-    Cfg cfg;
-    cfg.main_level = c.default_main_level;
-    const support::UserBatch<SpitfireUser> batch = support::level_batch<SpitfireUser>(
-        "Level ", levels, c.expected, named,
-        [&cfg](const std::string& name) { return named_expected(cfg, name); });
-    ASSERT_NO_FATAL_FAILURE(
-        support::expect_batch_run(convert(dir, batch.users, cfg), console(), cfg.shown(c.shown), batch));
-  }
+  support::expect_level_rule<SpitfireUser>(
+      console(), Cfg{}, cases, "Level ", named, named_expected,
+      [](const support::ScratchDir& dir, const std::vector<SpitfireUser>& users, const Cfg& cfg) {
+        return convert(dir, users, cfg);
+      });
 }
 
 TEST(Wendrix, CountersAreTakenAsStored) {
@@ -478,26 +451,6 @@ TEST(Wendrix, DefaultsScreenHasOneLineBreakAfterTheTitle) {
   // The progress screen keeps the empty line under the title.
   EXPECT_NE(out.run.out.find("\r\nSpitFire 2.xx, 3.xx to Raradedede User Converter\r\n\r\n0001 users to convert.\r\n"),
             std::string::npos);
-}
-
-TEST(Wendrix, UsageScreenShowsTheTitleAsUsual) {
-  support::ScratchDir dir;
-  support::expect_run(support::run_program(kName, dir.path(), {"/?"}, "", support::utc_options()),
-                      "\r\nSpitFire 2.xx, 3.xx to Raradedede User Converter\r\n\r\nUsage: WENDRIX [DODA Path]\r\n"
-                      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-                      "    (default=current path)\r\n");
-}
-
-TEST(Wendrix, CtrlCAbortsWithoutTheReminder) {
-  support::ScratchDir dir;
-  Cfg cfg;
-  support::write_file(dir.file("SFUSERS.DAT"), fixtures::spitfire_users_file({named("Someone")}));
-  support::write_config(dir, kName, cfg);
-  support::write_file(dir.file("USER.DAT"), std::string("old user"));
-  support::expect_run(support::run_program(kName, dir.path(), {}, "a\x03", support::utc_options()),
-                      support::defaults_screen(console(), cfg.shown()) + support::abort_text(console()));
-  EXPECT_EQ(support::read_file(dir.file("USER.DAT")), "old user");
-  EXPECT_FALSE(support::file_exists(dir.file("NAME.DAT")));
 }
 
 TEST(Wendrix, MissingConfigurationEndsTheRunWithoutTheReminder) {

@@ -10,7 +10,7 @@
 //
 //   using User, Day;                   the fixture's record, the type of its day counts
 //   struct Config;                     the configuration the tests use unless they say otherwise
-//   kProgram, kTitle, kMainLevelWording, kSourceName
+//   kProgram, kSourceName
 //   kSetPassword, kStoredPassword      DODA_SYSOP_PASSWORD as the tests set it, and as stored
 //   kDefaultMainLevel                  Config's default main level after its range check
 //   kRecordSize                        the record size of the usual file
@@ -34,6 +34,7 @@
 
 #include "fixture_builders/wildcat.h"
 #include "support/console.h"
+#include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
 #include "support/files.h"
@@ -94,13 +95,7 @@ class WildcatCases : public ::testing::Test, public Program {
   using Config = typename Program::Config;
 
   static const support::ConsoleProgram& console_program() {
-    static const support::ConsoleProgram program = [] {
-      support::ConsoleProgram p =
-          support::console_program(Program::kProgram, Program::kTitle, Program::kMainLevelWording);
-      p.sysop_reminder = true;
-      return p;
-    }();
-    return program;
+    return support::console_of(Program::kProgram);
   }
 
   // The whole console text of a run that wrote every record, with Config's default main level.
@@ -256,7 +251,7 @@ TYPED_TEST_P(WildcatCases, SysopPasswordWithoutSettingIsRandomAndNotPrinted) {
     if (way == NoPassword::unset) {
       options.unset_env = {"DODA_SYSOP_PASSWORD"};
     } else {
-      options.env.emplace_back("DODA_SYSOP_PASSWORD", "");
+      options = support::utc_options({{"DODA_SYSOP_PASSWORD", ""}});
     }
     const support::RunResult result = T::run(dir, options);
     support::expect_run(result, T::full_run(config, 1));

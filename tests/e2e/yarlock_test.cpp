@@ -14,7 +14,6 @@ using namespace tribbs_cases;
 
 struct YarlockProgram {
   static constexpr const char* kName = "YARLOCK";
-  static constexpr const char* kTitle = "TriBBS 3.xx to Raradedede User File Converter";
 
   static std::string alias(const std::string& user_name, const std::string& /*alias_field*/) {
     return user_name;

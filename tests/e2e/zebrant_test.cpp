@@ -13,6 +13,7 @@
 
 #include "e2e/users_bbs_cases.h"
 #include "fixture_builders/users_bbs.h"
+#include "support/console_programs.h"
 #include "support/dates.h"
 
 namespace {
@@ -26,16 +27,7 @@ struct ZebrantProgram {
   static constexpr const char* kName = "ZEBRANT";
 
   static const support::ConsoleProgram& console() {
-    static const support::ConsoleProgram program = [] {
-      support::ConsoleProgram p;
-      p.program_name = kName;
-      p.title = "Remote Access 1.xx to Raradedede User Converter";
-      p.main_level_wording = "Use Remote Access Level";
-      p.xfer_level_wording = "Same as Main Level";
-      p.layout = support::ConfigLayout::main_xfer;
-      return p;
-    }();
-    return program;
+    return support::console_of(kName);
   }
 
   static Cfg config() {
@@ -139,59 +131,27 @@ TEST(Zebrant, ConvertsTheSampleBoard) {
   EXPECT_TRUE(support::bytes_equal(support::full_run(ZebrantProgram::console(), cfg.shown(), 3, 0, false),
                                    out.run.out));
 
-  ExpectedUser e0 = support::standard_user(cfg.expected());
-  e0.alias = "Mary Ellen Walsh";
-  e0.real_name = e0.alias;
-  e0.handle = "The Sysop";
-  e0.comment = "Board owner, Do NOT delete";
-  e0.location = "Port Perry, On";
-  e0.password = "LIGHTHOUSE";
-  e0.phone = "905-555-0100";
-  e0.birth_date = "02/03/62";
-  e0.last_on = support::utc_midnight32(1995, 6, 14);
-  e0.logons = 1804;
-  e0.uploads = 312;
-  e0.upload_bytes = 48213u * 1024u;
-  e0.downloads = 45;
-  e0.download_bytes = 2210u * 1024u;
-  e0.misc = kFixedMisc | 0x400;  // attribute bit 0x80
-  support::make_sysop(e0);
+  std::vector<ExpectedUser> e = sample_board_records(cfg.expected());
+  e[0].handle = "The Sysop";
+  e[0].comment = "Board owner, Do NOT delete";
+  e[0].birth_date = "02/03/62";
+  e[0].misc = kFixedMisc | 0x400;  // attribute bit 0x80
+  support::make_sysop(e[0]);
 
-  ExpectedUser e1 = support::standard_user(cfg.expected());
-  e1.alias = "David Kowalski";
-  e1.real_name = e1.alias;
-  e1.handle = "Night Owl";
-  e1.comment = "Verified by voice";
-  e1.location = "Oshawa, On";
-  e1.password = "OWL4EVER";
-  e1.phone = "416-555-0123";
-  e1.birth_date = "06-15-73";
-  e1.last_on = support::utc_midnight32(1995, 6, 2);
-  e1.expire = support::utc_midnight32(1996, 12, 31);
-  e1.logons = 211;
-  e1.uploads = 12;
-  e1.upload_bytes = 950u * 1024u;
-  e1.downloads = 230;
-  e1.download_bytes = 18422u * 1024u;
-  e1.level = 30;
-  e1.xfer_level = 30;
-  e1.restrictions = letters("X");
-  e1.misc = kFixedMisc | 0x01;
+  e[1].handle = "Night Owl";
+  e[1].comment = "Verified by voice";
+  e[1].birth_date = "06-15-73";
+  e[1].expire = support::utc_midnight32(1996, 12, 31);
+  e[1].xfer_level = 30;
+  e[1].restrictions = letters("X");
+  e[1].misc = kFixedMisc | 0x01;
 
-  ExpectedUser e2 = support::standard_user(cfg.expected());
-  e2.alias = "Pat Smith";
-  e2.real_name = e2.alias;
-  e2.handle = "Loud Mouth";
-  e2.location = "Whitby, On";
-  e2.password = "X";
-  e2.last_on = support::utc_midnight32(1995, 5, 30);
-  e2.logons = 2;
-  e2.level = 5;
-  e2.xfer_level = 5;
-  e2.restrictions = letters("KX");
-  e2.misc = kFixedMisc;
+  e[2].handle = "Loud Mouth";
+  e[2].xfer_level = 5;
+  e[2].restrictions = letters("KX");
+  e[2].misc = kFixedMisc;
 
-  support::expect_output(out.files, {e0, e1, e2}, {"Mary Ellen Walsh", "David Kowalski", "Pat Smith"});
+  support::expect_output(out.files, e, {"Mary Ellen Walsh", "David Kowalski", "Pat Smith"});
 }
 
 TEST(Zebrant, TransferLevelFollowsTheMainLevelOrItsDefault) {

@@ -1,8 +1,7 @@
 #include "support/console.h"
 
-#include <utility>
-
 #include <cstdio>
+#include <utility>
 
 namespace support {
 namespace {
@@ -44,7 +43,19 @@ std::string usage_screen(const ConsoleProgram& program) {
   const std::string& title = program.usage_title.empty() ? program.title : program.usage_title;
   return "\r\n" + title + "\r\n" + "\r\nUsage: " + program.program_name + " [DODA Path]\r\n" +
          "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
-         "    (default=current path)\r\n";
+         "    (default=current path)\r\n" +
+         usage_notes(program);
+}
+
+std::string usage_notes(const ConsoleProgram& program) {
+  return "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
+         "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
+         "DATA\\USER directory.\r\n"
+         "\r\n" +
+         program.program_name +
+         ".CFG in the current directory holds the import rules, one value a line:\r\n"
+         "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
+         "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
 }
 
 std::string defaults_screen(const ConsoleProgram& program, const ShownConfig& config) {
@@ -116,6 +127,10 @@ std::string completion(const ConsoleProgram& program, int64_t skipped, bool path
     s += "\r\n\r\nREMEMBER: Edit your Sysop account password in the Raradedede user editor!";
   }
   return s;
+}
+
+std::string ended_at_terminal(const std::string& text) {
+  return text.ends_with('\n') ? text : text + "\r\n";
 }
 
 ConsoleProgram console_program(std::string program_name, std::string title,

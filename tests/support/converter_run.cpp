@@ -1,5 +1,7 @@
 #include "support/converter_run.h"
 
+#include <algorithm>
+
 #include "support/dates.h"
 #include "support/files.h"
 
@@ -93,7 +95,7 @@ bool is_fit_warning(const std::string& err, const std::string& program) {
 
 RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env) {
   RunOptions options;
-  options.env = {{"TZ", "UTC"}};
+  options.env = {{"TZ", "UTC"}, {"DODA_SYSOP_PASSWORD", kTestSysopSetting}};
   for (const auto& [key, value] : more_env) {
     // A variable given again replaces the earlier value (the first of two would win).
     std::erase_if(options.env, [&key](const auto& entry) { return entry.first == key; });
@@ -214,6 +216,29 @@ void expect_recent_pair(const OutputFiles& files, ExpectedUser recent_one, Expec
   make_sysop(recent_one);
   recent_two.last_on = utc_midnight32(1999, 12, 31);
   expect_output(files, {recent_one, recent_two}, {"Recent One", "Recent Two"});
+}
+
+std::vector<std::pair<std::string, std::string>> recent_pair_users(bool long_gone_first) {
+  std::vector<std::pair<std::string, std::string>> users = {
+      {"Recent One", "12/31/99"}, {"No Date", ""}, {"Zero Date", "00/00/00"},
+      {"Long Gone", "06/15/93"}, {"Recent Two", "12/31/99"},
+  };
+  // "Long Gone" moved to the front.
+  if (long_gone_first) std::rotate(users.begin(), users.begin() + 3, users.begin() + 4);
+  return users;
+}
+
+ConfigLines with_recent_limit(ConfigLines config) {
+  config.days = std::to_string(days_limit_taking(1999, 12, 31, 30));
+  return config;
+}
+
+void expect_only_the_recent_pair(const Conversion& out, const ConsoleProgram& program,
+                                 const ConfigLines& config, const ExpectedUser& recent_one,
+                                 const ExpectedUser& recent_two) {
+  ASSERT_NO_FATAL_FAILURE(expect_full_run(out.run, program, config.shown(), 5, 3));
+  EXPECT_NE(out.run.out.find("\r\n\r\n0003 users not imported because of inactivity"), std::string::npos);
+  expect_recent_pair(out.files, recent_one, recent_two);
 }
 
 void expect_record(const OutputFiles& files, std::size_t index, const ExpectedUser& user) {

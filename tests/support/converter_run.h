@@ -57,8 +57,14 @@ struct ConfigLines {
 // Writes <program>.CFG into the directory.
 void write_config(const ScratchDir& dir, const std::string& program, const ConfigLines& config);
 
+// The sysop password setting (DODA_SYSOP_PASSWORD) of the test runs, and the password it gives:
+// upper-cased, its first 8 characters.
+inline constexpr const char* kTestSysopSetting = "open sesame";
+inline constexpr const char* kTestSysopPassword = "OPEN SES";
+
 // Dates in the source files are local midnights: the programs run on UTC, so that they are
-// exact. `more_env` adds (or replaces) further variables.
+// exact. The sysop password setting is kTestSysopSetting. `more_env` adds (or replaces) further
+// variables.
 RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env = {});
 
 // Runs the program in the directory with Enter typed at the confirmation.
@@ -144,6 +150,23 @@ void expect_output(const ScratchDir& dir, const std::vector<ExpectedUser>& users
 // "Recent Two", both last on 31 December 1999 and otherwise as given; USER.DAT and NAME.DAT
 // hold exactly these two.
 void expect_recent_pair(const OutputFiles& files, ExpectedUser recent_one, ExpectedUser recent_two);
+
+// The users of the inactivity tests by name and last-logon text: "Recent One" and "Recent Two" on
+// 31 December 1999, "No Date" with an empty text, "Zero Date" with the empty date "00/00/00" and
+// "Long Gone" on 15 June 1993. With `long_gone_first` the first user is passed over, so that the
+// second becomes the system operator's record.
+std::vector<std::pair<std::string, std::string>> recent_pair_users(bool long_gone_first);
+
+// The configuration with an inactivity limit that takes 31 December 1999 with a month to spare
+// and nothing before 1998.
+ConfigLines with_recent_limit(ConfigLines config);
+
+// The run of the five users under that limit ended with status 0 (nothing more is compared
+// otherwise), printed the whole run of five records with three passed over and their summary
+// line, and left only the recent pair (expect_recent_pair).
+void expect_only_the_recent_pair(const Conversion& out, const ConsoleProgram& program,
+                                 const ConfigLines& config, const ExpectedUser& recent_one,
+                                 const ExpectedUser& recent_two);
 
 // Record `index` of USER.DAT, on its own.
 void expect_record(const OutputFiles& files, std::size_t index, const ExpectedUser& user);
@@ -251,6 +274,38 @@ void expect_batch_run(const Conversion& out, const ConsoleProgram& program, cons
   EXPECT_TRUE(bytes_equal(full_run(program, shown, static_cast<int64_t>(batch.users.size()), 0, false),
                           out.run.out));
   expect_batch(out.files, batch);
+}
+
+// One case of the level rule: the default main level as typed and as the defaults screen shows
+// it after its range check, the users' own levels (the first user becomes the system operator's
+// record) and the levels stored for them.
+template <typename Level>
+struct LevelRuleCase {
+  std::string default_main_level;
+  int64_t shown;
+  std::vector<Level> levels;
+  std::vector<int64_t> expected;
+};
+
+// Every case in a directory of its own: `config` with the case's default main level, one user per
+// level named `prefix` and its index (`named(name)` at that level, which becomes
+// `named_expected(config, name)` at the stored level), converted by `convert(dir, users,
+// config)`; the whole run is printed and the batch written (expect_batch_run).
+template <typename Source, typename Level, typename Named, typename NamedExpected, typename Convert>
+void expect_level_rule(const ConsoleProgram& program, const ConfigLines& config,
+                       const std::vector<LevelRuleCase<Level>>& cases, const std::string& prefix,
+                       Named named, NamedExpected named_expected, Convert convert) {
+  for (const LevelRuleCase<Level>& c : cases) {
+    SCOPED_TRACE("default main level " + c.default_main_level);
+    const ScratchDir dir;
+    ConfigLines cfg = config;
+    cfg.main_level = c.default_main_level;
+    const UserBatch<Source> batch = level_batch<Source>(
+        prefix, c.levels, c.expected, named,
+        [&cfg, &named_expected](const std::string& name) { return named_expected(cfg, name); });
+    ASSERT_NO_FATAL_FAILURE(
+        expect_batch_run(convert(dir, batch.users, cfg), program, cfg.shown(c.shown), batch));
+  }
 }
 
 // The fixture of a program that reads one source file: a scratch directory, and `convert` of

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace support {
@@ -56,6 +59,40 @@ int64_t days_limit_taking(int year, int month, int day, int64_t spare) {
 CivilDate today_utc() {
   const int64_t now = now_utc();
   return civil_from_days((now >= 0 ? now : now - 86399) / 86400);
+}
+
+namespace {
+
+#ifdef _WIN32
+void set_tz(const char* zone) { _putenv_s("TZ", zone); }
+void unset_tz() { _putenv_s("TZ", ""); }
+void reread_tz() { _tzset(); }
+#else
+void set_tz(const char* zone) { ::setenv("TZ", zone, 1); }
+void unset_tz() { ::unsetenv("TZ"); }
+void reread_tz() { ::tzset(); }
+#endif
+
+}  // namespace
+
+int64_t system_zone_midnight(int year, int month, int day) {
+  std::optional<std::string> saved;
+  if (const char* tz = std::getenv("TZ")) saved = tz;
+  unset_tz();
+  reread_tz();
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_isdst = -1;
+  const int64_t time = std::mktime(&local);
+  if (saved) {
+    set_tz(saved->c_str());
+  } else {
+    unset_tz();
+  }
+  reread_tz();
+  return time;
 }
 
 CivilDate utc_days_ago(int64_t days) {

@@ -21,6 +21,10 @@ int64_t utc_midnight(int year, int month, int day);
 // The same as a signed 32-bit time; a test failure when it does not fit.
 int32_t utc_midnight32(int year, int month, int day);
 
+// Seconds since 1970 of local midnight starting the date in the system's own time zone
+// (/etc/localtime), as the C library gives it with TZ unset; the test's own TZ is put back.
+int64_t system_zone_midnight(int year, int month, int day);
+
 // The current time and today's date, UTC.
 int64_t now_utc();
 CivilDate today_utc();

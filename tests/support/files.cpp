@@ -1,6 +1,7 @@
 #include "support/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -52,6 +53,16 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
 bool file_exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : list_dir(dir)) {
+    struct stat info;
+    const std::string path = dir + "/" + name;
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) files[name] = read_file(path);
+  }
+  return files;
 }
 
 std::vector<std::string> list_dir(const std::string& dir) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ void write_file(const std::string& path, std::string_view bytes);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 bool file_exists(const std::string& path);
+
+// The regular files of a directory (not those below it), by name, and their bytes.
+std::map<std::string, std::string> snapshot(const std::string& dir);
 
 // The names in a directory, sorted; an empty list for a missing directory.
 std::vector<std::string> list_dir(const std::string& dir);

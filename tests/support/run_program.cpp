@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -8,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -44,26 +46,6 @@ struct Pipe {
   Pipe& operator=(const Pipe&) = delete;
 };
 
-std::vector<std::string> child_environment(const RunOptions& options) {
-  std::vector<std::string> env;
-  auto overridden = [&](const std::string& entry) {
-    const std::string name = entry.substr(0, entry.find('='));
-    for (const auto& [key, value] : options.env) {
-      if (key == name) return true;
-    }
-    for (const std::string& key : options.unset_env) {
-      if (key == name) return true;
-    }
-    return false;
-  };
-  for (char** p = environ; p != nullptr && *p != nullptr; ++p) {
-    std::string entry = *p;
-    if (!overridden(entry)) env.push_back(std::move(entry));
-  }
-  for (const auto& [key, value] : options.env) env.push_back(key + "=" + value);
-  return env;
-}
-
 // A pseudo-terminal in raw mode: the master end for the test to read, the terminal end for the
 // program's standard output.
 struct Terminal {
@@ -90,15 +72,39 @@ struct Terminal {
   Terminal& operator=(const Terminal&) = delete;
 };
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
+}  // namespace
+
+std::vector<std::string> program_environment(const RunOptions& options) {
+  std::vector<std::string> env;
+  auto overridden = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('='));
+    for (const auto& [key, value] : options.env) {
+      if (key == name) return true;
+    }
+    for (const std::string& key : options.unset_env) {
+      if (key == name) return true;
+    }
+    return false;
+  };
+  for (char** p = environ; p != nullptr && *p != nullptr; ++p) {
+    std::string entry = *p;
+    if (!overridden(entry)) env.push_back(std::move(entry));
+  }
+  for (const auto& [key, value] : options.env) {
+    const bool removed = std::find(options.unset_env.begin(), options.unset_env.end(), key) !=
+                         options.unset_env.end();
+    if (!removed) env.push_back(key + "=" + value);
+  }
+  return env;
+}
+
+std::vector<char*> exec_pointers(std::vector<std::string>& texts) {
   std::vector<char*> out;
   out.reserve(texts.size() + 1);
   for (std::string& text : texts) out.push_back(text.data());
   out.push_back(nullptr);
   return out;
 }
-
-}  // namespace
 
 namespace {
 
@@ -141,9 +147,9 @@ RunResult run_program(const std::string& program, const std::string& dir,
   if (!runner.empty()) argv_texts.push_back(runner);
   argv_texts.push_back(path);
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<std::string> env_texts = child_environment(options);
-  std::vector<char*> argv = pointers(argv_texts);
-  std::vector<char*> envp = pointers(env_texts);
+  std::vector<std::string> env_texts = program_environment(options);
+  std::vector<char*> argv = exec_pointers(argv_texts);
+  std::vector<char*> envp = exec_pointers(env_texts);
 
   Pipe in, out, err, status;  // status: the child reports a failed chdir or exec through it
   std::optional<Terminal> terminal;
@@ -162,7 +168,13 @@ RunResult run_program(const std::string& program, const std::string& dir,
     ::dup2(terminal ? terminal->slave : out.write_end, 1);
     ::dup2(err.write_end, 2);
     int code = 0;
-    if (::chdir(dir.c_str()) != 0) {
+    const bool user_changed =
+        options.run_as_user < 0 ||
+        (::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(options.run_as_user)) == 0 &&
+         ::setuid(static_cast<uid_t>(options.run_as_user)) == 0);
+    if (!user_changed) {
+      code = 3;
+    } else if (::chdir(dir.c_str()) != 0) {
       code = 1;
     } else {
       if (runner.empty()) {
@@ -243,9 +255,24 @@ RunResult run_program(const std::string& program, const std::string& dir,
   if (WIFSIGNALED(wstatus)) result.term_signal = WTERMSIG(wstatus);
   if (result.start_failed) {
     result.exit_status = -1;
-    result.err += code == 1 ? "cannot enter directory " + dir : "cannot execute " + path;
+    result.err += code == 1   ? "cannot enter directory " + dir
+                  : code == 3 ? "cannot become user " + std::to_string(options.run_as_user)
+                              : "cannot execute " + path;
   }
   return result;
+}
+
+std::string without_operator_notes(const std::string& err, const std::string& program) {
+  const std::string prefix = program + ": ";
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(start, prefix.size(), prefix) != 0) kept.append(err, start, end - start);
+    start = end;
+  }
+  return kept;
 }
 
 std::string describe(const RunResult& result) {

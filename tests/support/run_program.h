@@ -27,13 +27,22 @@ struct RunResult {
 struct RunOptions {
   // Variables set (or replaced) in the program's environment, e.g. {"TZ", "UTC"}.
   std::vector<std::pair<std::string, std::string>> env = {};
-  // Variables removed from the program's environment.
+  // Variables removed from the program's environment, also when `env` names them.
   std::vector<std::string> unset_env = {};
   int timeout_seconds = 120;
   // Standard output is a pseudo-terminal in raw mode (its bytes arrive unchanged) instead of a
   // pipe, as when the operator runs the program at a terminal.
   bool stdout_terminal = false;
+  // When not -1, the program runs as this user and group, without supplementary groups (the
+  // test runs as root for that): an unprivileged user meets file permissions that root passes.
+  int run_as_user = -1;
 };
+
+// The environment a program is started with: the test's own, with the variables of
+// `options.env` set and those of `options.unset_env` removed, as NAME=VALUE texts.
+std::vector<std::string> program_environment(const RunOptions& options);
+// Pointers to the texts followed by a null pointer, as execve takes them.
+std::vector<char*> exec_pointers(std::vector<std::string>& texts);
 
 // The full path of a built program.
 std::string program_path(const std::string& program);
@@ -56,6 +65,10 @@ std::string shown_path(std::string posix_form);
 RunResult run_program(const std::string& program, const std::string& dir,
                       const std::vector<std::string>& args, const std::string& stdin_bytes,
                       const RunOptions& options = {});
+
+// Standard error without the notes a program gives the operator there: the lines that begin with
+// its name and ": ".
+std::string without_operator_notes(const std::string& err, const std::string& program);
 
 // A short account of a run for failure messages: status, signal, standard error.
 std::string describe(const RunResult& result);

@@ -59,7 +59,8 @@ TEST(DriverArgs, UsageRequest) {
   const std::vector<Case> cases = {
       {{}, false},           {{"/?"}, true},        {{"/?", "C:\\DODA"}, true}, {{"C:\\DODA", "/?"}, false},
       {{"/?x"}, false},      {{" /?"}, false},      {{"/"}, false},             {{"?"}, false},
-      {{""}, false},
+      {{""}, false},         {{"-h"}, true},        {{"--help"}, true},         {{"--help", "X"}, true},
+      {{"X", "--help"}, false}, {{"-H"}, false},    {{"--HELP"}, false},        {{"-help"}, false},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -72,7 +73,13 @@ TEST(DriverArgs, UsageText) {
   ConverterProfile p = test_profile();
   const std::string tail =
       "\r\nUsage: TESTPROG [DODA Path]\r\n"
-      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n    (default=current path)\r\n";
+      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n    (default=current path)\r\n"
+      "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
+      "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
+      "DATA\\USER directory.\r\n"
+      "\r\nTESTPROG.CFG in the current directory holds the import rules, one value a line:\r\n"
+      "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
+      "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
   EXPECT_EQ(conv::usage_text(p), "\r\nTest Converter Title\r\n" + tail);
   p.usage_title = "Another Title For Usage";
   EXPECT_EQ(conv::usage_text(p), "\r\nAnother Title For Usage\r\n" + tail);
@@ -84,22 +91,43 @@ TEST(DriverArgs, OutputPathFromArguments) {
     std::string want;
   };
   const std::string longarg(300, 'L');
+  // DOS paths: backslashes separate, a drive letter is dropped, DATA\USER\ is added. Host paths
+  // (a forward slash anywhere) are taken as they stand. The last argument wins.
+#ifdef _WIN32
+  // On Windows a DOS path is the host path as it stands, and the parts are joined with '\'.
   const std::vector<Case> cases = {
       {{}, ""},
       {{"C:\\DODA"}, "C:\\DODA\\DATA\\USER\\"},
       {{"C:\\DODA\\"}, "C:\\DODA\\DATA\\USER\\"},
       {{"X", "Y"}, "Y\\DATA\\USER\\"},
-      {{"C:/DODA"}, ""},
-      {{"/?"}, ""},
-      {{"X", "C:/DODA"}, "X\\DATA\\USER\\"},
-      {{"C:/DODA", "X"}, "X\\DATA\\USER\\"},
-      {{"X", "/quiet"}, "X\\DATA\\USER\\"},
-      {{""}, "\\DATA\\USER\\"},
-      {{"X", ""}, "\\DATA\\USER\\"},
+      {{"C:/DODA"}, "C:/DODA\\DATA\\USER\\"},
+      {{"C:/DODA/"}, "C:/DODA/DATA\\USER\\"},
       {{"..\\DODA"}, "..\\DODA\\DATA\\USER\\"},
-      {{"\\"}, "\\DATA\\USER\\"},
-      {{longarg}, longarg + "\\DATA\\USER\\"},
+      {{""}, "\\DATA\\USER\\"},
   };
+#else
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"C:\\DODA"}, "/DODA/DATA/USER/"},
+      {{"C:\\DODA\\"}, "/DODA/DATA/USER/"},
+      {{"X", "Y"}, "Y/DATA/USER/"},
+      {{"C:/DODA"}, "C:/DODA/DATA/USER/"},
+      {{"X", "C:/DODA"}, "C:/DODA/DATA/USER/"},
+      {{"C:/DODA", "X"}, "X/DATA/USER/"},
+      {{"X", "/quiet"}, "/quiet/DATA/USER/"},
+      {{"/srv/bbs/DODA"}, "/srv/bbs/DODA/DATA/USER/"},
+      {{"/srv/bbs/DODA/"}, "/srv/bbs/DODA/DATA/USER/"},
+      {{"../../DODA"}, "../../DODA/DATA/USER/"},
+      {{"./DODA"}, "./DODA/DATA/USER/"},
+      {{"/"}, "/DATA/USER/"},
+      {{""}, "/DATA/USER/"},
+      {{"X", ""}, "/DATA/USER/"},
+      {{"..\\DODA"}, "../DODA/DATA/USER/"},
+      {{"\\"}, "/DATA/USER/"},
+      {{"C:"}, "/DATA/USER/"},
+      {{longarg}, longarg + "/DATA/USER/"},
+  };
+#endif
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a.substr(0, 20) + "]";
@@ -337,12 +365,21 @@ void fake_read_user(conv::RunContext&, int32_t index, conv::UserRecord& record) 
 
 bool fake_excluded(const conv::UserRecord& record) { return record.alias == "Excluded User"; }
 
-// The record fake_read_user makes of a user, after the driver's reset.
-conv::UserRecord expected_record(int32_t index, const conv::RunConfig& config) {
-  conv::UserRecord r;
-  conv::reset_user_record(r, config);
-  fill_fake_user(index, r);
-  return r;
+// The USER.DAT record that source user `source_index` becomes at output index `out_index`: the
+// standard values with the fields the fake reader fills, option value 2 from TESTPROG.CFG, the
+// level kept (default main level 0), and the system operator's values at index 0.
+support::ExpectedUser expected_user(int32_t out_index, int32_t source_index) {
+  const FakeUser& u = g_users.at(static_cast<std::size_t>(source_index));
+  support::ExpectedConfig config;
+  config.option_value = 2;
+  support::ExpectedUser e = support::standard_user(config);
+  e.alias = u.alias;
+  e.real_name = u.real_name;
+  e.last_on = fake_last_on(u);
+  e.level = 20;
+  e.logons = source_index;
+  if (out_index == 0) support::make_sysop(e);
+  return e;
 }
 
 class DriverRun : public testing::Test {
@@ -360,9 +397,6 @@ class DriverRun : public testing::Test {
     };
     profile_ = test_profile();
     ops_.read_user = fake_read_user;
-    config_.active_limit = 86400;
-    config_.default_main_level = 0;
-    config_.option_value = 2;
     write_file(path("TESTPROG.CFG"), "1\r\n0\r\n2\r\n");
     write_file(path("USERS.DAT"), std::string(g_users.size() * 100, 's'));
   }
@@ -400,16 +434,13 @@ class DriverRun : public testing::Test {
   }
 
   std::string image_of(int32_t out_index, int32_t source_index) const {
-    const conv::UserImage img =
-        conv::build_user_image(out_index, expected_record(source_index, config_), config_, profile_);
-    return std::string(img.begin(), img.end());
+    return support::user_dat_image(expected_user(out_index, source_index));
   }
 
   support::ScratchDir dir_;
   std::optional<CwdGuard> cwd_;
   ConverterProfile profile_;
   ConverterOps ops_;
-  conv::RunConfig config_;
   int status_ = -1;
 };
 
@@ -611,7 +642,10 @@ TEST_F(DriverRun, UnwritableOutputIsReportedAndTheRunGoesOn) {
   g_users.resize(2);
   g_users[1].age = 0;
   write_file(path("USERS.DAT"), std::string(200, 's'));
-  const std::string out = run({"NOWHERE"}, "\r");
+  // The output directory is there, but the two files cannot be opened.
+  fs::create_directories(path("OUT/DATA/USER/USER.DAT"));
+  fs::create_directories(path("OUT/DATA/USER/NAME.DAT"));
+  const std::string out = run({"OUT"}, "\r");
   EXPECT_EQ(status_, conv::kExitIncomplete);
   EXPECT_NE(out.find("\b\b\b\b0001\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
                      "\b\b\b\b0002\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
@@ -619,6 +653,59 @@ TEST_F(DriverRun, UnwritableOutputIsReportedAndTheRunGoesOn) {
             std::string::npos)
       << out;
   EXPECT_EQ(g_read_indexes, (std::vector<int32_t>{0, 1}));
+}
+
+// The output directory is checked before anything else: missing, or a file, the run ends with
+// the open error once and a line naming the directory as matched, exit status 1; nothing is
+// read, deleted or written, and no key is read.
+TEST_F(DriverRun, OutputDirectoryCheckedBeforeAnythingElse) {
+  write_file(path("USER.DAT"), "old user");
+  write_file(path("BBS"), "a file");
+  fs::create_directories(path("Doda/Data"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+#ifdef _WIN32
+  const std::vector<Case> cases = {
+      {{"NOWHERE"}, "The output directory NOWHERE\\DATA\\USER\\ does not exist."},
+      {{"DODA"}, "The output directory Doda\\Data\\USER\\ does not exist."},
+      {{"BBS"}, "The output directory BBS\\DATA\\USER\\ is not a directory."},
+  };
+#else
+  const std::vector<Case> cases = {
+      {{"NOWHERE"}, "The output directory NOWHERE/DATA/USER/ does not exist."},
+      {{"C:\\NOWHERE\\"}, "The output directory /NOWHERE/DATA/USER/ does not exist."},
+      {{"DODA"}, "The output directory Doda/Data/USER/ does not exist."},
+      {{"BBS"}, "The output directory BBS/DATA/USER/ is not a directory."},
+      {{"OUT", "/?"}, "The output directory /?/DATA/USER/ does not exist."},
+  };
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    g_read_indexes.clear();
+    const std::string out = run(c.args, "\r");
+    EXPECT_EQ(status_, conv::kExitError);
+    EXPECT_EQ(out, "\r\nERROR: Opening USER.DAT file.\r\n" + c.line);
+    EXPECT_TRUE(g_read_indexes.empty());
+    EXPECT_EQ(read_file(path("USER.DAT")), "old user");
+  }
+  // A writable directory in another letter case is found.
+  fs::create_directories(path("Doda/Data/User"));
+  run({"DODA"}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(read_file(path("Doda/Data/User/USER.DAT")).size(), 3u * 834u);
+#ifndef _WIN32  // a Windows directory's read-only attribute does not stop new files
+  if (::geteuid() != 0) {
+    // Root writes into a read-only directory all the same.
+    fs::create_directories(path("RO/DATA/USER"));
+    ::chmod(path("RO/DATA/USER").c_str(), 0555);
+    const std::string out = run({"RO"}, "\r");
+    ::chmod(path("RO/DATA/USER").c_str(), 0755);
+    EXPECT_EQ(status_, conv::kExitError);
+    EXPECT_EQ(out, "\r\nERROR: Opening USER.DAT file.\r\nThe output directory RO/DATA/USER/ is not writable.");
+  }
+#endif
 }
 
 TEST_F(DriverRun, SysopReminder) {

@@ -15,63 +15,12 @@
 #include <vector>
 
 #include "convcore/formatters.h"
+#include "support/dates.h"
+#include "unit/unit_support.h"
 
 namespace {
 
-#ifdef _WIN32
-// The Windows C runtime reads TZ only in the form "EST5EDT" (the US daylight-saving rule), and
-// an empty value removes the variable.
-void set_zone(const char* zone) {
-  _putenv_s("TZ", std::string_view(zone) == "America/New_York" ? "EST5EDT" : zone);
-  _tzset();
-}
-void unset_zone() {
-  _putenv_s("TZ", "");
-  _tzset();
-}
-// Wine's C runtime takes the daylight-saving rule from the system zone, which Wine sets from
-// the TZ that the process started with: a zone set later brings its offset but no rule.
-bool daylight_rule_applies() {
-  std::tm july{};
-  july.tm_year = 93;
-  july.tm_mon = 6;
-  july.tm_mday = 4;
-  july.tm_isdst = -1;
-  std::mktime(&july);
-  return july.tm_isdst > 0;
-}
-#define SKIP_WITHOUT_DAYLIGHT_RULE()                                                          \
-  if (!daylight_rule_applies())                                                               \
-  GTEST_SKIP() << "no daylight-saving rule for a zone set while running (run with TZ=EST5EDT)"
-#else
-#define SKIP_WITHOUT_DAYLIGHT_RULE() (void)0
-void set_zone(const char* zone) {
-  ::setenv("TZ", zone, 1);
-  ::tzset();
-}
-void unset_zone() {
-  ::unsetenv("TZ");
-  ::tzset();
-}
-#endif
-
-// Sets TZ for the life of the object and puts the old value back.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    set_zone(zone);
-  }
-  ~TimeZone() {
-    if (saved_)
-      set_zone(saved_->c_str());
-    else
-      unset_zone();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using unit::TimeZone;
 
 constexpr int32_t kDay = 86400;
 
@@ -148,11 +97,16 @@ TEST(DateToTime, YearsFarOutsideTheRangeGiveNoDate) {
 TEST(DateToTime, ShortTextsAreReadSafely) {
   TimeZone tz("UTC");
   // Missing positions read as no digits; nothing is read beyond the text.
-  EXPECT_EQ(conv::date_to_time("01/02/7"), conv::date_to_time("01/02/07"));
+  const int32_t jan_2_1907 = support::utc_midnight32(1907, 1, 2);
+  EXPECT_EQ(conv::date_to_time("01/02/7"), jan_2_1907);  // year 7
+  EXPECT_EQ(conv::date_to_time("01/02/07"), jan_2_1907);
   EXPECT_EQ(conv::date_to_time("1"), 0);  // month 1, day 0, year 1900
   EXPECT_EQ(conv::date_to_time_or_empty("0"), 0);
-  (void)conv::yymmdd_to_time("93");
-  (void)conv::yymmdd_to_time("");
+  // The bytes after a short text read as NUL, digit value -48: "93" is year 1993, month and day
+  // 10 * -48 - 48 = -528, so no months are added and day - 1 = -529 days go back from 1 January.
+  EXPECT_EQ(conv::yymmdd_to_time("93"), support::utc_midnight32(1993, 1, 1) - 529 * kDay);
+  // Year 1900 - 528 = 1372 lies far outside the 32-bit times.
+  EXPECT_EQ(conv::yymmdd_to_time(""), 0);
 }
 
 TEST(DateToTime, VariantsAndTheirEmptyDates) {

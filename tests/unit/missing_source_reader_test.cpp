@@ -12,6 +12,7 @@
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
 #include "support/scratch_dir.h"
+#include "support/user_dat.h"
 #include "unit_support.h"
 
 namespace {
@@ -35,10 +36,15 @@ TEST(MissingSourceReader, RecordStaysAsTheResetLeftItButForTheFixedValues) {
   config.default_exemptions = 0x80000;
   support::ScratchDir dir;  // holds no source file
   unit::CwdGuard cwd(dir.path());
+  // The second record of USER.DAT (no system operator's values) of a reset record: empty texts,
+  // numbers 0, level 0 and the configuration's flag sets.
+  support::ExpectedConfig sets;
+  sets.flag_set1 = 0x5;
+  sets.flag_set2 = 0x400;
+  sets.exemptions = 0x80000;
   for (const MissingSourceCase& c : cases) {
     SCOPED_TRACE(c.converter->profile.program_name);
-    conv::UserRecord expected;
-    conv::reset_user_record(expected, config);
+    support::ExpectedUser expected = support::standard_user(sets);
     expected.misc = c.misc;
     expected.sex = c.sex;
 
@@ -49,8 +55,9 @@ TEST(MissingSourceReader, RecordStaysAsTheResetLeftItButForTheFixedValues) {
       c.converter->ops.read_user(run, index, read);
       EXPECT_FALSE(read.handle.has_value());
       EXPECT_EQ(read.birth_date, "");
-      EXPECT_EQ(conv::build_user_image(1, read, config, c.converter->profile),
-                conv::build_user_image(1, expected, config, c.converter->profile));
+      const conv::UserImage image = conv::build_user_image(1, read, config, c.converter->profile);
+      EXPECT_TRUE(support::user_dat_equal(support::user_dat_image(expected),
+                                          std::string(image.begin(), image.end())));
     }
   }
 }

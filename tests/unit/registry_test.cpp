@@ -1,12 +1,32 @@
-// The registry lists every converter with a complete descriptor.
+// The registry lists the 21 converters, each once and with a complete descriptor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "convcore/converters.h"
+#include "support/console_programs.h"
 
 namespace {
+
+TEST(Registry, HoldsExactlyTheTwentyOnePrograms) {
+  std::vector<std::string> expected;
+  for (const support::ConsoleProgram& program : support::all_console_programs()) {
+    expected.push_back(program.program_name);
+  }
+  ASSERT_EQ(expected.size(), 21u);
+  std::vector<std::string> registered;
+  for (const conv::ConverterDescriptor* converter : conv::converters::all_converters()) {
+    ASSERT_NE(converter, nullptr);
+    ASSERT_NE(converter->profile.program_name, nullptr);
+    registered.push_back(converter->profile.program_name);
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(registered.begin(), registered.end());
+  EXPECT_EQ(registered, expected);
+}
 
 TEST(Registry, EveryConverterIsCompleteAndNamedOnce) {
   std::set<std::string> names;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convcore/platform.h"
 #include "convcore/source_record.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
@@ -184,6 +185,74 @@ TEST(SourceLoad, LoadCountHeader) {
   EXPECT_EQ(conv::s32(r, 0), 7);
   EXPECT_EQ(conv::load_count_header(files, r, "NOFILE.DAT", 4), -1);
   EXPECT_EQ(read_file(dir.file("Header.Dat")), std::string("\x07\x00\x00\x00xyz", 7));
+}
+
+// A file read through the run's window gives the bytes a direct read at each offset gives, in
+// order, backwards, across the window's edges, past the end and larger than the window, and it
+// is opened once for the run under every spelling of its name.
+TEST(SourceLoad, StreamedReadsGiveTheFileBytesAndOpenTheFileOnce) {
+  support::ScratchDir dir;
+  CwdGuard cwd(dir.path());
+  std::string content(3 * conv::kSourceWindowSize + 1234, '\0');
+  for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<char>((k * 7 + k / 251) & 0xff);
+  write_file(dir.file("Users.Dat"), content);
+  auto expected = [&](uint64_t offset, std::size_t length) {
+    std::string bytes(length, '\0');
+    for (std::size_t k = 0; k < length; ++k) {
+      if (offset < content.size() && k < content.size() - offset) {
+        bytes[k] = content[static_cast<std::size_t>(offset) + k];
+      }
+    }
+    return bytes;
+  };
+  struct Read {
+    uint64_t offset;
+    std::size_t length;
+  };
+  std::vector<Read> reads;
+  for (uint64_t at = 0; at < content.size() + 3000; at += 1000) reads.push_back({at, 1000});  // in order
+  for (uint64_t at = content.size(); at >= 1000; at -= 1000) reads.push_back({at - 1000, 1000});  // backwards
+  const uint64_t window = conv::kSourceWindowSize;
+  reads.push_back({window - 10, 20});                 // across the window's edge
+  reads.push_back({5, 2 * window + 7});               // larger than the window
+  reads.push_back({content.size() - 5, 50});          // across the end of the file
+  reads.push_back({content.size() + 100000, 16});     // far past it
+  reads.push_back({0, 0});
+  reads.push_back({UINT64_MAX - 4, 8});
+
+  const uint64_t opened_before = conv::files_opened();
+  conv::SourceFiles files;
+  SourceRecord r;
+  EXPECT_EQ(conv::load_count_header(files, r, "USERS.DAT", 4), static_cast<int64_t>(content.size()));
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), content.substr(0, 4));
+  const char* spellings[] = {"USERS.DAT", "users.dat", "Users.Dat"};
+  for (std::size_t k = 0; k < reads.size(); ++k) {
+    const Read& read = reads[k];
+    ASSERT_TRUE(conv::load_record(files, r, spellings[k % 3], read.offset, read.length));
+    EXPECT_TRUE(r.bytes.size() == read.length &&
+                std::string(r.bytes.begin(), r.bytes.end()) == expected(read.offset, read.length))
+        << "offset " << read.offset << ", length " << read.length;
+  }
+  // Two resolutions of the directory (the name's spelling differs from the file's) and one open.
+  EXPECT_LE(conv::files_opened() - opened_before, 3u);
+  EXPECT_EQ(files.files.size(), 1u);
+}
+
+// A file that cannot be opened at its first use stays unopened for the run: every record of it
+// reads as zero bytes, also when the file appears later.
+TEST(SourceLoad, FileMissingAtItsFirstUseStaysMissing) {
+  support::ScratchDir dir;
+  CwdGuard cwd(dir.path());
+  conv::SourceFiles files;
+  SourceRecord r;
+  EXPECT_FALSE(conv::load_record(files, r, "SECOND.DAT", 0, 4));
+  write_file(dir.file("SECOND.DAT"), "abcd");
+  EXPECT_FALSE(conv::load_record(files, r, "SECOND.DAT", 0, 4));
+  EXPECT_FALSE(r.opened);
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string(4, '\0'));
+  conv::SourceFiles next_run;
+  EXPECT_TRUE(conv::load_record(next_run, r, "SECOND.DAT", 0, 4));
+  EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), "abcd");
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "convcore/formatters.h"
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
 #include "tribbs_user.h"
 #include "fixture_builders/tribbs.h"
+#include "support/dates.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "unit_support.h"
@@ -47,6 +47,7 @@ conv::UserRecord read(int32_t index, conv::TribbsAlias alias) {
 }
 
 TEST(TribbsUser, ReadsEveryFieldOfRecordIndex) {
+  unit::TimeZone utc("UTC");  // the dates are local midnights
   support::ScratchDir dir;
   unit::CwdGuard cwd(dir.path());
   fixtures::TribbsUser first;
@@ -61,9 +62,9 @@ TEST(TribbsUser, ReadsEveryFieldOfRecordIndex) {
   EXPECT_EQ(user.location, "London");
   EXPECT_EQ(user.phone, "000-555-0101");
   EXPECT_EQ(user.birth_date, "12/10/15");
-  EXPECT_EQ(user.first_on, conv::date_to_time("01/02/93"));
-  EXPECT_EQ(user.last_on, conv::date_to_time("03/04/95"));
-  EXPECT_EQ(user.expire, conv::date_to_time("05/06/97"));
+  EXPECT_EQ(user.first_on, support::utc_midnight32(1993, 1, 2));
+  EXPECT_EQ(user.last_on, support::utc_midnight32(1995, 3, 4));
+  EXPECT_EQ(user.expire, support::utc_midnight32(1997, 5, 6));
   EXPECT_EQ(user.level, -7);
   EXPECT_EQ(user.logons, 60000);
   EXPECT_EQ(user.uploads, -2);
@@ -99,7 +100,7 @@ TEST(TribbsUser, RecordPastTheEndReadsAsZeroBytes) {
   support::write_file(dir.file("users.dat"), fixtures::tribbs_users_file({second_user()}, 40));
   const conv::UserRecord user = read(1, conv::TribbsAlias::own_field);
   // The partial record holds 0x55 bytes up to offset 40 (name and part of the password).
-  EXPECT_EQ(user.real_name, conv::capitalized(std::string(31, 'U')));
+  EXPECT_EQ(user.real_name, "U" + std::string(30, 'u'));
   EXPECT_EQ(user.password, std::string(9, 'U'));
   EXPECT_EQ(user.location, "");
   EXPECT_EQ(user.alias, "");

@@ -44,8 +44,8 @@ constexpr const char* kHelp =
     "  Length  whether the file's length or header agrees with its record layout\n"
     "  Names   users whose name is printable text\n"
     "  Dates   users with a logon date set, none in the future\n"
-    "  Values  users whose dates are not in the future and whose level and counters are\n"
-    "          in their ranges\n"
+    "  Sound   users with nothing against them: no date in the future, level and counters\n"
+    "          in their ranges, no control characters in their texts\n"
     "  Own     users in whom the field only this format holds is set (- where it has none)\n"
     "  Files   how many of the files the converter reads are there\n"
     "\n"
@@ -53,9 +53,10 @@ constexpr const char* kHelp =
     "only candidate whose layout agrees but whose records look damaged, or says that no\n"
     "converter fits.\n"
     "\n"
-    "Exit status: 0 when one converter fits best; 1 when none fits, or when several fit\n"
-    "equally (the files cannot tell them apart: ask which package and version made them);\n"
-    "2 when the command line is wrong or the directory cannot be read.\n";
+    "Exit status: 0 when one converter fits best; 1 when none fits, when several fit\n"
+    "equally (the files cannot tell them apart: ask which package and version made them),\n"
+    "or when the only candidate looks damaged; 2 when the command line is wrong or the\n"
+    "directory cannot be read.\n";
 
 int percent(int32_t part, int32_t whole) {
   return whole > 0 ? static_cast<int>((int64_t{part} * 100 + whole / 2) / whole) : 0;
@@ -63,7 +64,7 @@ int percent(int32_t part, int32_t whole) {
 
 void print_table(const std::vector<conv::RankedBid>& ranked) {
   std::printf("%-8s  %-20s  %5s  %5s  %-8s  %5s  %5s  %6s  %4s  %s\n", "Program", "Package", "Score",
-              "Users", "Length", "Names", "Dates", "Values", "Own", "Files");
+              "Users", "Length", "Names", "Dates", "Sound", "Own", "Files");
   for (const conv::RankedBid& r : ranked) {
     const conv::BidEvidence& e = r.bid.evidence;
     const std::string own =
@@ -97,8 +98,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "IDENTIFY: give one directory at most (IDENTIFY --help tells the usage)\n");
     return kExitUsage;
   }
+  // The directory in DOS or host form, as the converters take their path; "." when none is given.
   const std::string directory = paths.empty() ? "." : paths.front();
-  if (::chdir(directory.c_str()) != 0) {
+  std::string host_directory = conv::resolve_host_path(conv::directory_arg_to_host(directory));
+  if (host_directory.empty()) host_directory = ".";
+  if (::chdir(host_directory.c_str()) != 0) {
     std::fprintf(stderr, "IDENTIFY: cannot read the directory %s: %s\n", directory.c_str(),
                  std::strerror(errno));
     return kExitUsage;
@@ -131,7 +135,8 @@ int main(int argc, char** argv) {
     case conv::Verdict::none:
       break;
   }
-  std::printf("No converter fits the files in %s.\n", directory.c_str());
+  std::printf("No converter fits the files in %s.\n",
+              paths.empty() ? "the current directory" : directory.c_str());
   std::printf("%s", kOtherPackage);
   return kExitNoneOrTied;
 }

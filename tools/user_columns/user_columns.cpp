@@ -23,7 +23,9 @@ std::vector<Column> make_columns() {
     const Slot slot = static_cast<Slot>(k);
     const std::string name = layout.name;
     list.push_back({name, slot == Slot::password ? ColumnKind::password : ColumnKind::slot, slot});
-    if (conv::is_flag_set_slot(slot)) list.push_back({name + "_letters", ColumnKind::letters, slot});
+    if (conv::is_flag_set_slot(slot)) {
+      list.push_back({name + "_letters", ColumnKind::letters, slot});
+    }
     if (conv::is_time_slot(slot)) list.push_back({name + "_date", ColumnKind::date, slot});
   }
   list.push_back({"name_entry", ColumnKind::name_entry, Slot::alias});

@@ -4,6 +4,10 @@
 // dates), the password as set / not set unless it is asked for, and the record's NAME.DAT entry.
 // USERDUMP writes records in these columns; USERLOAD takes them back.
 //
+// It is a library of the tools, not of the core: the core is what the converters run on and
+// knows the record layout (convcore/user_dat.h reads it back); these column names, the derived
+// forms and the password wording are how the tools present a record to people and scripts.
+//
 // And the one model of a record read from USER.DAT: a value per column, typed.
 #pragma once
 

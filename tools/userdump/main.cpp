@@ -28,8 +28,9 @@ constexpr const char* kHelp =
     "\n"
     "Reads USER.DAT and NAME.DAT from [DODA Path]\\DATA\\USER\\, where the converters write\n"
     "them, or from the current directory when no path is given. The path is taken as the\n"
-    "converters take it: backslashes (and slashes) separate directories, a leading drive\n"
-    "letter such as C: is dropped, and names are matched without regard to letter case.\n"
+    "converters take it: a DOS path (C:\\DODA, ..\\DODA; backslashes separate directories, a\n"
+    "leading drive letter is dropped) or, when it holds a forward slash, a host path\n"
+    "(/srv/bbs/DODA, ../DODA); names are matched without regard to letter case.\n"
     "\n"
     "  (no option)  a table of the chief fields, one user a line; * marks record 0, the\n"
     "               system operator\n"
@@ -145,17 +146,12 @@ Options parse_args(int argc, char** argv) {
   return options;
 }
 
-// The DOS directory of the two files, by the converters' rule: a given directory D means
-// D\DATA\USER\, no directory the current one. Slashes count as backslashes here, so a host
-// path such as ../bbs/DODA works too (USERDUMP has no slash switches for them to be taken for).
+// The directory of the two files, by the converters' rule: a given directory D (DOS or host
+// form) means D/DATA/USER/, no directory the current one.
 std::string output_directory(const Options& options) {
   if (!options.has_path) return {};
-  std::string dos_path = options.path;
-  for (char& c : dos_path) {
-    if (c == '/') c = '\\';
-  }
-  const std::vector<std::string> args{dos_path};
-  return conv::dos_path_to_host(conv::output_path_from_args(args));
+  const std::vector<std::string> args{options.path};
+  return conv::output_path_from_args(args);
 }
 
 // ---------------------------------------------------------------- output
@@ -217,7 +213,7 @@ int run(const Options& options) {
   if (!user_dat.loaded) {
     error_line("cannot read " + user_dat.host_path + ": " + user_dat.error);
     if (options.has_path) {
-      const std::string given = conv::dos_path_to_host(options.path);
+      const std::string given = conv::directory_arg_to_host(options.path);
       const LoadedFile beside = conv::load_file(
           conv::resolve_host_path(given + (given.empty() || given.back() == '/' ? "" : "/") + "USER.DAT"));
       if (beside.loaded) {

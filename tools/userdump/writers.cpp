@@ -25,7 +25,8 @@ std::string quoted_display(const std::string& cp437) {
 }
 
 bool is_number_slot(const Column& column) {
-  return column.kind == ColumnKind::slot && conv::is_number_kind(conv::slot_layout(column.slot).kind);
+  return column.kind == ColumnKind::slot &&
+         conv::is_number_kind(conv::slot_layout(column.slot).kind);
 }
 
 // ---------------------------------------------------------------- table
@@ -38,15 +39,9 @@ struct TableColumn {
   std::string (*cell)(const Value& value, const Record& record);
 };
 
-// flags3 and flags4 of a record, looked up once.
-const Value& flags3_of(const Record& record) {
-  static const std::size_t at = user_columns::column_position(*user_columns::find_column("flags3"));
-  return record.values[at];
-}
-
-const Value& flags4_of(const Record& record) {
-  static const std::size_t at = user_columns::column_position(*user_columns::find_column("flags4"));
-  return record.values[at];
+// The position of a column of the model in a record's values.
+std::size_t position_of(std::string_view column_name) {
+  return user_columns::column_position(*user_columns::find_column(column_name));
 }
 
 std::string index_cell(const Value& value, const Record&) { return std::to_string(value.number); }
@@ -97,7 +92,9 @@ std::string flags_cell(const Value& value, const Record&) {
 // flags3 and flags4: nothing when both are empty, the main-and-transfer layout that does not
 // use them.
 std::string optional_flags_cell(const Value& value, const Record& record) {
-  if (flags3_of(record).text.empty() && flags4_of(record).text.empty()) return {};
+  static const std::size_t flags3 = position_of("flags3");
+  static const std::size_t flags4 = position_of("flags4");
+  if (record.values[flags3].text.empty() && record.values[flags4].text.empty()) return {};
   return flags_cell(value, record);
 }
 
@@ -152,7 +149,7 @@ void table_end_record(WriterContext& ctx, const Record& record) {
   static const std::array<std::size_t, kTableColumns.size()> positions = [] {
     std::array<std::size_t, kTableColumns.size()> at{};
     for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
-      at[c] = user_columns::column_position(*user_columns::find_column(kTableColumns[c].column));
+      at[c] = position_of(kTableColumns[c].column);
     }
     return at;
   }();
@@ -172,7 +169,9 @@ void table_end(WriterContext& ctx) {
   std::array<std::size_t, kTableColumns.size()> widths{};
   for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
     widths[c] = display_width(kTableColumns[c].header);
-    for (const TableRow& row : ctx.table_rows) widths[c] = std::max(widths[c], display_width(row[c]));
+    for (const TableRow& row : ctx.table_rows) {
+      widths[c] = std::max(widths[c], display_width(row[c]));
+    }
   }
   const auto add_line = [&](auto cell_of) {
     std::string line;
@@ -270,8 +269,9 @@ void user_line(WriterContext& ctx, const Column& column, const std::string& valu
 void user_none(WriterContext& ctx, const Column& column, const Value& value) {
   if (is_number_slot(column)) {
     // An empty slot (flags3 and flags4 of the main-and-transfer layout) or a damaged one.
-    user_line(ctx, column,
-              value.text.empty() ? "(empty)" : "(not a number: " + quoted_display(value.text) + ")");
+    user_line(
+        ctx, column,
+        value.text.empty() ? "(empty)" : "(not a number: " + quoted_display(value.text) + ")");
   } else if (column.kind == ColumnKind::name_entry) {
     user_line(ctx, column, "(no NAME.DAT entry)");
   } else {
@@ -321,11 +321,16 @@ constexpr std::array<RecordWriter, 4> kWriters = {{
 
 ValueCallback callback_for(const RecordWriter& writer, Value::Type type) {
   switch (type) {
-    case Value::Type::none: return writer.none;
-    case Value::Type::text: return writer.text;
-    case Value::Type::number: return writer.number;
-    case Value::Type::boolean: return writer.boolean;
-    case Value::Type::presence: return writer.presence;
+    case Value::Type::none:
+      return writer.none;
+    case Value::Type::text:
+      return writer.text;
+    case Value::Type::number:
+      return writer.number;
+    case Value::Type::boolean:
+      return writer.boolean;
+    case Value::Type::presence:
+      return writer.presence;
   }
   return nullptr;
 }
@@ -342,14 +347,15 @@ const RecordWriter* find_writer(std::string_view name) {
 std::string write_records(const RecordWriter& writer, const DumpSource& source) {
   WriterContext ctx{source, {}, {}, {}, {}, 0};
   if (writer.begin) writer.begin(ctx);
-  const std::size_t entries = source.name_dat.loaded ? conv::whole_entries(source.name_dat.bytes) : 0;
+  const std::size_t entries =
+      source.name_dat.loaded ? conv::whole_entries(source.name_dat.bytes) : 0;
   const std::vector<Column>& columns = user_columns::columns();
   for (std::size_t r = source.first; r < source.first + source.count; ++r) {
     std::optional<std::string> name_entry;
     if (r < entries) name_entry = conv::entry_name(source.name_dat.bytes, r);
-    const Record record = user_columns::read_record(conv::record_image(source.user_dat.bytes, r),
-                                                    static_cast<int32_t>(r), name_entry,
-                                                    source.show_passwords);
+    const Record record =
+        user_columns::read_record(conv::record_image(source.user_dat.bytes, r),
+                                  static_cast<int32_t>(r), name_entry, source.show_passwords);
     if (writer.begin_record) writer.begin_record(ctx, record);
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const ValueCallback callback = callback_for(writer, record.values[k].type);

@@ -63,7 +63,10 @@ class JsonParser {
     }
   }
 
-  std::size_t column_index(const std::string& name) {
+  // The column of a member name; objects mostly name their members in the same order, so the
+  // member's place in its object is tried first.
+  std::size_t column_index(const std::string& name, std::size_t place) {
+    if (place < table_.columns.size() && table_.columns[place] == name) return place;
     for (std::size_t k = 0; k < table_.columns.size(); ++k) {
       if (table_.columns[k] == name) return k;
     }
@@ -82,7 +85,7 @@ class JsonParser {
       table_.rows.push_back(std::move(row));
       return true;
     }
-    for (;;) {
+    for (std::size_t place = 0;; ++place) {
       skip_space();
       std::string name;
       if (peek() != '"') return fail("expected a member name in quotes");
@@ -92,7 +95,7 @@ class JsonParser {
       skip_space();
       Cell cell;
       if (!parse_value(cell, name)) return false;
-      const std::size_t column = column_index(name);
+      const std::size_t column = column_index(name, place);
       if (row.cells.size() <= column) row.cells.resize(column + 1);
       if (row.cells[column]) {
         table_.errors.push_back(row_label(table_, row) + ", column " + name +

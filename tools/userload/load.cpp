@@ -70,7 +70,7 @@ class Loader {
     }
     if (!has_alias_) return;
     result_.user_dat.reserve(users * conv::kUserRecordSize);
-    result_.name_dat.reserve(users * conv::kNameEntrySize);
+    result_.names.reserve(users);
     for (const Row& row : table_.rows) {
       if (row.blank) {
         result_.warnings.push_back(row_label(table_, row) + ": every cell is empty; the row is left out");
@@ -427,9 +427,8 @@ class Loader {
         return;
       }
     }
-    const auto entry = conv::name_entry(name_entry ? *name_entry : alias);
     result_.user_dat.insert(result_.user_dat.end(), image.begin(), image.end());
-    result_.name_dat.insert(result_.name_dat.end(), entry.begin(), entry.end());
+    result_.names.push_back(name_entry ? *name_entry : alias);
     ++output_index_;
   }
 

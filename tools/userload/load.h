@@ -29,8 +29,8 @@ struct LoadOptions {
 
 struct LoadResult {
   std::size_t users = 0;
-  std::vector<uint8_t> user_dat;
-  std::vector<uint8_t> name_dat;
+  std::vector<uint8_t> user_dat;   // the records, one after the other
+  std::vector<std::string> names;  // the NAME.DAT entry of each record
   std::vector<std::string> errors;  // the first error_limit of them
   std::size_t error_count = 0;      // all of them
   std::vector<std::string> warnings;

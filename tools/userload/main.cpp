@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "convcore/driver.h"
-#include "convcore/file_replace.h"
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
+#include "convcore/run_output.h"
+#include "convcore/user_record.h"
 #include "input_table.h"
 #include "load.h"
 
@@ -91,17 +91,12 @@ Options parse_args(int argc, char** argv) {
   return options;
 }
 
-// The host directory of the two files by the converters' rule: a given directory D means
-// D\DATA\USER\, no directory the current one. Slashes count as backslashes here, so a host path
-// such as ../bbs/DODA works too.
+// The directory of the two files, by the converters' rule: a given directory D (DOS or host
+// form) means D/DATA/USER/, no directory the current one.
 std::string output_directory(const Options& options) {
   if (options.operands.size() < 2) return {};
-  std::string dos_path = options.operands[1];
-  for (char& c : dos_path) {
-    if (c == '/') c = '\\';
-  }
-  const std::vector<std::string> args{dos_path};
-  return conv::dos_path_to_host(conv::output_path_from_args(args));
+  const std::vector<std::string> args{options.operands[1]};
+  return conv::output_path_from_args(args);
 }
 
 bool read_whole_file(const std::string& path, std::string& text) {
@@ -109,8 +104,13 @@ bool read_whole_file(const std::string& path, std::string& text) {
   if (std::filesystem::is_directory(path, ignored)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  text.resize(static_cast<std::size_t>(size));
+  in.read(text.data(), size);
+  return in.gcount() == size;
 }
 
 void error_line(const std::string& text) { std::fprintf(stderr, "USERLOAD: %s\n", text.c_str()); }
@@ -132,8 +132,34 @@ std::string help_text() {
   return text + line + "\n" + kHelpEnd;
 }
 
+// Why the files cannot be made in the output directory; empty when they can.
+std::string output_directory_problem(const std::string& directory) {
+  const std::string resolved = conv::resolve_host_path(directory);
+  const std::string subject =
+      resolved.empty() ? std::string("the current directory") : "the output directory " + resolved;
+  switch (conv::directory_state(resolved)) {
+    case conv::DirectoryState::writable:
+      return {};
+    case conv::DirectoryState::missing:
+      return subject + " does not exist";
+    case conv::DirectoryState::not_a_directory:
+      return subject + " is not a directory";
+    case conv::DirectoryState::not_writable:
+      return subject + " is not writable";
+  }
+  return {};
+}
+
 int run(const Options& options) {
   const std::string& file = options.operands[0];
+  // A wrong path is told before the file is read.
+  if (!options.check) {
+    const std::string problem = output_directory_problem(output_directory(options));
+    if (!problem.empty()) {
+      error_line(problem + "; nothing written");
+      return kExitFault;
+    }
+  }
   std::string text;
   if (!read_whole_file(file, text)) {
     error_line("cannot read " + file);
@@ -188,12 +214,34 @@ int run(const Options& options) {
                : kExitFault;
   }
 
-  const std::string directory = output_directory(options);
-  const std::string user_dat = conv::resolve_host_path(directory + "USER.DAT");
-  const std::string name_dat = conv::resolve_host_path(directory + "NAME.DAT");
-  const std::string failure = conv::replace_files({{user_dat, loaded.user_dat}, {name_dat, loaded.name_dat}});
-  if (!failure.empty()) {
-    error_line(failure + "; nothing written, the old files are kept");
+  // Written into temporary files beside the old ones, which they replace only when both are
+  // complete and on the disk.
+  conv::RunOutput output;
+  conv::start_output(output, output_directory(options), false);
+  const std::string user_dat = output.user_dat.target;
+  const std::string name_dat = output.name_dat.target;
+  conv::WriteResult failed = conv::WriteResult::ok;
+  const char* failed_file = conv::kUserDatName;
+  for (std::size_t k = 0; k < loaded.names.size(); ++k) {
+    const std::span<const uint8_t> image(loaded.user_dat.data() + k * conv::kUserRecordSize,
+                                         conv::kUserRecordSize);
+    failed_file = conv::kUserDatName;
+    failed = conv::add_user_record(output, image);
+    if (failed != conv::WriteResult::ok) break;
+    failed_file = conv::kNameDatName;
+    failed = conv::add_name_entry(output, loaded.names[k]);
+    if (failed != conv::WriteResult::ok) break;
+  }
+  if (failed == conv::WriteResult::ok) {
+    const conv::OutputEnd end = conv::finish_output(output);
+    failed = end.user_dat != conv::WriteResult::ok ? end.user_dat : end.name_dat;
+    failed_file = end.user_dat != conv::WriteResult::ok ? conv::kUserDatName : conv::kNameDatName;
+  }
+  if (failed != conv::WriteResult::ok) {
+    const std::string directory = output.directory.empty() ? "./" : output.directory;
+    error_line(std::string("cannot write ") + failed_file + " in " + directory + " (" +
+               (failed == conv::WriteResult::open_failed ? "it cannot be made there" : "writing failed") +
+               "); nothing written, the old files are kept");
     return kExitFault;
   }
   return write_stdout("Loaded " + users + " from " + file + " into " + user_dat + " and " +

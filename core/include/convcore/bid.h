@@ -23,7 +23,8 @@ inline constexpr int kBidNone = 0;  // the count file cannot be opened or holds 
 // The most a bid reaches when the file's length or header does not agree with the layout.
 inline constexpr int kBidWeak = 25;
 // The most a bid reaches when the layout agrees but fewer than three in four names are
-// printable: the records do not read as users.
+// printable, or fewer than three in four users have nothing against them: the records do not
+// read as users.
 inline constexpr int kBidDamaged = 50;
 inline constexpr int kBidFits = 60;  // from here on the files fit the converter
 inline constexpr int kBidCertain = 100;
@@ -34,8 +35,7 @@ inline constexpr int kNamePoints = 45;      // times the share of printable name
 inline constexpr int kDatePoints = 15;      // times the share of users with a date set
 inline constexpr int kFilePoints = 10;      // times the share of the converter's files present
 inline constexpr int kOwnFieldPoints = 10;  // times the share of users with the format's own field
-// Taken off, times the share of users with a date in the future or a level or counter out of
-// its range: evidence against the format.
+// Taken off, times the share of users with evidence against the format (BidEvidence::against).
 inline constexpr int kAgainstPoints = 20;
 
 inline constexpr int32_t kRecordsExamined = 100;
@@ -63,9 +63,12 @@ struct BidEvidence {
   int64_t expected_length = -1;  // of a sound file of `count` records; -1 when none gives it
   bool length_agrees = false;
   int32_t examined = 0;  // records read, at most kRecordsExamined
-  int32_t printable_names = 0;  // users with a printable name and no control characters in texts
+  int32_t printable_names = 0;
   int32_t dated = 0;  // users with a first- or last-logon date set, none in the future
-  int32_t against = 0;  // users with a date in the future or a level or counter out of range
+  // Users with a date in the future, a level or counter out of its range, or a control
+  // character in a text: evidence against the format.
+  int32_t against = 0;
+  int32_t readable = 0;  // users with a printable name and nothing against them
   bool has_own_field = false;
   int32_t own_field_set = 0;  // users whose own field (BidRules::own_field) is printable
 };

@@ -22,10 +22,13 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
 
 // ---- Steps of the run, exposed for testing.
 
+// "/?", "-h" or "--help" as the first argument.
 bool is_usage_request(std::span<const std::string> args);
 std::string usage_text(const ConverterProfile& profile);
 
-// The DOS output path from the arguments: empty, or ending with a backslash.
+// The output directory from the arguments, in host form: empty (no argument: the current
+// directory), or the directory of the last argument (directory_arg_to_host) and DATA/USER/ under
+// it. Its parts are matched without regard to case when files are opened in it.
 std::string output_path_from_args(std::span<const std::string> args);
 
 // Counts the source records by the profile's rule; nullopt when the count file cannot be opened.
@@ -37,6 +40,13 @@ bool passes_inactivity(int32_t now, int32_t filter_time, int32_t active_limit);
 
 // The closing summary line for `skipped` passed-over records; empty when there are none.
 std::string summary_line(const ConverterProfile& profile, int32_t skipped);
+
+// The note on standard error at the end of a run whose converter makes up the users' passwords
+// (given when any user was taken):
+// how many of the `taken` users got one and how it is made, and where the system operator's
+// password came from. Never the password itself.
+std::string made_up_password_note(const ConverterProfile& profile, int32_t taken,
+                                  bool sysop_password_set);
 
 // printf-style "%4.4ld" and the like with one long value.
 std::string format_long(const char* format, long value);

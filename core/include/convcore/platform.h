@@ -1,6 +1,7 @@
-// The host: console, keyboard, DOS file names and paths, clock, random bytes, exit statuses.
-// platform.cpp holds what every host shares; platform_posix.cpp and platform_windows.cpp the
-// rest (core/CMakeLists.txt builds the one for its host).
+// The host: console, keyboard, DOS file names and paths, files, clock, random bytes, exit
+// statuses. platform.cpp holds what every host shares; platform_posix.cpp and
+// platform_windows.cpp the rest (core/CMakeLists.txt builds the one for its host), the files
+// platform_files.cpp (POSIX) and platform_files_windows.cpp.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,9 @@ void console_write(std::string_view text);
 void console_flush();
 // Flushes when standard output is a terminal, so a running counter is seen.
 void console_flush_if_terminal();
+// A note for the operator on standard error, beside the console text; standard output is
+// flushed first, so that the two keep their order on a terminal.
+void error_write(std::string_view text);
 // On a terminal, a line break after the last text when it does not end with one, so that the
 // shell prompt starts on its own line; nothing when standard output is not a terminal.
 void console_end_line_at_terminal();
@@ -40,8 +44,22 @@ Confirmation wait_for_confirmation();
 // Windows the DOS path is the host path and stays as it is, drive letter included.
 std::string dos_path_to_host(std::string_view dos_path);
 
+// The directory separator the host's paths are built with, and the ones it reads.
+#ifdef _WIN32
+inline constexpr char kHostSeparator = '\\';
+inline bool is_host_separator(char c) { return c == '\\' || c == '/'; }
+#else
+inline constexpr char kHostSeparator = '/';
+inline bool is_host_separator(char c) { return c == '/'; }
+#endif
+
 // True when two DOS file names are the same name: equal without regard to (ASCII) letter case.
 bool same_dos_name(std::string_view a, std::string_view b);
+
+// A directory argument as a host directory: one in the host's own form (it holds a forward
+// slash: "/srv/bbs/DODA", "../DODA") as it stands, a DOS one through dos_path_to_host. The
+// converters, IDENTIFY and USERDUMP all read their directory argument this way.
+std::string directory_arg_to_host(std::string_view arg);
 
 // Finds the host file for a path whose parts are DOS names: each part that does not exist
 // under its own spelling is matched without regard to letter case in its directory and takes
@@ -101,6 +119,10 @@ std::string directory_of(const std::string& host_path);
 
 // How many files this process has opened or created through these functions.
 uint64_t files_opened();
+
+enum class DirectoryState { writable, missing, not_a_directory, not_writable };
+// Whether files can be created in the host directory ("" is the current directory).
+DirectoryState directory_state(const std::string& host_directory);
 
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();

@@ -38,6 +38,13 @@ struct ConverterProfile {
   bool deletes_old_output = true;
   IndexName index_name = IndexName::alias;
   bool sysop_reminder = false;
+  // The system operator's record (output record 0, whichever source record it came from) gets
+  // the initial sysop password (DODA_SYSOP_PASSWORD, or random) instead of the one the reader
+  // made: for converters that make up every user's password from what the board shows.
+  bool sysop_password_from_setting = false;
+  // How the reader makes up the passwords of the users, for the note on standard error at the end
+  // of a run; nullptr: the users keep their own passwords and no note is given.
+  const char* made_up_password_rule = nullptr;
   // Printed with the number of passed-over users when there are any; holds one long conversion.
   const char* summary_text = kStandardSummary;
 };

@@ -17,6 +17,9 @@ std::string sysop_password_from_setting(std::string_view setting);
 // 8 characters drawn evenly from A-Z and 0-9 with the operating system's random source.
 std::string random_sysop_password();
 
+// Whether DODA_SYSOP_PASSWORD holds a password (set and not empty).
+bool sysop_password_is_set();
+
 // DODA_SYSOP_PASSWORD as above; when it is unset or empty, a random password. Decided once
 // per run, so every call returns the same text. Never printed by the core.
 const std::string& initial_sysop_password();

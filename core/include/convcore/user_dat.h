@@ -87,7 +87,8 @@ struct LoadedFile {
   std::vector<uint8_t> bytes;
 };
 
-// Reads the file at a host path (resolve DOS names with resolve_host_path first).
+// Reads the file at a host path (resolve DOS names with resolve_host_path first) through the
+// platform's file calls.
 LoadedFile load_file(const std::string& host_path);
 
 // ---- The structural check
@@ -102,7 +103,8 @@ struct Problem {
 // that are not CR LF, bytes after a slot's ETX fill, number slots that hold no number of their
 // kind, flag sets with bits beyond Z, and flags3 / flags4 of which only one is empty. A password
 // byte is never quoted in a fault.
-void check_user_record(std::span<const uint8_t> image, std::size_t record, std::vector<Problem>& out);
+void check_user_record(std::span<const uint8_t> image, std::size_t record,
+                       std::vector<Problem>& out);
 
 // Every structural fault of the two files: a file that could not be loaded, lengths that are
 // not whole records / entries, every record's faults, each NAME.DAT entry's fill and CR LF and

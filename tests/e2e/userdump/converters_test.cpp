@@ -17,6 +17,18 @@
 namespace userdump_test {
 namespace {
 
+// TALQUIN run in the scratch directory on `users` with TALQUIN.CFG `cfg`, Enter typed, writing
+// into DODA/DATA/USER (made first) in the time zone UTC.
+RunResult talquin_into_doda(const support::ScratchDir& scratch, const std::vector<fixtures::PcboardUser>& users,
+                            const std::string& cfg) {
+  fixtures::write_pcboard_users(scratch.file("USERS"), users);
+  support::write_file(scratch.file("TALQUIN.CFG"), cfg);
+  scratch.make_dir("DODA/DATA/USER");
+  support::RunOptions options;
+  options.env = {{"TZ", "UTC"}};
+  return support::run_program("TALQUIN", scratch.path(), {"DODA"}, "\r", options);
+}
+
 TEST(UserdumpOnConverters, ShowsAndChecksWhatTalquinWrote) {
   support::ScratchDir scratch;
   fixtures::PcboardUser first;
@@ -34,13 +46,9 @@ TEST(UserdumpOnConverters, ShowsAndChecksWhatTalquinWrote) {
   second.security_level = 200;
   second.logons = 12;
   second.flag98 = 'Y';
-  fixtures::write_pcboard_users(scratch.file("USERS"), {first, second});
   // Standard layout: no limit, own levels, flag set 1 ABC, exemptions P, restrictions X.
-  support::write_file(scratch.file("TALQUIN.CFG"), "0\r\n0\r\nABC\r\n\r\n\r\n\r\nP\r\nX\r\n1\r\n");
-  scratch.make_dir("DODA/DATA/USER");
-  support::RunOptions options;
-  options.env = {{"TZ", "UTC"}};
-  const RunResult conversion = support::run_program("TALQUIN", scratch.path(), {"DODA"}, "\r", options);
+  const RunResult conversion =
+      talquin_into_doda(scratch, {first, second}, "0\r\n0\r\nABC\r\n\r\n\r\n\r\nP\r\nX\r\n1\r\n");
   ASSERT_EQ(conversion.exit_status, 0) << support::describe(conversion);
 
   const RunResult check = userdump(scratch.path(), {"--check", "DODA"});
@@ -101,12 +109,8 @@ TEST(UserdumpOnConverters, TextsHoldingEtxEndAtItAndPassTheCheck) {
   fixtures::PcboardUser second;
   second.name = "MARY JONES\x03X";
   second.last_on = "940115";
-  fixtures::write_pcboard_users(scratch.file("USERS"), {first, second});
-  support::write_file(scratch.file("TALQUIN.CFG"), "0\r\n0\r\n\r\n\r\n\r\n\r\n\r\n\r\n0\r\n");
-  scratch.make_dir("DODA/DATA/USER");
-  support::RunOptions options;
-  options.env = {{"TZ", "UTC"}};
-  const RunResult conversion = support::run_program("TALQUIN", scratch.path(), {"DODA"}, "\r", options);
+  const RunResult conversion =
+      talquin_into_doda(scratch, {first, second}, "0\r\n0\r\n\r\n\r\n\r\n\r\n\r\n\r\n0\r\n");
   ASSERT_EQ(conversion.exit_status, 0) << support::describe(conversion);
 
   const RunResult check = userdump(scratch.path(), {"--check", "DODA"});
@@ -146,12 +150,8 @@ TEST(UserdumpOnConverters, EverySlotOfWhatTalquinWroteIsInTheDump) {
   second.password = "PW";
   second.last_on = "940115";
   second.flag224 = 'Y';
-  fixtures::write_pcboard_users(scratch.file("USERS"), {first, second});
-  support::write_file(scratch.file("TALQUIN.CFG"), "0\r\n0\r\nABC\r\n\r\n\r\n\r\nP\r\nX\r\n3\r\n");
-  scratch.make_dir("DODA/DATA/USER");
-  support::RunOptions options;
-  options.env = {{"TZ", "UTC"}};
-  const RunResult conversion = support::run_program("TALQUIN", scratch.path(), {"DODA"}, "\r", options);
+  const RunResult conversion =
+      talquin_into_doda(scratch, {first, second}, "0\r\n0\r\nABC\r\n\r\n\r\n\r\nP\r\nX\r\n3\r\n");
   ASSERT_EQ(conversion.exit_status, 0) << support::describe(conversion);
 
   const std::string user_dat = support::read_file(scratch.file("DODA/DATA/USER/USER.DAT"));
