@@ -153,7 +153,8 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
     ::chmod(count_path.c_str(), 0444);
     // Root may write a read-only file all the same: the program then runs as the unprivileged
     // user, who owns the directory and its files, so that the file's mode alone forbids writing.
-    if (::geteuid() == 0) {
+    // (Wine runs only as the owner of its prefix: under it the program keeps the user.)
+    if (::geteuid() == 0 && support::program_runner().empty()) {
       support::give_to_user(dir.path(), support::kUnprivilegedUser);
       options.run_as_user = support::kUnprivilegedUser;
     }

@@ -46,6 +46,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 // At a terminal the last message is followed by a line break, so that the shell prompt starts
 // on a line of its own; piped, the console text ends with the last message itself.
 TEST(OperatorConsole, LineBreakAfterTheLastMessageAtATerminalOnly) {
+  SKIP_UNDER_RUNNER("Wine's console draws a pseudo-terminal's screen with escape sequences of its own");
   const std::string copy_hint_end = "into your DODA\\DATA\\USER subdirectory.";
   support::RunOptions terminal = support::utc_options();
   terminal.stdout_terminal = true;

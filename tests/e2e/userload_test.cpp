@@ -595,8 +595,9 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
   const std::string user_dir = dir.scratch.make_dir("doda/Data/user");
   const RunResult dos = dir.load({"users.csv", "doda"});
   ASSERT_EQ(dos.exit_status, 0) << support::describe(dos);
-  EXPECT_EQ(dos.out, "Loaded 1 user from users.csv into doda/Data/user/USER.DAT and "
-                     "doda/Data/user/NAME.DAT; the built-in new user's values (no USERLOAD.CFG).\n");
+  EXPECT_EQ(dos.out, "Loaded 1 user from users.csv into " + support::shown_path("doda/Data/user/USER.DAT") +
+                         " and " + support::shown_path("doda/Data/user/NAME.DAT") +
+                         "; the built-in new user's values (no USERLOAD.CFG).\n");
   EXPECT_EQ(support::list_dir(user_dir), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
 
   // Old files under another spelling are replaced, and no temporary file stays.
@@ -630,6 +631,9 @@ TEST(UserloadPaths, UnwritableDirectoryKeepsTheOldFiles) {
   support::write_file(user_dir + "/NAME.DAT", kOldName);
   // Root may write there all the same: the program then runs as the unprivileged user, who owns
   // the directory, so that its mode alone forbids writing.
+  if (::geteuid() == 0 && !support::program_runner().empty()) {
+    GTEST_SKIP() << "Wine runs only as the owner of its prefix, and root may write anywhere";
+  }
   support::RunOptions options = utc();
   if (::geteuid() == 0) {
     support::give_to_user(dir.scratch.path(), support::kUnprivilegedUser);
