@@ -631,9 +631,7 @@ TEST(UserloadPaths, UnwritableDirectoryKeepsTheOldFiles) {
   support::write_file(user_dir + "/NAME.DAT", kOldName);
   // Root may write there all the same: the program then runs as the unprivileged user, who owns
   // the directory, so that its mode alone forbids writing.
-  if (::geteuid() == 0 && !support::program_runner().empty()) {
-    GTEST_SKIP() << "Wine runs only as the owner of its prefix, and root may write anywhere";
-  }
+  if (::geteuid() == 0) SKIP_UNDER_RUNNER("Wine runs only as the owner of its prefix, and root may write anywhere");
   support::RunOptions options = utc();
   if (::geteuid() == 0) {
     support::give_to_user(dir.scratch.path(), support::kUnprivilegedUser);
