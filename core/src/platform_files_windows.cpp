@@ -197,16 +197,18 @@ DirectoryState directory_state(const std::string& host_directory) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     // A file where a directory of the path should be makes it no directory (POSIX: ENOTDIR).
+    // The path itself without its final separator, then each directory above it.
     std::string prefix = path;
     while (!prefix.empty() && is_separator(prefix.back())) prefix.pop_back();
-    for (std::size_t cut = prefix.find_last_of("\\/"); cut != std::string::npos && cut > 0;
-         cut = prefix.find_last_of("\\/")) {
-      prefix.resize(cut);
-      const DWORD above = GetFileAttributesA(prefix.c_str());
-      if (above != INVALID_FILE_ATTRIBUTES) {
-        return (above & FILE_ATTRIBUTE_DIRECTORY) == 0 ? DirectoryState::not_a_directory
+    while (!prefix.empty()) {
+      const DWORD found = GetFileAttributesA(prefix.c_str());
+      if (found != INVALID_FILE_ATTRIBUTES) {
+        return (found & FILE_ATTRIBUTE_DIRECTORY) == 0 ? DirectoryState::not_a_directory
                                                        : DirectoryState::missing;
       }
+      const std::size_t cut = prefix.find_last_of("\\/");
+      if (cut == std::string::npos || cut == 0) break;
+      prefix.resize(cut);
     }
     return DirectoryState::missing;
   }

@@ -379,13 +379,13 @@ TEST_P(DamagedInput, Outputs) {
                                                 "\r\nERROR: Opening NAME.DAT file."};
   run_case(converter(), Case{"output directory missing", {{"USER.DAT", "old user"}}, {}, {"NOWHERE"},
                              Outcome::output_error,
-                             {"The output directory NOWHERE/DATA/USER/ does not exist."}});
+                             {support::shown_path("The output directory NOWHERE/DATA/USER/ does not exist.")}});
   run_case(converter(), Case{"output path a file", {{"BBS", "not a directory"}}, {}, {"BBS"},
                              Outcome::output_error,
-                             {"The output directory BBS/DATA/USER/ is not a directory."}});
+                             {support::shown_path("The output directory BBS/DATA/USER/ is not a directory.")}});
   run_case(converter(), Case{"output directory in another case, missing its USER", {}, {"bbs/Data"},
                              {"BBS"}, Outcome::output_error,
-                             {"The output directory bbs/Data/USER/ does not exist."}});
+                             {support::shown_path("The output directory bbs/Data/USER/ does not exist.")}});
   run_case(converter(), Case{"USER.DAT and NAME.DAT are directories", {},
                              {"BBS/DATA/USER/USER.DAT", "BBS/DATA/USER/NAME.DAT"}, {"BBS"},
                              Outcome::write_errors, open_errors});

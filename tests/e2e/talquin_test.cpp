@@ -705,7 +705,7 @@ TEST_F(TalquinTest, MissingOutputDirectoryEndsTheRunBeforeTheConfirmation) {
 
   support::expect_run(result,
                       support::open_error("USER.DAT") +
-                          "\r\nThe output directory NOWHERE/DATA/USER/ does not exist.",
+                          "\r\n" + support::shown_path("The output directory NOWHERE/DATA/USER/ does not exist."),
                       1);
   EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }

@@ -606,21 +606,26 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
   support::write_file(sub + "/name.dat", "old");
   const RunResult host = dir.load({"users.csv", "sub/DODA"});
   ASSERT_EQ(host.exit_status, 0) << support::describe(host);
-  EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
-  EXPECT_EQ(support::read_file(sub + "/USER.DAT").size(), 834u);
+  if (support::program_runner().empty()) {
+    EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
+  } else {
+    // Windows matches names without case itself: the new file takes the old one's place and name.
+    EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"name.dat", "user.dat"}));
+  }
+  EXPECT_EQ(support::read_file(sub + "/" + support::find_nocase(sub, "USER.DAT").at(0)).size(), 834u);
   const RunResult backslash = dir.load({"users.csv", "sub\\DODA\\"});
   EXPECT_EQ(backslash.exit_status, 0) << support::describe(backslash);
 
   const RunResult missing = dir.load({"users.csv", "nowhere"});
   EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_EQ(missing.err, "USERLOAD: the output directory nowhere/DATA/USER/ does not exist; "
-                         "nothing written\n");
+  EXPECT_EQ(missing.err, "USERLOAD: the output directory " + support::shown_path("nowhere/DATA/USER/") +
+                             " does not exist; nothing written\n");
   dir.scratch.make_dir("plain/DATA");
   support::write_file(dir.scratch.file("plain/DATA/USER"), "");
   const RunResult file = dir.load({"users.csv", "plain"});
   EXPECT_EQ(file.exit_status, 1);
-  EXPECT_EQ(file.err, "USERLOAD: the output directory plain/DATA/USER/ is not a directory; "
-                      "nothing written\n");
+  EXPECT_EQ(file.err, "USERLOAD: the output directory " + support::shown_path("plain/DATA/USER/") +
+                          " is not a directory; nothing written\n");
 }
 
 // An output directory that cannot be written leaves the old files as they were.
