@@ -1,6 +1,7 @@
 #include "convcore/formatters.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -52,20 +53,30 @@ int32_t date_text_to_time(std::string_view text) {
   return local_midnight_to_time(civil_day_number(static_cast<int32_t>(year), month, day));
 }
 
-std::string phone_from_digits(const std::string& digits) {
-  if (digits.size() == 10) {
-    return digits.substr(0, 3) + "-" + digits.substr(3, 3) + "-" + digits.substr(6, 4);
-  }
-  if (digits.size() == 7) return "000-" + digits.substr(0, 3) + "-" + digits.substr(3, 4);
-  return {};
-}
+// The digits of a telephone field: how many there are, and the first ten, all a number needs.
+struct PhoneDigits {
+  char first[10];
+  std::size_t count = 0;
+};
 
-std::string digits_of(std::string_view text) {
-  std::string digits;
+PhoneDigits phone_digits(std::string_view text) {
+  PhoneDigits digits;
   for (char c : text) {
-    if (c >= '0' && c <= '9') digits += c;
+    if (c < '0' || c > '9') continue;
+    if (digits.count < sizeof digits.first) digits.first[digits.count] = c;
+    ++digits.count;
   }
   return digits;
+}
+
+// 10 digits give NNN-NNN-NNNN, 7 give 000-NNN-NNNN, any other number the empty text.
+std::string phone_text(const PhoneDigits& digits) {
+  if (digits.count != 10 && digits.count != 7) return {};
+  const char* area = digits.count == 10 ? digits.first : "000";
+  const char* number = digits.count == 10 ? digits.first + 3 : digits.first;
+  const char text[12] = {area[0],   area[1],   area[2],   '-',       number[0], number[1],
+                         number[2], '-',       number[3], number[4], number[5], number[6]};
+  return std::string(text, sizeof text);
 }
 
 struct DayDecoder {
@@ -142,7 +153,19 @@ CalendarDate calendar_date(int64_t days) {
   return date;
 }
 
-int32_t local_midnight_to_time(int64_t days) {
+namespace {
+
+// Local midnights already converted, by day number. The dates of a user base repeat, and a
+// conversion by the zone rules costs far more than this look-up. The zone stays the same for a
+// program's run; local_zone_changed forgets them after a change.
+struct KnownMidnight {
+  int64_t days = 0;
+  int32_t time = 0;
+  bool known = false;
+};
+std::array<KnownMidnight, 256> g_known_midnights;
+
+int32_t convert_local_midnight(int64_t days) {
   const CalendarDate date = calendar_date(days);
   if (date.year < 1800 || date.year > 2200) return 0;
   std::tm local{};
@@ -154,6 +177,16 @@ int32_t local_midnight_to_time(int64_t days) {
   if (utc < std::numeric_limits<int32_t>::min() || utc > std::numeric_limits<int32_t>::max()) return 0;
   return static_cast<int32_t>(utc);
 }
+
+}  // namespace
+
+int32_t local_midnight_to_time(int64_t days) {
+  KnownMidnight& known = g_known_midnights[static_cast<uint64_t>(days) % g_known_midnights.size()];
+  if (!known.known || known.days != days) known = KnownMidnight{days, convert_local_midnight(days), true};
+  return known.time;
+}
+
+void local_zone_changed() { g_known_midnights.fill(KnownMidnight{}); }
 
 int32_t date_to_time(std::string_view text) {
   if (c_text(text) == "00/00/00") return 0;
@@ -189,16 +222,10 @@ int32_t yymmdd_to_time(std::string_view text) {
 }
 
 std::string format_phone(std::string_view field) {
-  std::string digits;
-  for (std::size_t i = 0; i < 12 && i < field.size(); ++i) {
-    if (field[i] >= '0' && field[i] <= '9') digits += field[i];
-  }
-  return phone_from_digits(digits);
+  return phone_text(phone_digits(field.substr(0, 12)));
 }
 
-std::string format_phone_whole(std::string_view text) {
-  return phone_from_digits(digits_of(c_text(text)));
-}
+std::string format_phone_whole(std::string_view text) { return phone_text(phone_digits(c_text(text))); }
 
 std::string format_paren_phone(std::string_view text) {
   text = c_text(text);
@@ -212,9 +239,10 @@ void capitalize_name(std::string& text) {
   bool start = true;
   for (char& c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    // The C locale's toupper and tolower, written out: they change only ASCII letters.
-    if (start && byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 'a' + 'A');
-    if (!start && byte >= 'A' && byte <= 'Z') c = static_cast<char>(byte - 'A' + 'a');
+    // The C locale's toupper and tolower, written out: they change only ASCII letters, whose two
+    // cases differ in the bit 0x20 alone.
+    const bool letter = static_cast<unsigned>((byte | 0x20u) - 'a') < 26u;
+    if (letter) c = static_cast<char>(start ? byte & ~0x20u : byte | 0x20u);
     start = byte == ' ' || (byte >= '\t' && byte <= '\r');
   }
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "convcore/formatters.h"
+
 namespace unit {
 
 CwdGuard::CwdGuard(const std::string& dir) : saved_(std::filesystem::current_path()) {
@@ -18,6 +20,7 @@ TimeZone::TimeZone(const char* zone) {
   if (const char* old = std::getenv("TZ")) saved_ = old;
   ::setenv("TZ", zone, 1);
   ::tzset();
+  conv::local_zone_changed();
 }
 
 TimeZone::~TimeZone() {
@@ -27,6 +30,7 @@ TimeZone::~TimeZone() {
     ::unsetenv("TZ");
   }
   ::tzset();
+  conv::local_zone_changed();
 }
 
 StdinFrom::StdinFrom(const std::string& path) : saved_(::dup(STDIN_FILENO)) {

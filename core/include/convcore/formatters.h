@@ -20,6 +20,9 @@ CalendarDate calendar_date(int64_t days);
 // Seconds since 1970 UTC of local midnight starting the day `days` after 1 January 1970;
 // 0 when the time does not fit a signed 32-bit number.
 int32_t local_midnight_to_time(int64_t days);
+// Forgets the local midnights converted so far, which hold for the time zone in force when they
+// were made: for a process that changes its zone (TZ) between conversions, as the tests do.
+void local_zone_changed();
 
 // Days from 1 January 1970 to the given day, counting every year divisible by 4 as a leap year.
 // Months above 12 run on into the following years; months below 1 add nothing.
