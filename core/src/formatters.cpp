@@ -89,12 +89,6 @@ struct DayDecoder {
 // 32-bit signed arithmetic as the stored day counts were decoded, wrapping instead of overflowing.
 int32_t wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
-// printf's "%02d": at least two digits, a minus sign counting toward the two.
-void append_two_digits(std::string& text, int32_t value) {
-  if (value >= 0 && value <= 9) text += '0';
-  text += std::to_string(value);
-}
-
 std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
   if (day_number == decoder.empty_a || day_number == decoder.empty_b) return "00/00/00";
   int32_t n = wrap32(int64_t{day_number} + decoder.pre_offset);
@@ -113,16 +107,25 @@ std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
       break;
     }
   }
-  std::string text;
-  append_two_digits(text, m + 1);
-  text += '/';
-  append_two_digits(text, wrap32(int64_t{n} - table[m]));
-  text += '/';
-  append_two_digits(text, wrap32(int64_t{y} + decoder.year_offset));
-  return text;
+  return slashed_date_text(m + 1, wrap32(int64_t{n} - table[m]), wrap32(int64_t{y} + decoder.year_offset));
 }
 
 }  // namespace
+
+void append_two_digits(std::string& text, int32_t value) {
+  if (value >= 0 && value <= 9) text += '0';
+  text += std::to_string(value);
+}
+
+std::string slashed_date_text(int32_t first, int32_t second, int32_t third) {
+  std::string text;
+  append_two_digits(text, first);
+  text += '/';
+  append_two_digits(text, second);
+  text += '/';
+  append_two_digits(text, third);
+  return text;
+}
 
 int64_t civil_day_number(int32_t year, int32_t month, int32_t day) {
   int64_t y = year;
@@ -235,15 +238,36 @@ std::string format_paren_phone(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// The C locale's toupper and tolower as tables, written out: they change only the ASCII letters.
+struct CaseTables {
+  std::array<char, 256> upper;
+  std::array<char, 256> lower;
+  std::array<bool, 256> space;  // isspace: space, and tab to carriage return
+};
+
+constexpr CaseTables make_case_tables() {
+  CaseTables tables{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto c = static_cast<char>(byte);
+    tables.upper[byte] = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : c;
+    tables.lower[byte] = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : c;
+    tables.space[byte] = byte == ' ' || (byte >= '\t' && byte <= '\r');
+  }
+  return tables;
+}
+
+constexpr CaseTables kCase = make_case_tables();
+
+}  // namespace
+
 void capitalize_name(std::string& text) {
-  bool start = true;
+  const std::array<char, 256>* table = &kCase.upper;  // upper case at the start and after a space
   for (char& c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    // The C locale's toupper and tolower, written out: they change only ASCII letters, whose two
-    // cases differ in the bit 0x20 alone.
-    const bool letter = static_cast<unsigned>((byte | 0x20u) - 'a') < 26u;
-    if (letter) c = static_cast<char>(start ? byte & ~0x20u : byte | 0x20u);
-    start = byte == ' ' || (byte >= '\t' && byte <= '\r');
+    c = (*table)[byte];
+    table = kCase.space[byte] ? &kCase.upper : &kCase.lower;
   }
 }
 
