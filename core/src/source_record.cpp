@@ -56,19 +56,6 @@ void read_record_at(SourceFile& file, uint64_t offset, std::size_t length, Sourc
   record.bytes.resize(length, 0);  // what the file does not hold reads as zero
 }
 
-// Byte k after `offset`; zero where the record holds none, also for offsets near the top of
-// size_t, which must not wrap around to the start of the record.
-uint8_t byte_at(const SourceRecord& record, std::size_t offset, std::size_t k) {
-  const std::size_t size = record.bytes.size();
-  return k < size && offset < size - k ? record.bytes[offset + k] : 0;
-}
-
-uint64_t little_endian(const SourceRecord& record, std::size_t offset, std::size_t width) {
-  uint64_t value = 0;
-  for (std::size_t k = width; k-- > 0;) value = (value << 8) | byte_at(record, offset, k);
-  return value;
-}
-
 }  // namespace
 
 SourceFiles::~SourceFiles() {
@@ -126,7 +113,7 @@ std::string pascal_text(const SourceRecord& record, std::size_t offset, std::siz
 
 std::string raw_bytes(const SourceRecord& record, std::size_t offset, std::size_t width) {
   std::string bytes(width, '\0');
-  for (std::size_t k = 0; k < width; ++k) bytes[k] = static_cast<char>(byte_at(record, offset, k));
+  for (std::size_t k = 0; k < width; ++k) bytes[k] = static_cast<char>(source_byte(record, offset, k));
   return bytes;
 }
 
@@ -135,39 +122,6 @@ std::string stored_room(const SourceRecord& record, std::size_t offset, std::siz
   const uint8_t length = u8(record, offset);
   if (length < room) bytes[length] = '\0';
   return bytes;
-}
-
-uint8_t u8(const SourceRecord& record, std::size_t offset) {
-  return byte_at(record, offset, 0);
-}
-
-int8_t s8(const SourceRecord& record, std::size_t offset) {
-  return static_cast<int8_t>(u8(record, offset));
-}
-
-uint16_t u16(const SourceRecord& record, std::size_t offset) {
-  return static_cast<uint16_t>(little_endian(record, offset, 2));
-}
-
-int16_t s16(const SourceRecord& record, std::size_t offset) {
-  return static_cast<int16_t>(u16(record, offset));
-}
-
-uint32_t u32(const SourceRecord& record, std::size_t offset) {
-  return static_cast<uint32_t>(little_endian(record, offset, 4));
-}
-
-int32_t s32(const SourceRecord& record, std::size_t offset) {
-  return static_cast<int32_t>(u32(record, offset));
-}
-
-uint64_t u64(const SourceRecord& record, std::size_t offset) { return little_endian(record, offset, 8); }
-
-double f64(const SourceRecord& record, std::size_t offset) {
-  const uint64_t bits = little_endian(record, offset, 8);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 }  // namespace conv
