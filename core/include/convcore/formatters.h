@@ -61,6 +61,11 @@ std::string upper_cased(std::string text);
 // open their source file, the count step having opened it under the upper-case one.
 std::string lower_cased(std::string text);
 
+// printf's "%02d" appended: at least two digits, a minus sign counting toward the two.
+void append_two_digits(std::string& text, int32_t value);
+// printf's "%02d/%02d/%02d" of three numbers, such as a month, a day and a year less 1900.
+std::string slashed_date_text(int32_t first, int32_t second, int32_t third);
+
 // Day counts to MM/DD/YY: days since 1 January 1600, and days since 1 January 1900.
 std::string day_number_to_text(int32_t day_number);
 std::string day_number_to_text_1900(int32_t day_number);
