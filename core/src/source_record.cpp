@@ -36,23 +36,22 @@ void read_record_at(SourceFile& file, uint64_t offset, std::size_t length, Sourc
     read_at(file.handle, offset, record.bytes);
     return;
   }
-  const uint64_t held = file.window.size();
+  const uint64_t held = file.window_size;
   const bool starts_inside = offset >= file.window_start && offset - file.window_start <= held;
   const bool fits = starts_inside && (offset - file.window_start + length <= held ||
                                       file.window_reaches_end);
   if (!fits) {
-    file.window.resize(kSourceWindowSize);
-    const std::size_t got = read_at(file.handle, offset, file.window);
-    file.window.resize(got);
+    // Not zero-filled: only the bytes read are ever looked at.
+    if (!file.window) file.window = std::make_unique_for_overwrite<uint8_t[]>(kSourceWindowSize);
+    file.window_size = read_at(file.handle, offset, std::span<uint8_t>(file.window.get(), kSourceWindowSize));
     file.window_start = offset;
-    file.window_reaches_end = got < kSourceWindowSize;
+    file.window_reaches_end = file.window_size < kSourceWindowSize;
   }
   const uint64_t from = offset - file.window_start;
-  const std::size_t available =
-      from >= file.window.size() ? 0 : static_cast<std::size_t>(file.window.size() - from);
+  const std::size_t available = from >= file.window_size ? 0 : static_cast<std::size_t>(file.window_size - from);
   const std::size_t copied = length < available ? length : available;
-  const auto start = file.window.begin() + static_cast<std::ptrdiff_t>(from);
-  record.bytes.assign(start, start + static_cast<std::ptrdiff_t>(copied));
+  const uint8_t* start = file.window.get() + from;
+  record.bytes.assign(start, start + copied);
   record.bytes.resize(length, 0);  // what the file does not hold reads as zero
 }
 

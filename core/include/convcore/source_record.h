@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,10 @@ namespace conv {
 struct SourceFile {
   std::string host_path;
   FileHandle handle;  // not open: the file could not be opened at its first use
-  std::vector<uint8_t> window;  // file bytes from window_start; shorter at the end of the file
+  // kSourceWindowSize bytes, made at the first read; the first window_size of them are the file's
+  // bytes from window_start (fewer at the end of the file).
+  std::unique_ptr<uint8_t[]> window;
+  std::size_t window_size = 0;
   uint64_t window_start = 0;
   bool window_reaches_end = false;  // the file ended inside the window (or right after it)
 };
