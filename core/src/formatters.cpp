@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +18,27 @@ namespace {
 constexpr int32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int32_t kDaysBeforeMonthLeap[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
 
+// The C locale's toupper, tolower and isspace as tables, written out: the case changes touch only
+// the ASCII letters.
+struct CaseTables {
+  std::array<char, 256> upper;
+  std::array<char, 256> lower;
+  std::array<bool, 256> space;  // isspace: space, and tab to carriage return
+};
+
+constexpr CaseTables make_case_tables() {
+  CaseTables tables{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto c = static_cast<char>(byte);
+    tables.upper[byte] = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : c;
+    tables.lower[byte] = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : c;
+    tables.space[byte] = byte == ' ' || (byte >= '\t' && byte <= '\r');
+  }
+  return tables;
+}
+
+constexpr CaseTables kCase = make_case_tables();
+
 // Years divisible by 4 are leap years throughout: the source packages' calendars work so.
 bool is_leap(int64_t year) { return year % 4 == 0; }
 
@@ -30,7 +50,7 @@ std::string_view c_text(std::string_view text) {
 
 // A decimal number read at `pos` in the usual way; no digits (or a position past the end) is 0.
 int32_t number_at(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  while (pos < text.size() && kCase.space[static_cast<unsigned char>(text[pos])]) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
     negative = text[pos] == '-';
@@ -113,8 +133,12 @@ std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
 }  // namespace
 
 void append_two_digits(std::string& text, int32_t value) {
-  if (value >= 0 && value <= 9) text += '0';
-  text += std::to_string(value);
+  if (value >= 0 && value <= 99) {
+    const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    text.append(digits, 2);
+  } else {
+    text += std::to_string(value);
+  }
 }
 
 std::string slashed_date_text(int32_t first, int32_t second, int32_t third) {
@@ -238,29 +262,6 @@ std::string format_paren_phone(std::string_view text) {
   return result;
 }
 
-namespace {
-
-// The C locale's toupper and tolower as tables, written out: they change only the ASCII letters.
-struct CaseTables {
-  std::array<char, 256> upper;
-  std::array<char, 256> lower;
-  std::array<bool, 256> space;  // isspace: space, and tab to carriage return
-};
-
-constexpr CaseTables make_case_tables() {
-  CaseTables tables{};
-  for (int byte = 0; byte < 256; ++byte) {
-    const auto c = static_cast<char>(byte);
-    tables.upper[byte] = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : c;
-    tables.lower[byte] = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : c;
-    tables.space[byte] = byte == ' ' || (byte >= '\t' && byte <= '\r');
-  }
-  return tables;
-}
-
-constexpr CaseTables kCase = make_case_tables();
-
-}  // namespace
 
 void capitalize_name(std::string& text) {
   const std::array<char, 256>* table = &kCase.upper;  // upper case at the start and after a space
