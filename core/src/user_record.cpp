@@ -1,7 +1,6 @@
 #include "convcore/user_record.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -50,8 +49,14 @@ void put_digits(UserImage& image, Slot slot, const char* digits, std::size_t len
 // Decimal, with a leading "-" when negative.
 void put_dec(UserImage& image, Slot slot, int64_t value) {
   char text[24];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-  put_digits(image, slot, text, static_cast<std::size_t>(end.ptr - text));
+  std::size_t start = sizeof text;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    text[--start] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) text[--start] = '-';
+  put_digits(image, slot, text + start, sizeof text - start);
 }
 
 void put_udec(UserImage& image, Slot slot, uint32_t value) { put_dec(image, slot, value); }
