@@ -64,8 +64,8 @@ int32_t number_at(std::string_view text, std::size_t pos) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+// The numbers at positions 0, 3 and 6 of a date text already cut at its NUL.
 int32_t date_text_to_time(std::string_view text) {
-  text = c_text(text);
   const int32_t month = static_cast<uint8_t>(number_at(text, 0));
   const int32_t day = static_cast<uint8_t>(number_at(text, 3));
   // 1900 + the number, held within 32 bits: years that far out give no date either way.
@@ -215,25 +215,34 @@ int32_t local_midnight_to_time(int64_t days) {
 
 void local_zone_changed() { g_known_midnights.fill(KnownMidnight{}); }
 
-int32_t date_to_time(std::string_view text) {
-  if (c_text(text) == "00/00/00") return 0;
+namespace {
+
+// MM/DD/YY already cut at its NUL; "00/00/00" is no date.
+int32_t cut_date_to_time(std::string_view text) {
+  if (text == "00/00/00") return 0;
   return date_text_to_time(text);
 }
 
+}  // namespace
+
+int32_t date_to_time(std::string_view text) { return cut_date_to_time(c_text(text)); }
+
 int32_t date_to_time_or_empty(std::string_view text) {
-  if (c_text(text).empty()) return 0;
-  return date_to_time(text);
+  const std::string_view cut = c_text(text);
+  if (cut.empty()) return 0;
+  return cut_date_to_time(cut);
 }
 
 int32_t date_to_time_or_dos_epoch(std::string_view text) {
-  const std::string_view t = c_text(text);
-  if (t == "01/01/80" || t == "00/00/80") return 0;
-  return date_to_time(text);
+  const std::string_view cut = c_text(text);
+  if (cut == "01/01/80" || cut == "00/00/80") return 0;
+  return cut_date_to_time(cut);
 }
 
 int32_t dashed_date_to_time(std::string_view text) {
-  if (c_text(text) == "00-00-00") return 0;
-  return date_text_to_time(text);
+  const std::string_view cut = c_text(text);
+  if (cut == "00-00-00") return 0;
+  return date_text_to_time(cut);
 }
 
 int32_t yymmdd_to_time(std::string_view text) {
