@@ -43,7 +43,9 @@ void put(UserImage& image, Slot slot, std::string_view text) {
 // The digits of a number (never an ETX), cut to the slot.
 void put_digits(UserImage& image, Slot slot, const char* digits, std::size_t length) {
   const SlotLayout& layout = slot_layout(slot);
-  std::memcpy(image.data() + layout.offset, digits, length < layout.width ? length : layout.width);
+  const std::size_t copied = length < layout.width ? length : layout.width;
+  // A few bytes: copied in place rather than through a call.
+  for (std::size_t k = 0; k < copied; ++k) image[layout.offset + k] = static_cast<uint8_t>(digits[k]);
 }
 
 // Decimal, with a leading "-" when negative.
