@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -132,23 +133,34 @@ std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
 
 }  // namespace
 
+namespace {
+
+// Room for printf's "%02d" of any 32-bit number: a sign and ten digits.
+constexpr std::size_t kTwoDigitsRoom = 11;
+
+// printf's "%02d" written at `out`; returns the end of what was written.
+char* two_digits_at(char* out, int32_t value) {
+  if (value < 0 || value > 99) return std::to_chars(out, out + kTwoDigitsRoom, value).ptr;
+  *out++ = static_cast<char>('0' + value / 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
+}
+
+}  // namespace
+
 void append_two_digits(std::string& text, int32_t value) {
-  if (value >= 0 && value <= 99) {
-    const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-    text.append(digits, 2);
-  } else {
-    text += std::to_string(value);
-  }
+  char digits[kTwoDigitsRoom];
+  text.append(digits, static_cast<std::size_t>(two_digits_at(digits, value) - digits));
 }
 
 std::string slashed_date_text(int32_t first, int32_t second, int32_t third) {
-  std::string text;
-  append_two_digits(text, first);
-  text += '/';
-  append_two_digits(text, second);
-  text += '/';
-  append_two_digits(text, third);
-  return text;
+  char text[3 * kTwoDigitsRoom + 2];
+  char* end = two_digits_at(text, first);
+  *end++ = '/';
+  end = two_digits_at(end, second);
+  *end++ = '/';
+  end = two_digits_at(end, third);
+  return std::string(text, static_cast<std::size_t>(end - text));
 }
 
 int64_t civil_day_number(int32_t year, int32_t month, int32_t day) {
