@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Installs what building and testing the suite needs on a Debian machine, only what is missing.
+# With --windows also the MinGW-w64 cross compiler, Wine and zip, which only the Windows build
+# and its tests need (scripts/build-windows.sh, scripts/test-windows.sh); with --deb what
+# scripts/test-deb.sh needs to read the installed manual page.
 set -euo pipefail
 # clang and its sanitizer and libFuzzer runtimes build the fuzz targets (scripts/fuzz.sh); strace
 # counts the open calls of a run in the benchmark (scripts/bench.sh).
 packages=(cmake make g++ libgtest-dev nlohmann-json3-dev tzdata groff-base clang libclang-rt-14-dev strace)
+for option in "$@"; do
+  case "$option" in
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine zip) ;;
+    --deb) packages+=(man-db dpkg-dev file) ;;
+    *) echo "usage: install-deps.sh [--windows] [--deb]" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -110,8 +110,8 @@ std::string output_path_from_args(std::span<const std::string> args) {
   std::string output_path;
   for (const std::string& arg : args) {
     std::string directory = directory_arg_to_host(arg);
-    if (directory.empty() || directory.back() != '/') directory += '/';
-    output_path = directory + "DATA/USER/";
+    if (directory.empty() || !is_host_separator(directory.back())) directory += kHostSeparator;
+    output_path = directory + "DATA" + kHostSeparator + "USER" + kHostSeparator;
   }
   return output_path;
 }

@@ -1,15 +1,11 @@
 #include "convcore/sysop_password.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
 #include "convcore/formatters.h"
+#include "convcore/platform.h"
 
 namespace conv {
 
@@ -19,28 +15,6 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr unsigned kAlphabetSize = sizeof kAlphabet - 1;
 // Bytes from this value on are dropped so that every character is equally likely.
 constexpr unsigned kUnbiasedLimit = 256 - 256 % kAlphabetSize;
-
-// Fills the buffer from getrandom, or from /dev/urandom where getrandom is not available.
-bool os_random_bytes(uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::getrandom(data + done, size - done, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  if (done == size) return true;
-  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  while (done < size) {
-    const ssize_t n = ::read(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return done == size;
-}
 
 }  // namespace
 
@@ -59,7 +33,7 @@ std::string random_sysop_password() {
       // No random source at all: still never a fixed, guessable password.
       if (fallback_state == 0) {
         fallback_state = (static_cast<uint64_t>(std::time(nullptr)) ^
-                          (static_cast<uint64_t>(::getpid()) << 32) ^
+                          (process_number() << 32) ^
                           static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&password))) |
                          1u;
       }

@@ -121,6 +121,7 @@ void expect_waited_in_raw_mode(const support::TerminalRun& terminal) {
 }
 
 TEST_P(EveryProgram, EnterConvertsAndCtrlCAbortsAtATerminal) {
+  SKIP_UNDER_RUNNER("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
   const std::string defaults_shown = kClearScreen + defaults();
   {
     SCOPED_TRACE("Enter");
@@ -165,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, EveryProgram,
 
 // A signal that ends the program during the wait leaves the terminal as it found it.
 TEST(AtATerminal, SettingsComeBackWhenASignalEndsTheWait) {
+  SKIP_UNDER_RUNNER("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
   const ConsoleProgram& talquin = support::console_of("TALQUIN");
   const support::ConfigLines cfg = config_for(talquin);
   for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {

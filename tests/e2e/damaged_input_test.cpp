@@ -131,18 +131,6 @@ std::optional<std::string> expected_count_line(const conv::ConverterProfile& pro
   return std::nullopt;
 }
 
-// The unprivileged user "nobody" (and its group), for the cases that root would pass.
-constexpr int kUnprivilegedUser = 65534;
-
-// Makes `user` the owner of the directory and of everything in it.
-void give_to_user(const std::string& dir, int user) {
-  const auto id = static_cast<uid_t>(user);
-  ASSERT_EQ(::lchown(dir.c_str(), id, static_cast<gid_t>(user)), 0) << dir;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-    ASSERT_EQ(::lchown(entry.path().c_str(), id, static_cast<gid_t>(user)), 0) << entry.path();
-  }
-}
-
 void run_case(const ConverterDescriptor& converter, const Case& c) {
   SCOPED_TRACE(c.what);
   const std::string program = converter.profile.program_name;
@@ -165,9 +153,10 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
     ::chmod(count_path.c_str(), 0444);
     // Root may write a read-only file all the same: the program then runs as the unprivileged
     // user, who owns the directory and its files, so that the file's mode alone forbids writing.
-    if (::geteuid() == 0) {
-      give_to_user(dir.path(), kUnprivilegedUser);
-      options.run_as_user = kUnprivilegedUser;
+    // (Wine runs only as the owner of its prefix: under it the program keeps the user.)
+    if (::geteuid() == 0 && support::program_runner().empty()) {
+      support::give_to_user(dir.path(), support::kUnprivilegedUser);
+      options.run_as_user = support::kUnprivilegedUser;
     }
   }
 
@@ -390,13 +379,13 @@ TEST_P(DamagedInput, Outputs) {
                                                 "\r\nERROR: Opening NAME.DAT file."};
   run_case(converter(), Case{"output directory missing", {{"USER.DAT", "old user"}}, {}, {"NOWHERE"},
                              Outcome::output_error,
-                             {"The output directory NOWHERE/DATA/USER/ does not exist."}});
+                             {support::shown_path("The output directory NOWHERE/DATA/USER/ does not exist.")}});
   run_case(converter(), Case{"output path a file", {{"BBS", "not a directory"}}, {}, {"BBS"},
                              Outcome::output_error,
-                             {"The output directory BBS/DATA/USER/ is not a directory."}});
+                             {support::shown_path("The output directory BBS/DATA/USER/ is not a directory.")}});
   run_case(converter(), Case{"output directory in another case, missing its USER", {}, {"bbs/Data"},
                              {"BBS"}, Outcome::output_error,
-                             {"The output directory bbs/Data/USER/ does not exist."}});
+                             {support::shown_path("The output directory bbs/Data/USER/ does not exist.")}});
   run_case(converter(), Case{"USER.DAT and NAME.DAT are directories", {},
                              {"BBS/DATA/USER/USER.DAT", "BBS/DATA/USER/NAME.DAT"}, {"BBS"},
                              Outcome::write_errors, open_errors});

@@ -101,6 +101,7 @@ int run_as(const std::string& program, const std::string& dir, bool as_nobody) {
 // Sources and configuration read-only, owned by root, in a directory everyone may write to: the
 // run of the unprivileged user writes what root's run writes.
 TEST(OnePass, ReadOnlySourcesConvert) {
+  SKIP_UNDER_RUNNER("Wine runs only as the owner of its prefix, not as another user (DamagedInput converts a read-only source under Wine)");
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
     const std::string program = converter->profile.program_name;

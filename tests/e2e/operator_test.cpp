@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 // At a terminal the last message is followed by a line break, so that the shell prompt starts
 // on a line of its own; piped, the console text ends with the last message itself.
 TEST(OperatorConsole, LineBreakAfterTheLastMessageAtATerminalOnly) {
+  SKIP_UNDER_RUNNER("Wine's console draws a pseudo-terminal's screen with escape sequences of its own");
   const std::string copy_hint_end = "into your DODA\\DATA\\USER subdirectory.";
   support::RunOptions terminal = support::utc_options();
   terminal.stdout_terminal = true;
@@ -110,6 +112,11 @@ TEST(OperatorPaths, HostAndDosPathsNameTheRaradededeDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "DOS path with a drive letter" && !support::program_runner().empty()) {
+      std::cout << "[ SKIPPED  ] case \"" << c.what << "\" under " << support::program_runner()
+                << ": on Windows the drive letter names a drive\n";
+      continue;
+    }
     support::ScratchDir scratch;
     const std::string out = scratch.make_dir("srv/bbs/DODA/Data/User");
     const std::string work = scratch.make_dir("home/sysop");
@@ -136,6 +143,11 @@ TEST(OperatorPaths, IdentifyTakesDosAndHostPaths) {
        {scratch.path() + "/OldBbs/Pcb", scratch.path() + "/oldbbs/PCB", dos_form(scratch.path() + "/OLDBBS/PCB"),
         std::string("OLDBBS\\PCB"), std::string("OldBbs/Pcb")}) {
     SCOPED_TRACE(argument);
+    if (argument.size() > 1 && argument[1] == ':' && !support::program_runner().empty()) {
+      std::cout << "[ SKIPPED  ] case \"" << argument << "\" under " << support::program_runner()
+                << ": on Windows the drive letter names a drive\n";
+      continue;
+    }
     const RunResult run = support::run_program("IDENTIFY", scratch.path(), {argument}, "");
     EXPECT_EQ(run.exit_status, 0) << support::describe(run) << run.out;
     EXPECT_TRUE(ends_with(run.out, "\nRun TALQUIN.\n")) << run.out;

@@ -639,6 +639,9 @@ class TalquinOutputPath : public TalquinTest, public ::testing::WithParamInterfa
 
 TEST_P(TalquinOutputPath, WritesUnderDataUserOfTheGivenPath) {
   const PathCase& c = GetParam();
+  if (std::string(c.name) == "drive_and_parent") {
+    SKIP_UNDER_RUNNER("on Windows the drive letter names a drive, D: here");
+  }
   const std::string work = scratch.make_dir("work");
   for (const std::string& d : c.dirs) scratch.make_dir(d);
   fixtures::write_pcboard_users(work + "/USERS", {plain_user("FIRST USER", "931205"),
@@ -702,7 +705,7 @@ TEST_F(TalquinTest, MissingOutputDirectoryEndsTheRunBeforeTheConfirmation) {
 
   support::expect_run(result,
                       support::open_error("USER.DAT") +
-                          "\r\nThe output directory NOWHERE/DATA/USER/ does not exist.",
+                          "\r\n" + support::shown_path("The output directory NOWHERE/DATA/USER/ does not exist."),
                       1);
   EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
 }

@@ -595,8 +595,9 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
   const std::string user_dir = dir.scratch.make_dir("doda/Data/user");
   const RunResult dos = dir.load({"users.csv", "doda"});
   ASSERT_EQ(dos.exit_status, 0) << support::describe(dos);
-  EXPECT_EQ(dos.out, "Loaded 1 user from users.csv into doda/Data/user/USER.DAT and "
-                     "doda/Data/user/NAME.DAT; the built-in new user's values (no USERLOAD.CFG).\n");
+  EXPECT_EQ(dos.out, "Loaded 1 user from users.csv into " + support::shown_path("doda/Data/user/USER.DAT") +
+                         " and " + support::shown_path("doda/Data/user/NAME.DAT") +
+                         "; the built-in new user's values (no USERLOAD.CFG).\n");
   EXPECT_EQ(support::list_dir(user_dir), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
 
   // Old files under another spelling are replaced, and no temporary file stays.
@@ -605,21 +606,26 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
   support::write_file(sub + "/name.dat", "old");
   const RunResult host = dir.load({"users.csv", "sub/DODA"});
   ASSERT_EQ(host.exit_status, 0) << support::describe(host);
-  EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
-  EXPECT_EQ(support::read_file(sub + "/USER.DAT").size(), 834u);
+  if (support::program_runner().empty()) {
+    EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
+  } else {
+    // Windows matches names without case itself: the new file takes the old one's place and name.
+    EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"name.dat", "user.dat"}));
+  }
+  EXPECT_EQ(support::read_file(sub + "/" + support::find_nocase(sub, "USER.DAT").at(0)).size(), 834u);
   const RunResult backslash = dir.load({"users.csv", "sub\\DODA\\"});
   EXPECT_EQ(backslash.exit_status, 0) << support::describe(backslash);
 
   const RunResult missing = dir.load({"users.csv", "nowhere"});
   EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_EQ(missing.err, "USERLOAD: the output directory nowhere/DATA/USER/ does not exist; "
-                         "nothing written\n");
+  EXPECT_EQ(missing.err, "USERLOAD: the output directory " + support::shown_path("nowhere/DATA/USER/") +
+                             " does not exist; nothing written\n");
   dir.scratch.make_dir("plain/DATA");
   support::write_file(dir.scratch.file("plain/DATA/USER"), "");
   const RunResult file = dir.load({"users.csv", "plain"});
   EXPECT_EQ(file.exit_status, 1);
-  EXPECT_EQ(file.err, "USERLOAD: the output directory plain/DATA/USER/ is not a directory; "
-                      "nothing written\n");
+  EXPECT_EQ(file.err, "USERLOAD: the output directory " + support::shown_path("plain/DATA/USER/") +
+                          " is not a directory; nothing written\n");
 }
 
 // An output directory that cannot be written leaves the old files as they were.
@@ -628,12 +634,20 @@ TEST(UserloadPaths, UnwritableDirectoryKeepsTheOldFiles) {
   const std::string user_dir = dir.scratch.make_dir("doda/DATA/USER");
   support::write_file(user_dir + "/USER.DAT", kOldUser);
   support::write_file(user_dir + "/NAME.DAT", kOldName);
+  // Root may write there all the same: the program then runs as the unprivileged user, who owns
+  // the directory, so that its mode alone forbids writing.
+  if (::geteuid() == 0) SKIP_UNDER_RUNNER("Wine runs only as the owner of its prefix, and root may write anywhere");
+  support::RunOptions options = utc();
+  if (::geteuid() == 0) {
+    support::give_to_user(dir.scratch.path(), support::kUnprivilegedUser);
+    options.run_as_user = support::kUnprivilegedUser;
+  }
   std::filesystem::permissions(user_dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  if (::access(user_dir.c_str(), W_OK) == 0) {
+  if (::geteuid() != 0 && ::access(user_dir.c_str(), W_OK) == 0) {
     std::filesystem::permissions(user_dir, std::filesystem::perms::owner_all);
     GTEST_SKIP() << "running as a user who may write anywhere";
   }
-  const RunResult run = dir.load({"users.csv", "doda"});
+  const RunResult run = support::run_program("USERLOAD", dir.scratch.path(), {"users.csv", "doda"}, "", options);
   std::filesystem::permissions(user_dir, std::filesystem::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "USERLOAD: the output directory doda/DATA/USER/ is not writable; nothing "

@@ -61,11 +61,25 @@ CivilDate today_utc() {
   return civil_from_days((now >= 0 ? now : now - 86399) / 86400);
 }
 
+namespace {
+
+#ifdef _WIN32
+void set_tz(const char* zone) { _putenv_s("TZ", zone); }
+void unset_tz() { _putenv_s("TZ", ""); }
+void reread_tz() { _tzset(); }
+#else
+void set_tz(const char* zone) { ::setenv("TZ", zone, 1); }
+void unset_tz() { ::unsetenv("TZ"); }
+void reread_tz() { ::tzset(); }
+#endif
+
+}  // namespace
+
 int64_t system_zone_midnight(int year, int month, int day) {
   std::optional<std::string> saved;
   if (const char* tz = std::getenv("TZ")) saved = tz;
-  ::unsetenv("TZ");
-  ::tzset();
+  unset_tz();
+  reread_tz();
   std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
@@ -73,11 +87,11 @@ int64_t system_zone_midnight(int year, int month, int day) {
   local.tm_isdst = -1;
   const int64_t time = std::mktime(&local);
   if (saved) {
-    ::setenv("TZ", saved->c_str(), 1);
+    set_tz(saved->c_str());
   } else {
-    ::unsetenv("TZ");
+    unset_tz();
   }
-  ::tzset();
+  reread_tz();
   return time;
 }
 

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -73,6 +75,17 @@ struct Terminal {
 
 }  // namespace
 
+void give_to_user(const std::string& dir, int user) {
+  const auto id = static_cast<uid_t>(user);
+  const auto group = static_cast<gid_t>(user);
+  if (::lchown(dir.c_str(), id, group) != 0) throw std::runtime_error("cannot give away " + dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (::lchown(entry.path().c_str(), id, group) != 0) {
+      throw std::runtime_error("cannot give away " + entry.path().string());
+    }
+  }
+}
+
 std::vector<std::string> program_environment(const RunOptions& options) {
   std::vector<std::string> env;
   auto overridden = [&](const std::string& entry) {
@@ -105,8 +118,32 @@ std::vector<char*> exec_pointers(std::vector<std::string>& texts) {
   return out;
 }
 
+namespace {
+
+std::string setting(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' ? value : fallback;
+}
+
+// Tools that only make test data run on the build host, whichever programs are under test.
+bool is_build_host_tool(const std::string& program) { return program == "make_samples"; }
+
+}  // namespace
+
 std::string program_path(const std::string& program) {
-  return std::string(CONV_BIN_DIR) + "/" + program;
+  if (is_build_host_tool(program)) return std::string(CONV_BIN_DIR) + "/" + program;
+  return setting("CONV_PROGRAM_DIR", CONV_BIN_DIR) + "/" + program + setting("CONV_PROGRAM_SUFFIX", "");
+}
+
+std::string program_runner() { return setting("CONV_PROGRAM_RUNNER", ""); }
+
+std::string shown_path(std::string posix_form) {
+  if (setting("CONV_PROGRAM_SUFFIX", "") == ".exe") {
+    for (char& c : posix_form) {
+      if (c == '/') c = '\\';
+    }
+  }
+  return posix_form;
 }
 
 RunResult run_program(const std::string& program, const std::string& dir,
@@ -117,7 +154,9 @@ RunResult run_program(const std::string& program, const std::string& dir,
   ::signal(SIGPIPE, SIG_IGN);
 
   std::string path = program_path(program);
+  const std::string runner = is_build_host_tool(program) ? "" : program_runner();
   std::vector<std::string> argv_texts;
+  if (!runner.empty()) argv_texts.push_back(runner);
   argv_texts.push_back(path);
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   std::vector<std::string> env_texts = program_environment(options);
@@ -150,7 +189,11 @@ RunResult run_program(const std::string& program, const std::string& dir,
     } else if (::chdir(dir.c_str()) != 0) {
       code = 1;
     } else {
-      ::execve(path.c_str(), argv.data(), envp.data());
+      if (runner.empty()) {
+        ::execve(path.c_str(), argv.data(), envp.data());
+      } else {
+        ::execvpe(runner.c_str(), argv.data(), envp.data());  // the runner is found on PATH
+      }
       code = 2;
     }
     ssize_t ignored = ::write(status.write_end, &code, sizeof code);

@@ -2,6 +2,11 @@
 // arguments and standard input bytes, and captures what it prints and how it ended. The
 // program is started directly (fork and exec, no shell), so arguments arrive byte for byte,
 // backslashes included.
+//
+// The same tests run the Windows programs through Wine when these variables are set:
+//   CONV_PROGRAM_DIR     the directory of the programs instead of CONV_BIN_DIR
+//   CONV_PROGRAM_SUFFIX  added to every program name (".exe")
+//   CONV_PROGRAM_RUNNER  a program that starts them, given the program and its arguments ("wine")
 #pragma once
 
 #include <string>
@@ -33,6 +38,13 @@ struct RunOptions {
   int run_as_user = -1;
 };
 
+// The unprivileged user "nobody" (and its group), for the cases that root would pass.
+inline constexpr int kUnprivilegedUser = 65534;
+
+// Makes `user` the owner of the directory and of everything in it, so that a program run as that
+// user meets the files' modes alone.
+void give_to_user(const std::string& dir, int user);
+
 // The environment a program is started with: the test's own, with the variables of
 // `options.env` set and those of `options.unset_env` removed, as NAME=VALUE texts.
 std::vector<std::string> program_environment(const RunOptions& options);
@@ -41,6 +53,19 @@ std::vector<char*> exec_pointers(std::vector<std::string>& texts);
 
 // The full path of a built program.
 std::string program_path(const std::string& program);
+
+// The runner that starts the programs (CONV_PROGRAM_RUNNER), empty when they run directly.
+std::string program_runner();
+
+// A path as the programs under test print it, given in POSIX form: Windows programs print
+// their paths with backslashes (CONV_PROGRAM_SUFFIX ".exe").
+std::string shown_path(std::string posix_form);
+
+// Skips the current test when the programs run through a runner (Windows programs under Wine),
+// for a case that cannot apply there; the reason is printed.
+#define SKIP_UNDER_RUNNER(reason)                                                            \
+  if (!support::program_runner().empty())                                                    \
+  GTEST_SKIP() << "not under " << support::program_runner() << ": " << (reason)
 
 // Runs CONV_BIN_DIR/program with the working directory `dir`. `stdin_bytes` are fed through a
 // pipe that is closed after the last byte; empty input is an immediate end of input.

@@ -3,12 +3,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 namespace support {
 
+#ifdef _WIN32
+// Windows has no mkdtemp: a new directory of a random name in the temporary directory.
+ScratchDir::ScratchDir() {
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = temp / ("conv-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a scratch directory");
+}
+#else
 ScratchDir::ScratchDir() {
   std::string pattern = "/tmp/conv-test-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -16,6 +33,7 @@ ScratchDir::ScratchDir() {
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = buffer.data();
 }
+#endif
 
 ScratchDir::~ScratchDir() {
   const char* keep = std::getenv("CONV_KEEP_SCRATCH");

@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <ctime>
@@ -90,6 +93,19 @@ TEST(DriverArgs, OutputPathFromArguments) {
   const std::string longarg(300, 'L');
   // DOS paths: backslashes separate, a drive letter is dropped, DATA\USER\ is added. Host paths
   // (a forward slash anywhere) are taken as they stand. The last argument wins.
+#ifdef _WIN32
+  // On Windows a DOS path is the host path as it stands, and the parts are joined with '\'.
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"C:\\DODA"}, "C:\\DODA\\DATA\\USER\\"},
+      {{"C:\\DODA\\"}, "C:\\DODA\\DATA\\USER\\"},
+      {{"X", "Y"}, "Y\\DATA\\USER\\"},
+      {{"C:/DODA"}, "C:/DODA\\DATA\\USER\\"},
+      {{"C:/DODA/"}, "C:/DODA/DATA\\USER\\"},
+      {{"..\\DODA"}, "..\\DODA\\DATA\\USER\\"},
+      {{""}, "\\DATA\\USER\\"},
+  };
+#else
   const std::vector<Case> cases = {
       {{}, ""},
       {{"C:\\DODA"}, "/DODA/DATA/USER/"},
@@ -111,6 +127,7 @@ TEST(DriverArgs, OutputPathFromArguments) {
       {{"C:"}, "/DATA/USER/"},
       {{longarg}, longarg + "/DATA/USER/"},
   };
+#endif
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a.substr(0, 20) + "]";
@@ -291,6 +308,10 @@ TEST(DriverCount, ReadOnlyFile) {
   ::chmod(dir.path().c_str(), 0755);  // the unprivileged user must reach the file
   const ConverterProfile p = test_profile();
   const ConverterOps ops;
+#ifdef _WIN32
+  // Windows: the read-only attribute binds every user alike, and no process gives up rights.
+  EXPECT_EQ(count_with_new_run(p, ops), 5);
+#else
   if (::geteuid() != 0) {
     EXPECT_EQ(count_with_new_run(p, ops), 5);
     return;
@@ -309,6 +330,7 @@ TEST(DriverCount, ReadOnlyFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not counted as 5 records; 3: cannot become the user; "
                                        "4: the file cannot be read";
+#endif
 }
 
 // ---------------------------------------------------------------- whole runs
@@ -585,8 +607,21 @@ TEST_F(DriverRun, OldOutputUnderAnotherCaseIsRemovedAndTheNewFilesAreCreated) {
   write_file(path("Name.Dat"), std::string(5 * 27, 'n'));
   run({}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
+#ifdef _WIN32
+  // The file system matches names without case itself: the new file takes the old one's place,
+  // and the directory holds one file of each name.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path(""))) names.push_back(entry.path().filename().string());
+  for (const char* name : {"USER.DAT", "NAME.DAT"}) {
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [name](const std::string& entry) { return conv::same_dos_name(entry, name); }),
+              1)
+        << name;
+  }
+#else
   EXPECT_FALSE(fs::exists(path("user.dat")));
   EXPECT_FALSE(fs::exists(path("Name.Dat")));
+#endif
   EXPECT_EQ(read_file(path("USER.DAT")), image_of(0, 0) + image_of(1, 2) + image_of(2, 4));
   EXPECT_EQ(read_file(path("NAME.DAT")), support::name_dat_file({"Sysop Person", "Second User", "Third User"}));
 }
@@ -631,6 +666,13 @@ TEST_F(DriverRun, OutputDirectoryCheckedBeforeAnythingElse) {
     std::vector<std::string> args;
     std::string line;
   };
+#ifdef _WIN32
+  const std::vector<Case> cases = {
+      {{"NOWHERE"}, "The output directory NOWHERE\\DATA\\USER\\ does not exist."},
+      {{"DODA"}, "The output directory Doda\\Data\\USER\\ does not exist."},
+      {{"BBS"}, "The output directory BBS\\DATA\\USER\\ is not a directory."},
+  };
+#else
   const std::vector<Case> cases = {
       {{"NOWHERE"}, "The output directory NOWHERE/DATA/USER/ does not exist."},
       {{"C:\\NOWHERE\\"}, "The output directory /NOWHERE/DATA/USER/ does not exist."},
@@ -638,6 +680,7 @@ TEST_F(DriverRun, OutputDirectoryCheckedBeforeAnythingElse) {
       {{"BBS"}, "The output directory BBS/DATA/USER/ is not a directory."},
       {{"OUT", "/?"}, "The output directory /?/DATA/USER/ does not exist."},
   };
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     g_read_indexes.clear();
@@ -652,6 +695,7 @@ TEST_F(DriverRun, OutputDirectoryCheckedBeforeAnythingElse) {
   run({"DODA"}, "\r");
   EXPECT_EQ(status_, conv::kExitOk);
   EXPECT_EQ(read_file(path("Doda/Data/User/USER.DAT")).size(), 3u * 834u);
+#ifndef _WIN32  // a Windows directory's read-only attribute does not stop new files
   if (::geteuid() != 0) {
     // Root writes into a read-only directory all the same.
     fs::create_directories(path("RO/DATA/USER"));
@@ -661,6 +705,7 @@ TEST_F(DriverRun, OutputDirectoryCheckedBeforeAnythingElse) {
     EXPECT_EQ(status_, conv::kExitError);
     EXPECT_EQ(out, "\r\nERROR: Opening USER.DAT file.\r\nThe output directory RO/DATA/USER/ is not writable.");
   }
+#endif
 }
 
 TEST_F(DriverRun, SysopReminder) {

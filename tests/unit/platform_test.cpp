@@ -22,6 +22,17 @@ TEST(DosPaths, ToHostPaths) {
   struct Case {
     std::string dos, host;
   };
+#ifdef _WIN32
+  // On Windows the DOS path is the host path, drive letter and backslashes included.
+  const std::vector<Case> cases = {
+      {"C:\\DODA", "C:\\DODA"},
+      {"..\\DODA", "..\\DODA"},
+      {"C:\\DODA\\DATA\\USER\\", "C:\\DODA\\DATA\\USER\\"},
+      {"\\DATA\\USER\\", "\\DATA\\USER\\"},
+      {"", ""},
+      {"D:DODA\\", "D:DODA\\"},
+  };
+#else
   const std::vector<Case> cases = {
       {"C:\\DODA", "/DODA"},
       {"..\\DODA", "../DODA"},
@@ -33,6 +44,7 @@ TEST(DosPaths, ToHostPaths) {
       {"DODA", "DODA"},
       {"D:DODA\\", "DODA/"},
   };
+#endif
   for (const auto& c : cases) EXPECT_EQ(conv::dos_path_to_host(c.dos), c.host) << c.dos;
 }
 

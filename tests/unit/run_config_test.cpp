@@ -1,11 +1,10 @@
 // Reading the run-configuration file into a RunConfig, its range checks and the defaults screen.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -497,7 +496,7 @@ TEST(RunConfigLoad, DirectoryOfThatNameIsNotReadable) {
   // the driver reports the file and ends instead of running with empty values.
   support::ScratchDir dir;
   unit::CwdGuard cwd(dir.path());
-  ASSERT_EQ(::mkdir(dir.file("TESTPROG.CFG").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("TESTPROG.CFG")));
   EXPECT_FALSE(conv::load_run_config(load_profile(ConfigSchema::standard)).has_value());
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "convcore/formatters.h"
 
@@ -16,22 +17,58 @@ CwdGuard::CwdGuard(const std::string& dir) : saved_(std::filesystem::current_pat
 
 CwdGuard::~CwdGuard() { std::filesystem::current_path(saved_); }
 
-TimeZone::TimeZone(const char* zone) {
-  if (const char* old = std::getenv("TZ")) saved_ = old;
+namespace {
+
+#ifdef _WIN32
+// The Windows C runtime reads TZ only in the form "EST5EDT" (the US daylight-saving rule), and
+// an empty value removes the variable.
+void set_zone(const char* zone) {
+  _putenv_s("TZ", std::string_view(zone) == "America/New_York" ? "EST5EDT" : zone);
+  _tzset();
+}
+void unset_zone() {
+  _putenv_s("TZ", "");
+  _tzset();
+}
+#else
+void set_zone(const char* zone) {
   ::setenv("TZ", zone, 1);
   ::tzset();
+}
+void unset_zone() {
+  ::unsetenv("TZ");
+  ::tzset();
+}
+#endif
+
+}  // namespace
+
+TimeZone::TimeZone(const char* zone) {
+  if (const char* old = std::getenv("TZ")) saved_ = old;
+  set_zone(zone);
   conv::local_zone_changed();
 }
 
 TimeZone::~TimeZone() {
   if (saved_) {
-    ::setenv("TZ", saved_->c_str(), 1);
+    set_zone(saved_->c_str());
   } else {
-    ::unsetenv("TZ");
+    unset_zone();
   }
-  ::tzset();
   conv::local_zone_changed();
 }
+
+#ifdef _WIN32
+bool daylight_rule_applies() {
+  std::tm july{};
+  july.tm_year = 93;
+  july.tm_mon = 6;
+  july.tm_mday = 4;
+  july.tm_isdst = -1;
+  std::mktime(&july);
+  return july.tm_isdst > 0;
+}
+#endif
 
 StdinFrom::StdinFrom(const std::string& path) : saved_(::dup(STDIN_FILENO)) {
   const int fd = ::open(path.c_str(), O_RDONLY);

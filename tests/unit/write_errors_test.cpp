@@ -14,10 +14,15 @@
 
 namespace {
 
+#ifndef _WIN32
 // A file that opens for writing but takes no byte: the device that is always full.
 bool full_device_available() { return ::access("/dev/full", W_OK) == 0; }
+#endif
 
 TEST(WriteErrors, FullDiskIsReportedForBothFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no /dev/full, the device that is always full";
+#else
   if (!full_device_available()) GTEST_SKIP() << "no /dev/full";
   support::ScratchDir dir;
   const conv::OutputFiles files{dir.file("USER.DAT"), dir.file("NAME.DAT")};
@@ -40,6 +45,7 @@ TEST(WriteErrors, FullDiskIsReportedForBothFiles) {
   EXPECT_EQ(conv::write_error_text(conv::kUserDatName, user_result) +
                 conv::write_error_text(conv::kNameDatName, name_result),
             "\r\nERROR: Writing USER.DAT file.\r\nERROR: Writing NAME.DAT file.");
+#endif
 }
 
 }  // namespace

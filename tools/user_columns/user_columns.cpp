@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "convcore/platform.h"
 #include "convcore/user_dat.h"
 
 namespace user_columns {
@@ -124,11 +125,11 @@ std::string flag_letters(conv::FlagSet flags) {
 std::string date_text(int32_t seconds) {
   if (seconds == 0) return {};
   const std::time_t t = static_cast<std::time_t>(seconds);
-  const std::tm* local = std::localtime(&t);
-  if (local == nullptr) return "?";
+  std::tm local{};
+  if (!conv::time_to_local(t, local)) return "?";
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", local->tm_year + 1900, local->tm_mon + 1,
-                local->tm_mday);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday);
   return buffer;
 }
 

@@ -1,4 +1,7 @@
-// The host: console, keyboard, DOS file names and paths, files, clock, exit statuses.
+// The host: console, keyboard, DOS file names and paths, files, clock, random bytes, exit
+// statuses. platform.cpp holds what every host shares; platform_posix.cpp and
+// platform_windows.cpp the rest (core/CMakeLists.txt builds the one for its host), the files
+// platform_files.cpp (POSIX) and platform_files_windows.cpp.
 #pragma once
 
 #include <cstddef>
@@ -28,16 +31,27 @@ void error_write(std::string_view text);
 // On a terminal, a line break after the last text when it does not end with one, so that the
 // shell prompt starts on its own line; nothing when standard output is not a terminal.
 void console_end_line_at_terminal();
-// ESC [H ESC [2J on a terminal, nothing otherwise.
+// ESC [H ESC [2J on a terminal (on Windows a console, in its virtual-terminal mode), nothing
+// otherwise.
 void clear_screen();
 
 enum class Confirmation { enter, abort, end_of_input };
 // Waits for Enter (13, or 10 from a pipe) or Ctrl-C (3); other keys are ignored.
 Confirmation wait_for_confirmation();
 
-// The output-path argument as a host directory: backslashes become slashes and a leading
-// drive letter is dropped. "C:\DODA\DATA\USER\" becomes "/DODA/DATA/USER/".
+// The output-path argument as a host directory. On POSIX hosts backslashes become slashes and
+// a leading drive letter is dropped: "C:\DODA\DATA\USER\" becomes "/DODA/DATA/USER/". On
+// Windows the DOS path is the host path and stays as it is, drive letter included.
 std::string dos_path_to_host(std::string_view dos_path);
+
+// The directory separator the host's paths are built with, and the ones it reads.
+#ifdef _WIN32
+inline constexpr char kHostSeparator = '\\';
+inline bool is_host_separator(char c) { return c == '\\' || c == '/'; }
+#else
+inline constexpr char kHostSeparator = '/';
+inline bool is_host_separator(char c) { return c == '/'; }
+#endif
 
 // True when two DOS file names are the same name: equal without regard to (ASCII) letter case.
 bool same_dos_name(std::string_view a, std::string_view b);
@@ -48,8 +62,9 @@ bool same_dos_name(std::string_view a, std::string_view b);
 std::string directory_arg_to_host(std::string_view arg);
 
 // Finds the host file for a path whose parts are DOS names: each part that does not exist
-// under its own spelling is matched without regard to letter case in its directory. Parts
-// that match nothing keep the spelling given.
+// under its own spelling is matched without regard to letter case in its directory and takes
+// the spelling found there. Parts that match nothing keep the spelling given. The separators
+// stay as given ('/', and on Windows '\\' too).
 std::string resolve_host_path(std::string_view host_path);
 
 // ---- Files. Every file-system call of the programs goes through these; paths are host paths
@@ -112,9 +127,20 @@ DirectoryState directory_state(const std::string& host_directory);
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();
 
+// Seconds since 1970 UTC to the local calendar date and time by the host's time-zone rules
+// (localtime_r); false when the host cannot convert the time.
+bool time_to_local(std::time_t time, std::tm& local);
+
+// Fills the buffer from the operating system's random source; false when it has none.
+bool os_random_bytes(uint8_t* data, std::size_t size);
+
+// The number of this process, for the last-resort seed where no random source exists.
+uint64_t process_number();
+
 // A local calendar date and time to seconds since 1970 UTC by the host's time-zone rules
-// (mktime). The rules are looked up once per run: with TZ unset the C library would examine
-// /etc/localtime again on every call.
+// (the C runtime's mktime, TZ as usual). On POSIX hosts the rules are looked up once per run:
+// with TZ unset the C library would examine /etc/localtime again on every call.
 std::time_t local_to_time(std::tm& local);
 
 }  // namespace conv
+

@@ -219,7 +219,7 @@ TEST(UserdumpCheck, MissingFilesAreFaults) {
     const RunResult r = userdump(scratch.path(), {"--check", "DODA"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_TRUE(contains(r.out, std::string(missing) + ": cannot read ")) << r.out;
-    EXPECT_TRUE(contains(r.out, "DODA/DATA/USER/" + std::string(missing))) << r.out;
+    EXPECT_TRUE(contains(r.out, support::shown_path("DODA/DATA/USER/" + std::string(missing)))) << r.out;
     EXPECT_TRUE(contains(r.out, "1 fault found.")) << r.out;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,11 @@ TEST(UserdumpPaths, FindsTheFilesByTheConvertersPathRules) {
   const std::vector<ExpectedUser> users = sample_users();
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "a DOS path with a drive letter" && !support::program_runner().empty()) {
+      std::cout << "[ SKIPPED  ] case \"" << c.name << "\" under " << support::program_runner()
+                << ": on Windows the drive letter names a drive\n";
+      continue;
+    }
     support::ScratchDir scratch;
     const std::string dir = scratch.make_dir(c.files_dir);
     const bool mixed_case = std::string(c.name) == "names in other letter cases";
@@ -66,7 +72,8 @@ TEST(UserdumpPaths, MissingDirectoryIsAClearError) {
   const RunResult r = userdump(scratch.path(), {"nowhere"});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(contains(r.err, "cannot read nowhere/DATA/USER/USER.DAT")) << r.err;
+  EXPECT_TRUE(contains(r.err, "cannot read " + support::shown_path("nowhere/DATA/USER/USER.DAT")))
+      << r.err;
 
   // The files themselves given as the directory: USERDUMP says where it looked.
   const std::vector<ExpectedUser> users = sample_users();

@@ -144,9 +144,10 @@ TEST(UserdumpUser, RecordOutsideTheFileIsAClearError) {
   support::ScratchDir scratch;
   write_sample(scratch);  // 3 records
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"3", "record 3 is not in DODA/DATA/USER/USER.DAT: the file holds 3 records, numbered 0 to 2"},
-      {"-1", "record -1 is not in DODA/DATA/USER/USER.DAT: the file holds 3 records, numbered 0 "
-             "to 2"},
+      {"3", "record 3 is not in " + support::shown_path("DODA/DATA/USER/USER.DAT") +
+                ": the file holds 3 records, numbered 0 to 2"},
+      {"-1", "record -1 is not in " + support::shown_path("DODA/DATA/USER/USER.DAT") +
+                 ": the file holds 3 records, numbered 0 to 2"},
       {"99999999999999999999", "the file holds 3 records, numbered 0 to 2"},
   };
   for (const auto& [number, message] : cases) {
@@ -173,8 +174,9 @@ TEST(UserdumpUser, RecordOutsideTheFileIsAClearError) {
   write_output(empty, "", "");
   const RunResult none = userdump(empty.path(), {"--user", "0", "DODA"});
   EXPECT_EQ(none.exit_status, 1);
-  EXPECT_TRUE(contains(none.err, "record 0 is not in DODA/DATA/USER/USER.DAT: the file holds no "
-                                 "records"))
+  EXPECT_TRUE(contains(none.err, "record 0 is not in " +
+                                     support::shown_path("DODA/DATA/USER/USER.DAT") +
+                                     ": the file holds no records"))
       << none.err;
 }
 

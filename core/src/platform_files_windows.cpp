@@ -1,0 +1,227 @@
+// Files on Windows: the handle is the Win32 file handle. Names are the C runtime's (ANSI) code
+// page, as the command line arrives in main; the file system matches them without case itself.
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "convcore/platform.h"
+
+namespace conv {
+
+namespace {
+
+std::atomic<uint64_t> g_files_opened{0};
+
+HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file.native); }
+
+FileHandle file_of(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE) return FileHandle{};
+  ++g_files_opened;
+  return FileHandle{reinterpret_cast<std::intptr_t>(handle)};
+}
+
+// Other programs may read, write, rename and delete the file while it is open, as on POSIX hosts.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE create(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+  return CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// At most this many bytes per ReadFile or WriteFile call (its count is 32-bit).
+constexpr std::size_t kChunk = std::size_t{1} << 30;
+
+OVERLAPPED at_offset(uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+FileHandle open_read_only(const std::string& host_path) {
+  // A directory opens too, as on POSIX hosts, so that is_directory can tell it.
+  return file_of(create(host_path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+}
+
+FileHandle open_for_writing(const std::string& host_path, bool also_read) {
+  return file_of(create(host_path, GENERIC_WRITE | (also_read ? GENERIC_READ : 0), OPEN_ALWAYS));
+}
+
+FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
+                            std::string& created_path) {
+  // The name takes the process id and a counter; CREATE_NEW makes sure no other file has it.
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%lu.%u", static_cast<unsigned long>(GetCurrentProcessId()),
+                  serial++);
+    std::string path = directory + std::string(prefix) + suffix;
+    HANDLE handle = create(path, GENERIC_WRITE, CREATE_NEW);
+    if (handle != INVALID_HANDLE_VALUE) {
+      created_path = std::move(path);
+      return file_of(handle);
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  created_path.clear();
+  return FileHandle{};
+}
+
+int64_t file_size(FileHandle file) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(handle_of(file), &size) ? static_cast<int64_t>(size.QuadPart) : -1;
+}
+
+bool is_directory(FileHandle file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle_of(file), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::size_t read_at(FileHandle file, uint64_t offset, std::span<uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const uint64_t position = offset + done;
+    if (position < offset || position > static_cast<uint64_t>(INT64_MAX)) break;
+    const std::size_t left = into.size() - done;
+    OVERLAPPED at = at_offset(position);
+    DWORD n = 0;
+    if (!ReadFile(handle_of(file), into.data() + done, static_cast<DWORD>(left < kChunk ? left : kChunk),
+                  &n, &at) ||
+        n == 0) {
+      break;  // the end of the file (ERROR_HANDLE_EOF) or an error
+    }
+    done += n;
+  }
+  return done;
+}
+
+bool write_bytes(FileHandle file, std::span<const uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    DWORD n = 0;
+    if (!WriteFile(handle_of(file), bytes.data() + done,
+                   static_cast<DWORD>(left < kChunk ? left : kChunk), &n, nullptr) ||
+        n == 0) {
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const uint64_t position = offset + done;
+    if (position < offset || position > static_cast<uint64_t>(INT64_MAX)) return false;
+    const std::size_t left = bytes.size() - done;
+    OVERLAPPED at = at_offset(position);
+    DWORD n = 0;
+    if (!WriteFile(handle_of(file), bytes.data() + done,
+                   static_cast<DWORD>(left < kChunk ? left : kChunk), &n, &at) ||
+        n == 0) {
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+bool sync_file(FileHandle file) { return FlushFileBuffers(handle_of(file)) != 0; }
+
+bool close_file(FileHandle& file) {
+  if (!file.is_open()) return true;
+  HANDLE handle = handle_of(file);
+  file = FileHandle{};
+  return CloseHandle(handle) != 0;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  // One step that replaces an existing file, written through to the disk before it returns.
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool sync_directory(const std::string&) {
+  // Windows has no flush of a directory's entries for ordinary programs; the replacement was
+  // written through by MoveFileEx (MOVEFILE_WRITE_THROUGH).
+  return true;
+}
+
+bool remove_file(const std::string& host_path) {
+  if (DeleteFileA(host_path.c_str())) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::vector<std::string> directory_names(const std::string& directory) {
+  std::vector<std::string> names;
+  std::string pattern = directory.empty() ? std::string(".") : directory;
+  if (!is_separator(pattern.back()) && pattern.back() != ':') pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  ++g_files_opened;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::string directory_of(const std::string& host_path) {
+  const std::size_t separator = host_path.find_last_of("\\/");
+  if (separator != std::string::npos) return host_path.substr(0, separator + 1);
+  // "C:USER.DAT": the current directory of drive C.
+  if (host_path.size() >= 2 && host_path[1] == ':') return host_path.substr(0, 2);
+  return {};
+}
+
+uint64_t files_opened() { return g_files_opened.load(); }
+
+DirectoryState directory_state(const std::string& host_directory) {
+  const std::string path = host_directory.empty() ? std::string(".") : host_directory;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // A file where a directory of the path should be makes it no directory (POSIX: ENOTDIR).
+    // The path itself without its final separator, then each directory above it.
+    std::string prefix = path;
+    while (!prefix.empty() && is_separator(prefix.back())) prefix.pop_back();
+    while (!prefix.empty()) {
+      const DWORD found = GetFileAttributesA(prefix.c_str());
+      if (found != INVALID_FILE_ATTRIBUTES) {
+        return (found & FILE_ATTRIBUTE_DIRECTORY) == 0 ? DirectoryState::not_a_directory
+                                                       : DirectoryState::missing;
+      }
+      const std::size_t cut = prefix.find_last_of("\\/");
+      if (cut == std::string::npos || cut == 0) break;
+      prefix.resize(cut);
+    }
+    return DirectoryState::missing;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DirectoryState::not_a_directory;
+  // Windows tells whether files can be made in a directory only by making one.
+  std::string probe_path;
+  FileHandle probe = create_temp_file(directory_of(path + "\\x"), "~write-test.", probe_path);
+  if (!probe.is_open()) return DirectoryState::not_writable;
+  close_file(probe);
+  remove_file(probe_path);
+  return DirectoryState::writable;
+}
+
+}  // namespace conv
+
+#endif  // _WIN32

@@ -1,0 +1,22 @@
+// What platform.cpp needs from the host file built beside it (platform_posix.cpp or
+// platform_windows.cpp). Not part of the library's interface.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+
+namespace conv::host {
+
+// Standard output is a terminal (on Windows a console); asked once per run.
+bool stdout_is_terminal();
+
+// Writes every byte to standard output or standard error, unchanged (no line-end translation).
+void write_stdout(const char* data, std::size_t size);
+void write_stderr(const char* data, std::size_t size);
+
+// A local calendar date and time to seconds since 1970 UTC by the host's zone rules, uncached
+// (platform.cpp keeps the recent results).
+std::time_t local_to_time(std::tm& local);
+
+}  // namespace conv::host
+
