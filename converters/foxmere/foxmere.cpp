@@ -1,6 +1,5 @@
 // FOXMERE: WWIV 4.22 user file "USER.LST" (a 1024-byte header block, then 1024-byte records) to
 // USER.DAT and NAME.DAT. Short run configuration; flag sets 1 and 2 come from the source.
-#include <cstdio>
 
 #include "convcore/converters.h"
 #include "convcore/formatters.h"
@@ -38,10 +37,7 @@ std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::
 
 // Month, day and year bytes as "%02d/%02d/%02d"; the bytes are unsigned (200 gives "200").
 std::string birth_text(const conv::SourceRecord& rec, std::size_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", conv::u8(rec, offset), conv::u8(rec, offset + 1),
-                conv::u8(rec, offset + 2));
-  return text;
+  return conv::slashed_date_text(conv::u8(rec, offset), conv::u8(rec, offset + 1), conv::u8(rec, offset + 2));
 }
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {

@@ -1,7 +1,6 @@
 // HASPELT: TurBoard 1.xx user file "USERS.DAT" (430-byte records, no header) to USER.DAT and
 // NAME.DAT. TurBoard keeps the last logon as seconds since 1980; the inactivity rule compares
 // that exact time, while `last_on` holds the start of its day.
-#include <cstdio>
 
 #include "convcore/converters.h"
 #include "convcore/formatters.h"
@@ -43,10 +42,7 @@ std::string time_to_date_text(int32_t t) {
   // Whole days, rounded down for times before 1970.
   const int32_t days = t / kSecondsPerDay - (t % kSecondsPerDay < 0 ? 1 : 0);
   const conv::CalendarDate date = conv::calendar_date(days);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", date.month, date.day,
-                static_cast<int>(date.year - 1900));
-  return text;
+  return conv::slashed_date_text(date.month, date.day, static_cast<int32_t>(date.year - 1900));
 }
 
 int32_t time_to_day_start(int32_t t) { return conv::date_to_time(time_to_date_text(t)); }

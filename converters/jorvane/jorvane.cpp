@@ -1,7 +1,6 @@
 // JORVANE: RoboBoard 1.xx user files to USER.DAT and NAME.DAT. Each user is kept in two parallel
 // files: "ROBOUSR1.DAT" holds the two names (74-byte records), "ROBOUSR2.DAT" everything else
 // (571-byte records); user i is record i + 1 of both, record 0 of each is no user.
-#include <cstdio>
 #include <string>
 
 #include "convcore/converters.h"
@@ -50,9 +49,7 @@ std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::
 
 // "MM/DD/YY" of the three unsigned numbers, the year less 1900 (2001 gives "101").
 std::string logon_date_text(uint16_t year, uint16_t month, uint16_t day) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", int{month}, int{day}, int{year} - 1900);
-  return text;
+  return conv::slashed_date_text(month, day, int32_t{year} - 1900);
 }
 
 // The YYMMDD number rearranged to MM/DD/YY from its first six characters as "%ld" writes them;

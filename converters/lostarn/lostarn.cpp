@@ -2,7 +2,6 @@
 // then 256-byte records) to USER.DAT and NAME.DAT. Source passwords are not carried over: every
 // user gets a new one made from the user name and the telephone number, but for the system
 // operator's record, which gets the sysop password setting.
-#include <cstdio>
 
 #include "convcore/converters.h"
 #include "convcore/formatters.h"
@@ -62,8 +61,10 @@ int32_t date_time(const conv::SourceRecord& rec, std::size_t offset) {
   if (year < 0 || year > 99) {
     return conv::local_midnight_to_time(conv::civil_day_number(1900 + year, month, day));
   }
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d%02d%02d", year, month, day);
+  std::string text;
+  conv::append_two_digits(text, year);
+  conv::append_two_digits(text, month);
+  conv::append_two_digits(text, day);
   return conv::yymmdd_to_time(text);
 }
 

@@ -43,9 +43,7 @@ std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::
 
 // "%02d/%02d/%02d" of month, day and year less 1900 (2001 gives three digits: 03/09/101).
 std::string birth_date(int16_t month, int16_t day, int16_t year) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", month, day, year - 1900);
-  return text;
+  return conv::slashed_date_text(month, day, year - 1900);
 }
 
 // The trimmed YYMMDD text c1..c6 as MM/DD/YY (c3 c4 / c5 c6 / c1 c2); places past the end of a

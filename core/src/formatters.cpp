@@ -1,7 +1,8 @@
 #include "convcore/formatters.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,27 @@ namespace {
 constexpr int32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int32_t kDaysBeforeMonthLeap[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
 
+// The C locale's toupper, tolower and isspace as tables, written out: the case changes touch only
+// the ASCII letters.
+struct CaseTables {
+  std::array<char, 256> upper;
+  std::array<char, 256> lower;
+  std::array<bool, 256> space;  // isspace: space, and tab to carriage return
+};
+
+constexpr CaseTables make_case_tables() {
+  CaseTables tables{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto c = static_cast<char>(byte);
+    tables.upper[byte] = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : c;
+    tables.lower[byte] = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : c;
+    tables.space[byte] = byte == ' ' || (byte >= '\t' && byte <= '\r');
+  }
+  return tables;
+}
+
+constexpr CaseTables kCase = make_case_tables();
+
 // Years divisible by 4 are leap years throughout: the source packages' calendars work so.
 bool is_leap(int64_t year) { return year % 4 == 0; }
 
@@ -29,7 +51,7 @@ std::string_view c_text(std::string_view text) {
 
 // A decimal number read at `pos` in the usual way; no digits (or a position past the end) is 0.
 int32_t number_at(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  while (pos < text.size() && kCase.space[static_cast<unsigned char>(text[pos])]) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
     negative = text[pos] == '-';
@@ -43,8 +65,8 @@ int32_t number_at(std::string_view text, std::size_t pos) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+// The numbers at positions 0, 3 and 6 of a date text already cut at its NUL.
 int32_t date_text_to_time(std::string_view text) {
-  text = c_text(text);
   const int32_t month = static_cast<uint8_t>(number_at(text, 0));
   const int32_t day = static_cast<uint8_t>(number_at(text, 3));
   // 1900 + the number, held within 32 bits: years that far out give no date either way.
@@ -52,20 +74,30 @@ int32_t date_text_to_time(std::string_view text) {
   return local_midnight_to_time(civil_day_number(static_cast<int32_t>(year), month, day));
 }
 
-std::string phone_from_digits(const std::string& digits) {
-  if (digits.size() == 10) {
-    return digits.substr(0, 3) + "-" + digits.substr(3, 3) + "-" + digits.substr(6, 4);
-  }
-  if (digits.size() == 7) return "000-" + digits.substr(0, 3) + "-" + digits.substr(3, 4);
-  return {};
-}
+// The digits of a telephone field: how many there are, and the first ten, all a number needs.
+struct PhoneDigits {
+  char first[10];
+  std::size_t count = 0;
+};
 
-std::string digits_of(std::string_view text) {
-  std::string digits;
+PhoneDigits phone_digits(std::string_view text) {
+  PhoneDigits digits;
   for (char c : text) {
-    if (c >= '0' && c <= '9') digits += c;
+    if (c < '0' || c > '9') continue;
+    if (digits.count < sizeof digits.first) digits.first[digits.count] = c;
+    ++digits.count;
   }
   return digits;
+}
+
+// 10 digits give NNN-NNN-NNNN, 7 give 000-NNN-NNNN, any other number the empty text.
+std::string phone_text(const PhoneDigits& digits) {
+  if (digits.count != 10 && digits.count != 7) return {};
+  const char* area = digits.count == 10 ? digits.first : "000";
+  const char* number = digits.count == 10 ? digits.first + 3 : digits.first;
+  const char text[12] = {area[0],   area[1],   area[2],   '-',       number[0], number[1],
+                         number[2], '-',       number[3], number[4], number[5], number[6]};
+  return std::string(text, sizeof text);
 }
 
 struct DayDecoder {
@@ -77,12 +109,6 @@ struct DayDecoder {
 
 // 32-bit signed arithmetic as the stored day counts were decoded, wrapping instead of overflowing.
 int32_t wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
-
-// printf's "%02d": at least two digits, a minus sign counting toward the two.
-void append_two_digits(std::string& text, int32_t value) {
-  if (value >= 0 && value <= 9) text += '0';
-  text += std::to_string(value);
-}
 
 std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
   if (day_number == decoder.empty_a || day_number == decoder.empty_b) return "00/00/00";
@@ -102,16 +128,40 @@ std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
       break;
     }
   }
-  std::string text;
-  append_two_digits(text, m + 1);
-  text += '/';
-  append_two_digits(text, wrap32(int64_t{n} - table[m]));
-  text += '/';
-  append_two_digits(text, wrap32(int64_t{y} + decoder.year_offset));
-  return text;
+  return slashed_date_text(m + 1, wrap32(int64_t{n} - table[m]), wrap32(int64_t{y} + decoder.year_offset));
 }
 
 }  // namespace
+
+namespace {
+
+// Room for printf's "%02d" of any 32-bit number: a sign and ten digits.
+constexpr std::size_t kTwoDigitsRoom = 11;
+
+// printf's "%02d" written at `out`; returns the end of what was written.
+char* two_digits_at(char* out, int32_t value) {
+  if (value < 0 || value > 99) return std::to_chars(out, out + kTwoDigitsRoom, value).ptr;
+  *out++ = static_cast<char>('0' + value / 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
+}
+
+}  // namespace
+
+void append_two_digits(std::string& text, int32_t value) {
+  char digits[kTwoDigitsRoom];
+  text.append(digits, static_cast<std::size_t>(two_digits_at(digits, value) - digits));
+}
+
+std::string slashed_date_text(int32_t first, int32_t second, int32_t third) {
+  char text[3 * kTwoDigitsRoom + 2];
+  char* end = two_digits_at(text, first);
+  *end++ = '/';
+  end = two_digits_at(end, second);
+  *end++ = '/';
+  end = two_digits_at(end, third);
+  return std::string(text, static_cast<std::size_t>(end - text));
+}
 
 int64_t civil_day_number(int32_t year, int32_t month, int32_t day) {
   int64_t y = year;
@@ -142,7 +192,19 @@ CalendarDate calendar_date(int64_t days) {
   return date;
 }
 
-int32_t local_midnight_to_time(int64_t days) {
+namespace {
+
+// Local midnights already converted, by day number. The dates of a user base repeat, and a
+// conversion by the zone rules costs far more than this look-up. The zone stays the same for a
+// program's run; local_zone_changed forgets them after a change.
+struct KnownMidnight {
+  int64_t days = 0;
+  int32_t time = 0;
+  bool known = false;
+};
+std::array<KnownMidnight, 256> g_known_midnights;
+
+int32_t convert_local_midnight(int64_t days) {
   const CalendarDate date = calendar_date(days);
   if (date.year < 1800 || date.year > 2200) return 0;
   std::tm local{};
@@ -155,25 +217,44 @@ int32_t local_midnight_to_time(int64_t days) {
   return static_cast<int32_t>(utc);
 }
 
-int32_t date_to_time(std::string_view text) {
-  if (c_text(text) == "00/00/00") return 0;
+}  // namespace
+
+int32_t local_midnight_to_time(int64_t days) {
+  KnownMidnight& known = g_known_midnights[static_cast<uint64_t>(days) % g_known_midnights.size()];
+  if (!known.known || known.days != days) known = KnownMidnight{days, convert_local_midnight(days), true};
+  return known.time;
+}
+
+void local_zone_changed() { g_known_midnights.fill(KnownMidnight{}); }
+
+namespace {
+
+// MM/DD/YY already cut at its NUL; "00/00/00" is no date.
+int32_t cut_date_to_time(std::string_view text) {
+  if (text == "00/00/00") return 0;
   return date_text_to_time(text);
 }
 
+}  // namespace
+
+int32_t date_to_time(std::string_view text) { return cut_date_to_time(c_text(text)); }
+
 int32_t date_to_time_or_empty(std::string_view text) {
-  if (c_text(text).empty()) return 0;
-  return date_to_time(text);
+  const std::string_view cut = c_text(text);
+  if (cut.empty()) return 0;
+  return cut_date_to_time(cut);
 }
 
 int32_t date_to_time_or_dos_epoch(std::string_view text) {
-  const std::string_view t = c_text(text);
-  if (t == "01/01/80" || t == "00/00/80") return 0;
-  return date_to_time(text);
+  const std::string_view cut = c_text(text);
+  if (cut == "01/01/80" || cut == "00/00/80") return 0;
+  return cut_date_to_time(cut);
 }
 
 int32_t dashed_date_to_time(std::string_view text) {
-  if (c_text(text) == "00-00-00") return 0;
-  return date_text_to_time(text);
+  const std::string_view cut = c_text(text);
+  if (cut == "00-00-00") return 0;
+  return date_text_to_time(cut);
 }
 
 int32_t yymmdd_to_time(std::string_view text) {
@@ -189,16 +270,10 @@ int32_t yymmdd_to_time(std::string_view text) {
 }
 
 std::string format_phone(std::string_view field) {
-  std::string digits;
-  for (std::size_t i = 0; i < 12 && i < field.size(); ++i) {
-    if (field[i] >= '0' && field[i] <= '9') digits += field[i];
-  }
-  return phone_from_digits(digits);
+  return phone_text(phone_digits(field.substr(0, 12)));
 }
 
-std::string format_phone_whole(std::string_view text) {
-  return phone_from_digits(digits_of(c_text(text)));
-}
+std::string format_phone_whole(std::string_view text) { return phone_text(phone_digits(c_text(text))); }
 
 std::string format_paren_phone(std::string_view text) {
   text = c_text(text);
@@ -208,14 +283,13 @@ std::string format_paren_phone(std::string_view text) {
   return result;
 }
 
+
 void capitalize_name(std::string& text) {
-  bool start = true;
+  const std::array<char, 256>* table = &kCase.upper;  // upper case at the start and after a space
   for (char& c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    // The C locale's toupper and tolower, written out: they change only ASCII letters.
-    if (start && byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 'a' + 'A');
-    if (!start && byte >= 'A' && byte <= 'Z') c = static_cast<char>(byte - 'A' + 'a');
-    start = byte == ' ' || (byte >= '\t' && byte <= '\r');
+    c = (*table)[byte];
+    table = kCase.space[byte] ? &kCase.upper : &kCase.lower;
   }
 }
 

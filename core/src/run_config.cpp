@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "convcore/driver.h"
@@ -35,6 +36,8 @@ std::string level_line(const char* label, int16_t level, const char* wording) {
 void trim_text(std::string& text) {
   const std::size_t tab = text.find('\t');
   std::size_t end = tab == std::string::npos ? text.size() : tab;
+  // Space padding, the usual case, is dropped eight bytes at a time.
+  while (end >= 8 && std::memcmp(text.data() + end - 8, "        ", 8) == 0) end -= 8;
   while (end > 0 && static_cast<int8_t>(text[end - 1]) <= 32) --end;
   text.resize(end);
 }

@@ -36,37 +36,23 @@ void read_record_at(SourceFile& file, uint64_t offset, std::size_t length, Sourc
     read_at(file.handle, offset, record.bytes);
     return;
   }
-  const uint64_t held = file.window.size();
+  const uint64_t held = file.window_size;
   const bool starts_inside = offset >= file.window_start && offset - file.window_start <= held;
   const bool fits = starts_inside && (offset - file.window_start + length <= held ||
                                       file.window_reaches_end);
   if (!fits) {
-    file.window.resize(kSourceWindowSize);
-    const std::size_t got = read_at(file.handle, offset, file.window);
-    file.window.resize(got);
+    // Not zero-filled: only the bytes read are ever looked at.
+    if (!file.window) file.window = std::make_unique_for_overwrite<uint8_t[]>(kSourceWindowSize);
+    file.window_size = read_at(file.handle, offset, std::span<uint8_t>(file.window.get(), kSourceWindowSize));
     file.window_start = offset;
-    file.window_reaches_end = got < kSourceWindowSize;
+    file.window_reaches_end = file.window_size < kSourceWindowSize;
   }
   const uint64_t from = offset - file.window_start;
-  const std::size_t available =
-      from >= file.window.size() ? 0 : static_cast<std::size_t>(file.window.size() - from);
+  const std::size_t available = from >= file.window_size ? 0 : static_cast<std::size_t>(file.window_size - from);
   const std::size_t copied = length < available ? length : available;
-  const auto start = file.window.begin() + static_cast<std::ptrdiff_t>(from);
-  record.bytes.assign(start, start + static_cast<std::ptrdiff_t>(copied));
+  const uint8_t* start = file.window.get() + from;
+  record.bytes.assign(start, start + copied);
   record.bytes.resize(length, 0);  // what the file does not hold reads as zero
-}
-
-// Byte k after `offset`; zero where the record holds none, also for offsets near the top of
-// size_t, which must not wrap around to the start of the record.
-uint8_t byte_at(const SourceRecord& record, std::size_t offset, std::size_t k) {
-  const std::size_t size = record.bytes.size();
-  return k < size && offset < size - k ? record.bytes[offset + k] : 0;
-}
-
-uint64_t little_endian(const SourceRecord& record, std::size_t offset, std::size_t width) {
-  uint64_t value = 0;
-  for (std::size_t k = width; k-- > 0;) value = (value << 8) | byte_at(record, offset, k);
-  return value;
 }
 
 }  // namespace
@@ -126,7 +112,7 @@ std::string pascal_text(const SourceRecord& record, std::size_t offset, std::siz
 
 std::string raw_bytes(const SourceRecord& record, std::size_t offset, std::size_t width) {
   std::string bytes(width, '\0');
-  for (std::size_t k = 0; k < width; ++k) bytes[k] = static_cast<char>(byte_at(record, offset, k));
+  for (std::size_t k = 0; k < width; ++k) bytes[k] = static_cast<char>(source_byte(record, offset, k));
   return bytes;
 }
 
@@ -135,39 +121,6 @@ std::string stored_room(const SourceRecord& record, std::size_t offset, std::siz
   const uint8_t length = u8(record, offset);
   if (length < room) bytes[length] = '\0';
   return bytes;
-}
-
-uint8_t u8(const SourceRecord& record, std::size_t offset) {
-  return byte_at(record, offset, 0);
-}
-
-int8_t s8(const SourceRecord& record, std::size_t offset) {
-  return static_cast<int8_t>(u8(record, offset));
-}
-
-uint16_t u16(const SourceRecord& record, std::size_t offset) {
-  return static_cast<uint16_t>(little_endian(record, offset, 2));
-}
-
-int16_t s16(const SourceRecord& record, std::size_t offset) {
-  return static_cast<int16_t>(u16(record, offset));
-}
-
-uint32_t u32(const SourceRecord& record, std::size_t offset) {
-  return static_cast<uint32_t>(little_endian(record, offset, 4));
-}
-
-int32_t s32(const SourceRecord& record, std::size_t offset) {
-  return static_cast<int32_t>(u32(record, offset));
-}
-
-uint64_t u64(const SourceRecord& record, std::size_t offset) { return little_endian(record, offset, 8); }
-
-double f64(const SourceRecord& record, std::size_t offset) {
-  const uint64_t bits = little_endian(record, offset, 8);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 }  // namespace conv

@@ -1,7 +1,6 @@
 #include "convcore/user_record.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -22,25 +21,44 @@ constexpr const char* kLetterSet4 = "ADFLQR-";
 constexpr int kSysopLevel = 99;
 constexpr int kLevelCap = 89;
 
-void put(UserImage& image, Slot slot, std::string_view text) {
-  const SlotLayout& layout = slot_layout(slot);
-  put_fixed(image, layout.offset, layout.width, text);
+// The images are made from record_template, whose slots all hold their ETX fill, and each slot
+// is written once: the writers below copy the value's bytes only, cut to the slot, and leave the
+// fill behind them as it is.
+
+// How many of the first `width` bytes of `text` a slot stores: a text ends at its first ETX.
+std::size_t stored_length(std::string_view text, std::size_t width) {
+  const std::size_t room = text.size() < width ? text.size() : width;
+  if (room == 0) return 0;
+  const void* fill = std::memchr(text.data(), kFill, room);
+  return fill == nullptr ? room : static_cast<std::size_t>(static_cast<const char*>(fill) - text.data());
 }
 
-// The digits of a number (never an ETX), cut to the slot and filled with ETX: put without the
-// search for an ETX, as every record holds some thirty numbers.
+// A text, cut as put_fixed cuts it.
+void put(UserImage& image, Slot slot, std::string_view text) {
+  const SlotLayout& layout = slot_layout(slot);
+  const std::size_t copied = stored_length(text, layout.width);
+  if (copied > 0) std::memcpy(image.data() + layout.offset, text.data(), copied);
+}
+
+// The digits of a number (never an ETX), cut to the slot.
 void put_digits(UserImage& image, Slot slot, const char* digits, std::size_t length) {
   const SlotLayout& layout = slot_layout(slot);
   const std::size_t copied = length < layout.width ? length : layout.width;
-  std::memcpy(image.data() + layout.offset, digits, copied);
-  std::memset(image.data() + layout.offset + copied, kFill, layout.width - copied);
+  // A few bytes: copied in place rather than through a call.
+  for (std::size_t k = 0; k < copied; ++k) image[layout.offset + k] = static_cast<uint8_t>(digits[k]);
 }
 
 // Decimal, with a leading "-" when negative.
 void put_dec(UserImage& image, Slot slot, int64_t value) {
   char text[24];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-  put_digits(image, slot, text, static_cast<std::size_t>(end.ptr - text));
+  std::size_t start = sizeof text;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    text[--start] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) text[--start] = '-';
+  put_digits(image, slot, text + start, sizeof text - start);
 }
 
 void put_udec(UserImage& image, Slot slot, uint32_t value) { put_dec(image, slot, value); }
@@ -172,9 +190,7 @@ void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, st
   // A text ends at its first ETX: the format marks a text's end with its ETX fill, so nothing
   // after one can be read back as part of the text, and bytes after the fill would make the slot
   // unsound.
-  std::size_t copied = text.size() < width ? text.size() : width;
-  copied = static_cast<std::size_t>(std::find(text.begin(), text.begin() + copied, static_cast<char>(kFill)) -
-                                    text.begin());
+  const std::size_t copied = stored_length(text, width);
   if (copied > 0) std::memcpy(buf.data() + offset, text.data(), copied);
   std::memset(buf.data() + offset + copied, kFill, width - copied);
 }
@@ -197,15 +213,14 @@ namespace {
 // starts as a copy of it.
 const UserImage& record_template() {
   static const UserImage image = [] {
-    UserImage image{};
+    UserImage image;
+    image.fill(kFill);
     for (const SlotLayout& layout : kUserSlots) {
       if (layout.kind == SlotKind::line_end) {
         image[layout.offset] = '\r';
         image[layout.offset + 1] = '\n';
       }
     }
-    put(image, Slot::netmail, "");
-    put(image, Slot::modem, "");
     for (int k = 0; k < 10; ++k) {
       put_dec(image, static_cast<Slot>(static_cast<int>(Slot::counter0) + k), 0);
     }
@@ -220,8 +235,6 @@ const UserImage& record_template() {
     put(image, Slot::letter_set3, kLetterSet3);
     put(image, Slot::letter_set4, kLetterSet4);
     put_udec(image, Slot::extra_number3, 0);
-    put(image, Slot::aux_text1, "");
-    put(image, Slot::aux_text2, "");
     return image;
   }();
   return image;
@@ -281,10 +294,8 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
   image[slot_layout(Slot::sex).offset] = record.sex;
   put_hex(image, Slot::misc, record.misc);
   put_hex(image, Slot::option_value, static_cast<uint32_t>(config.option_value));
-  if (main_xfer) {
-    put(image, Slot::flags3, "");
-    put(image, Slot::flags4, "");
-  } else {
+  // The main_xfer records leave flags3 and flags4 empty.
+  if (!main_xfer) {
     put_hex(image, Slot::flags3, sysop ? kAllFlags : record.flags3);
     put_hex(image, Slot::flags4, sysop ? kAllFlags : record.flags4);
   }

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "convcore/formatters.h"
+
 namespace unit {
 
 CwdGuard::CwdGuard(const std::string& dir) : saved_(std::filesystem::current_path()) {
@@ -44,6 +46,7 @@ void unset_zone() {
 TimeZone::TimeZone(const char* zone) {
   if (const char* old = std::getenv("TZ")) saved_ = old;
   set_zone(zone);
+  conv::local_zone_changed();
 }
 
 TimeZone::~TimeZone() {
@@ -52,6 +55,7 @@ TimeZone::~TimeZone() {
   } else {
     unset_zone();
   }
+  conv::local_zone_changed();
 }
 
 #ifdef _WIN32

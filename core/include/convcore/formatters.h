@@ -20,6 +20,9 @@ CalendarDate calendar_date(int64_t days);
 // Seconds since 1970 UTC of local midnight starting the day `days` after 1 January 1970;
 // 0 when the time does not fit a signed 32-bit number.
 int32_t local_midnight_to_time(int64_t days);
+// Forgets the local midnights converted so far, which hold for the time zone in force when they
+// were made: for a process that changes its zone (TZ) between conversions, as the tests do.
+void local_zone_changed();
 
 // Days from 1 January 1970 to the given day, counting every year divisible by 4 as a leap year.
 // Months above 12 run on into the following years; months below 1 add nothing.
@@ -57,6 +60,11 @@ std::string upper_cased(std::string text);
 // The text with the ASCII letters A to Z in lower case: the spelling under which some readers
 // open their source file, the count step having opened it under the upper-case one.
 std::string lower_cased(std::string text);
+
+// printf's "%02d" appended: at least two digits, a minus sign counting toward the two.
+void append_two_digits(std::string& text, int32_t value);
+// printf's "%02d/%02d/%02d" of three numbers, such as a month, a day and a year less 1900.
+std::string slashed_date_text(int32_t first, int32_t second, int32_t third);
 
 // Day counts to MM/DD/YY: days since 1 January 1600, and days since 1 January 1900.
 std::string day_number_to_text(int32_t day_number);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,10 @@ namespace conv {
 struct SourceFile {
   std::string host_path;
   FileHandle handle;  // not open: the file could not be opened at its first use
-  std::vector<uint8_t> window;  // file bytes from window_start; shorter at the end of the file
+  // kSourceWindowSize bytes, made at the first read; the first window_size of them are the file's
+  // bytes from window_start (fewer at the end of the file).
+  std::unique_ptr<uint8_t[]> window;
+  std::size_t window_size = 0;
   uint64_t window_start = 0;
   bool window_reaches_end = false;  // the file ended inside the window (or right after it)
 };
@@ -68,13 +73,41 @@ std::string raw_bytes(const SourceRecord& record, std::size_t offset, std::size_
 // left behind a shorter text included.
 std::string stored_room(const SourceRecord& record, std::size_t offset, std::size_t room);
 
-uint8_t u8(const SourceRecord& record, std::size_t offset);
-int8_t s8(const SourceRecord& record, std::size_t offset);
-uint16_t u16(const SourceRecord& record, std::size_t offset);
-int16_t s16(const SourceRecord& record, std::size_t offset);
-uint32_t u32(const SourceRecord& record, std::size_t offset);
-int32_t s32(const SourceRecord& record, std::size_t offset);
-uint64_t u64(const SourceRecord& record, std::size_t offset);
-double f64(const SourceRecord& record, std::size_t offset);
+// Byte k after `offset`; zero where the record holds none, also for offsets near the top of
+// size_t, which must not wrap around to the start of the record.
+inline uint8_t source_byte(const SourceRecord& record, std::size_t offset, std::size_t k) {
+  const std::size_t size = record.bytes.size();
+  return k < size && offset < size - k ? record.bytes[offset + k] : 0;
+}
+
+// The `width` bytes from `offset` as a little-endian number. Defined here, as the readers take
+// some forty numbers from every record.
+inline uint64_t little_endian(const SourceRecord& record, std::size_t offset, std::size_t width) {
+  uint64_t value = 0;
+  for (std::size_t k = width; k-- > 0;) value = (value << 8) | source_byte(record, offset, k);
+  return value;
+}
+
+inline uint8_t u8(const SourceRecord& record, std::size_t offset) { return source_byte(record, offset, 0); }
+inline int8_t s8(const SourceRecord& record, std::size_t offset) { return static_cast<int8_t>(u8(record, offset)); }
+inline uint16_t u16(const SourceRecord& record, std::size_t offset) {
+  return static_cast<uint16_t>(little_endian(record, offset, 2));
+}
+inline int16_t s16(const SourceRecord& record, std::size_t offset) {
+  return static_cast<int16_t>(u16(record, offset));
+}
+inline uint32_t u32(const SourceRecord& record, std::size_t offset) {
+  return static_cast<uint32_t>(little_endian(record, offset, 4));
+}
+inline int32_t s32(const SourceRecord& record, std::size_t offset) {
+  return static_cast<int32_t>(u32(record, offset));
+}
+inline uint64_t u64(const SourceRecord& record, std::size_t offset) { return little_endian(record, offset, 8); }
+inline double f64(const SourceRecord& record, std::size_t offset) {
+  const uint64_t bits = little_endian(record, offset, 8);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 }  // namespace conv
