@@ -37,19 +37,10 @@ using support::read_file;
 using support::write_file;
 using unit::console_of;
 using unit::CwdGuard;
+using unit::test_profile;
 using unit::StdinFrom;
 
 // ---------------------------------------------------------------- usage and arguments
-
-ConverterProfile test_profile() {
-  ConverterProfile p;
-  p.program_name = "TESTPROG";
-  p.title = "Test Converter Title";
-  p.config_schema = conv::ConfigSchema::short_form;
-  p.count_file_name = "USERS.DAT";
-  p.record_size = 100;
-  return p;
-}
 
 TEST(DriverArgs, UsageRequest) {
   struct Case {

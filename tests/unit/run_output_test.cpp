@@ -24,6 +24,7 @@
 #include "convcore/user_record.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
+#include "unit/unit_support.h"
 
 namespace {
 
@@ -49,16 +50,6 @@ void reader(conv::RunContext&, int32_t index, conv::UserRecord& record) {
 
 void stop_at_step(const char* step) {
   if (g_kill_at_step != nullptr && std::strcmp(step, g_kill_at_step) == 0) ::raise(SIGKILL);
-}
-
-conv::ConverterProfile profile() {
-  conv::ConverterProfile p;
-  p.program_name = "TESTPROG";
-  p.title = "Test Converter Title";
-  p.config_schema = conv::ConfigSchema::short_form;
-  p.count_file_name = "USERS.DAT";
-  p.record_size = 100;
-  return p;
 }
 
 // A source of `users` records, the configuration and the old output, in `dir`.
@@ -99,7 +90,7 @@ ChildEnd run_child(const std::string& dir, const std::vector<std::string>& args,
     ops.read_user = reader;
     std::vector<const char*> argv = {"TESTPROG"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
-    const int status = conv::run_converter(profile(), ops, static_cast<int>(argv.size()), argv.data());
+    const int status = conv::run_converter(unit::test_profile(), ops, static_cast<int>(argv.size()), argv.data());
     ::_exit(status);
   }
   ChildEnd end;
@@ -351,7 +342,7 @@ TEST(OutputReplacement, OpensDoNotGrowWithUsers) {
       ops.read_user = reader;
       const char* argv[] = {"TESTPROG"};
       const uint64_t before = conv::files_opened();
-      const int status = conv::run_converter(profile(), ops, 1, argv);
+      const int status = conv::run_converter(unit::test_profile(), ops, 1, argv);
       const uint64_t opened = conv::files_opened() - before;
       ::_exit(status == 0 && ::write(pipe_ends[1], &opened, sizeof opened) == sizeof opened ? 0 : 1);
     }

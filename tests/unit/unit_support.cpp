@@ -84,4 +84,14 @@ StdinFrom::~StdinFrom() {
 
 std::string etx(std::size_t n) { return std::string(n, '\x03'); }
 
+conv::ConverterProfile test_profile() {
+  conv::ConverterProfile p;
+  p.program_name = "TESTPROG";
+  p.title = "Test Converter Title";
+  p.config_schema = conv::ConfigSchema::short_form;
+  p.count_file_name = "USERS.DAT";
+  p.record_size = 100;
+  return p;
+}
+
 }  // namespace unit

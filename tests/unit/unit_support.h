@@ -13,6 +13,7 @@
 #include <string>
 
 #include "convcore/platform.h"
+#include "convcore/profile.h"
 
 namespace unit {
 
@@ -77,5 +78,9 @@ std::string console_of(F&& action) {
 
 // `n` ETX (0x03) bytes, the fill of a USER.DAT slot.
 std::string etx(std::size_t n);
+
+// The profile of the made-up converter TESTPROG that the driver's tests run: short configuration
+// layout, count file USERS.DAT of 100-byte records.
+conv::ConverterProfile test_profile();
 
 }  // namespace unit
