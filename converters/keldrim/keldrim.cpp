@@ -27,6 +27,7 @@ const conv::ConverterProfile kProfile = [] {
   p.count_rule = conv::CountRule::converter_count;
   p.deletes_old_output = true;
   p.sysop_reminder = true;
+  p.reads_sysop_password_setting = true;
   return p;
 }();
 

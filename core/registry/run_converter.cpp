@@ -9,9 +9,10 @@
 namespace conv {
 
 int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
-  return run_converter(converter.profile, converter.ops, argc, argv, [&converter] {
-    return fit_warning(converter, choose_format(converters::all_converters(), clock_now()));
-  });
+  return run_converter(
+      converter.profile, converter.ops, argc, argv,
+      [&converter] { return fit_warning(converter, choose_format(converters::all_converters(), clock_now())); },
+      converter.source_files);
 }
 
 }  // namespace conv

@@ -1,6 +1,8 @@
 #include "convcore/driver.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,33 @@ int finish(int status) {
   console_end_line_at_terminal();
   console_flush();
   return status;
+}
+
+// A note for standard error, each of its lines after the program's name.
+void operator_note(const ConverterProfile& profile, const std::string& note) {
+  std::string text;
+  for (std::size_t start = 0; start < note.size();) {
+    const std::size_t end = std::min(note.find('\n', start), note.size());
+    text += std::string(profile.program_name) + ": " + note.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  if (!text.empty()) error_write(text);
+}
+
+// The first of the named files of the current directory that exists but is no regular file
+// (a directory, FIFO, device or socket); "" when there is none. Looked up by status only: a
+// FIFO is never opened, so it never stops the run.
+std::string first_irregular_file(std::span<const char* const> dos_names) {
+  for (const char* name : dos_names) {
+    if (name != nullptr && file_kind(resolve_host_path(dos_path_to_host(name))) == FileKind::other) {
+      return name;
+    }
+  }
+  return {};
+}
+
+std::string not_regular_note(const std::string& name) {
+  return name + " is not a regular file (a directory, FIFO, device or socket); nothing was changed";
 }
 
 }  // namespace
@@ -187,7 +216,8 @@ std::string made_up_password_note(const ConverterProfile& profile, int32_t taken
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv, const FitCheck& fit_check) {
+                  const char* const* argv, const FitCheck& fit_check,
+                  std::span<const char* const> source_files) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
@@ -201,6 +231,34 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   const std::string output_error = output_directory_error(output_path);
   if (!output_error.empty()) {
     console_write(output_error);
+    return finish(kExitError);
+  }
+
+  // One writer at a time; a pair that a killed run left half replaced is put back first.
+  RunOutput output;
+  const OutputAccess access = lock_output(output, output_path, !profile.deletes_old_output);
+  operator_note(profile, access.note);
+  if (!access.ok) return finish(kExitError);
+
+  const std::string config_name = std::string(profile.program_name) + ".CFG";
+  const char* const own_files[] = {config_name.c_str(), profile.count_file_name};
+  std::string irregular = first_irregular_file(own_files);
+  if (irregular == config_name) {
+    console_write("\r\nERROR: Opening " + config_name + " file.");
+    operator_note(profile, not_regular_note(irregular));
+    return finish(kExitError);
+  }
+  // The count file's own message, as when it cannot be opened, and the reason.
+  if (!irregular.empty()) console_write(std::string("\r\nERROR: Opening ") + irregular + " file.");
+  if (irregular.empty()) irregular = first_irregular_file(source_files);
+  if (!irregular.empty()) {
+    operator_note(profile, not_regular_note(irregular));
+    return finish(kExitError);
+  }
+  if ((profile.sysop_password_from_setting || profile.reads_sysop_password_setting) &&
+      sysop_password_is_set() &&
+      !sysop_password_setting_valid(std::getenv(kSysopPasswordVariable))) {
+    operator_note(profile, sysop_password_rule_text() + "; nothing was changed");
     return finish(kExitError);
   }
 
@@ -252,15 +310,24 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   }
 
   // The old output stays as it is until the new files take its place at the end of the run.
-  RunOutput output;
-  start_output(output, output_path, !profile.deletes_old_output);
-
   clear_screen();
   console_write(std::string("\r\n") + profile.title + "\r\n\r\n");
   console_write(format_long("%4.4ld users to convert.\r\n", *count));
   console_write("Converting User Number     ");
 
   bool all_written = true;
+  // After the first record that cannot be written, the others fail alike: the message is
+  // printed once, and the rest are counted.
+  bool failure_shown = false;
+  int32_t also_unwritten = 0;
+  auto report = [&](std::string_view file_name, WriteResult result) {
+    if (result == WriteResult::ok) return true;
+    // The name file of a bad length that the profile keeps is reported at every entry.
+    if (result == WriteResult::length_bad) return reported(file_name, result);
+    if (!failure_shown) console_write(write_error_text(file_name, result));
+    failure_shown = true;
+    return false;
+  };
   int32_t skipped = 0;
   int32_t taken = 0;
   UserRecord record;
@@ -279,21 +346,46 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     ++taken;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
-    const bool user_ok = reported(
-        kUserDatName, add_user_record(output, build_user_image(index, record, config, profile)));
-    const bool name_ok = reported(kNameDatName, add_name_entry(output, name));
+    const bool shown_before = failure_shown;
+    const bool user_ok =
+        report(kUserDatName, add_user_record(output, build_user_image(index, record, config, profile)));
+    const bool name_ok = report(kNameDatName, add_name_entry(output, name));
+    if (shown_before && !(user_ok && name_ok)) ++also_unwritten;
     all_written = all_written && user_ok && name_ok;
   }
+  const bool failed_while_writing = failure_shown;
   const OutputEnd end = finish_output(output);
-  const bool user_in_place = reported(kUserDatName, end.user_dat);
-  const bool name_in_place = reported(kNameDatName, end.name_dat);
+  const bool user_in_place = report(kUserDatName, end.user_dat);
+  const bool name_in_place = report(kNameDatName, end.name_dat);
   all_written = all_written && user_in_place && name_in_place;
 
   console_write(summary_line(profile, skipped));
   console_write("\r\n\r\nProgram Complete!");
   if (output_path.empty()) console_write(kCopyHint);
   if (profile.sysop_reminder) console_write(kSysopReminder);
-  const int status = finish(all_written ? kExitOk : kExitIncomplete);
+  const int status = finish(end.nothing_written ? kExitError : all_written ? kExitOk : kExitIncomplete);
+  if (failed_while_writing) {
+    operator_note(profile, std::to_string(also_unwritten) +
+                               (also_unwritten == 1 ? " more user" : " more users") +
+                               " could not be written" +
+                               (output.failure_reason.empty() ? "" : " (" + output.failure_reason + ")") +
+                               "; nothing was replaced: the old USER.DAT and NAME.DAT " +
+                               in_directory(output.directory) + " are kept.");
+  }
+  operator_note(profile, end.note);
+  if (end.nothing_written) {
+    const bool old_pair = !output.user_dat.old_path.empty() || !output.name_dat.old_path.empty();
+    operator_note(profile, std::string("no user was converted, so nothing was written: ") +
+                               (old_pair ? "the old USER.DAT and NAME.DAT " + in_directory(output.directory) +
+                                               " are kept as they were."
+                                         : "there is no USER.DAT or NAME.DAT " +
+                                               in_directory(output.directory) + "."));
+  }
+  if (end.backed_up) {
+    const std::string where = output.directory.empty() ? std::string() : output.directory;
+    operator_note(profile, "the previous pair is kept as " + where + kUserBakName + " and " + where +
+                               kNameBakName + ".");
+  }
   if (profile.made_up_password_rule != nullptr && taken > 0) {
     error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
   }

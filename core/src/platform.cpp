@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform_host.h"
 
@@ -17,7 +18,74 @@ namespace {
 std::string g_console_buffer;
 char g_console_last = '\n';  // the last character written to the console; none yet counts as a line end
 
+struct Faults {
+  FileOp op = FileOp::kinds;  // kinds: no fault planned
+  uint64_t nth = 0;
+  bool full_disk = false;
+  uint64_t counts[static_cast<int>(FileOp::kinds)] = {};
+  bool logging = false;
+  std::vector<FileOp> log;
+};
+
+Faults& faults() {
+  static Faults state;
+  return state;
+}
+
 }  // namespace
+
+namespace host {
+
+bool fault_injected(FileOp op, bool* full_disk) {
+  Faults& f = faults();
+  const uint64_t count = ++f.counts[static_cast<int>(op)];
+  if (f.logging) f.log.push_back(op);
+  const bool fails = op == f.op && (count == f.nth || (f.full_disk && count > f.nth));
+  if (full_disk != nullptr) *full_disk = fails && f.full_disk;
+  return fails;
+}
+
+}  // namespace host
+
+void inject_fault(FileOp op, uint64_t nth, bool full_disk) {
+  Faults& f = faults();
+  f.op = nth == 0 ? FileOp::kinds : op;
+  f.nth = nth;
+  f.full_disk = full_disk;
+}
+
+void clear_faults() { faults() = Faults{}; }
+
+uint64_t file_op_count(FileOp op) { return faults().counts[static_cast<int>(op)]; }
+
+void keep_file_op_log(bool on) {
+  faults().logging = on;
+  faults().log.clear();
+}
+
+const std::vector<FileOp>& file_op_log() { return faults().log; }
+
+std::string random_name_part() {
+  uint8_t bytes[8] = {};
+  if (!os_random_bytes(bytes, sizeof bytes)) {
+    // No random source: the time and the process still vary the name; O_EXCL keeps it safe.
+    uint64_t mixed = static_cast<uint64_t>(std::time(nullptr)) ^ (process_number() << 40) ^
+                     reinterpret_cast<std::uintptr_t>(&mixed);
+    static uint64_t serial = 0;
+    mixed ^= ++serial * 0x9e3779b97f4a7c15u;
+    for (uint8_t& byte : bytes) {
+      byte = static_cast<uint8_t>(mixed);
+      mixed >>= 8;
+    }
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (const uint8_t byte : bytes) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
+  }
+  return text;
+}
 
 bool same_dos_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

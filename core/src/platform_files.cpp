@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "convcore/platform.h"
+#include "platform_host.h"
 
 namespace conv {
 
@@ -35,26 +37,67 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
   }
 }
 
+// A regular file, or nothing: a FIFO or device opened non-blocking is never waited on, and is
+// closed again at once. Regular files ignore O_NONBLOCK.
+FileHandle regular_only(int fd) {
+  if (fd < 0) return FileHandle{};
+  struct stat info;
+  const bool known = ::fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    const int kind_error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+    ::close(fd);
+    errno = kind_error;
+    return FileHandle{};
+  }
+  return handle_of(fd);
+}
+
+// A fault the test hook plans, as the host reports it: true, with errno set.
+bool injected(FileOp op) {
+  bool full_disk = false;
+  if (!host::fault_injected(op, &full_disk)) return false;
+  errno = full_disk ? ENOSPC : EIO;
+  return true;
+}
+
 }  // namespace
 
+FileKind file_kind(const std::string& host_path) {
+  struct stat info;
+  if (::stat(host_path.c_str(), &info) != 0) return FileKind::missing;
+  return S_ISREG(info.st_mode) ? FileKind::regular : FileKind::other;
+}
+
 FileHandle open_read_only(const std::string& host_path) {
-  return handle_of(open_retrying(host_path.c_str(), O_RDONLY));
+  return regular_only(open_retrying(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
 }
 
 FileHandle open_for_writing(const std::string& host_path, bool also_read) {
-  return handle_of(open_retrying(host_path.c_str(), (also_read ? O_RDWR : O_WRONLY) | O_CREAT, 0666));
+  return regular_only(open_retrying(host_path.c_str(),
+                                    (also_read ? O_RDWR : O_WRONLY) | O_CREAT | O_NONBLOCK | O_NOCTTY,
+                                    0666));
+}
+
+std::FILE* open_text_file(const std::string& host_path) {
+  FileHandle file = open_read_only(host_path);
+  if (!file.is_open()) return nullptr;
+  const int fd = fd_of(file);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* text = ::fdopen(fd, "r");
+  if (text == nullptr) close_file(file);
+  return text;
 }
 
 FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
                             std::string& created_path) {
-  // The name takes the process id and a counter; O_EXCL makes sure no other file has it. The
-  // mode is that of any new file (0666 less the umask), as the file will be kept.
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%ld.%u", static_cast<long>(::getpid()), serial++);
-    std::string path = directory + std::string(prefix) + suffix;
-    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  // O_EXCL and O_NOFOLLOW: a name another account made first (a file, a link, a directory) is
+  // never used, only retried. Owner-only from the start: the file holds passwords.
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    std::string path = directory + std::string(prefix) + random_name_part();
+    const int fd = host::fault_injected(FileOp::create)
+                       ? (errno = EEXIST, -1)
+                       : open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       created_path = std::move(path);
       return handle_of(fd);
@@ -90,6 +133,7 @@ std::size_t read_at(FileHandle file, uint64_t offset, std::span<uint8_t> into) {
 }
 
 bool write_bytes(FileHandle file, std::span<const uint8_t> bytes) {
+  if (injected(FileOp::write)) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_of(file), bytes.data() + done, bytes.size() - done);
@@ -101,6 +145,7 @@ bool write_bytes(FileHandle file, std::span<const uint8_t> bytes) {
 }
 
 bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) {
+  if (injected(FileOp::write)) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const uint64_t position = offset + done;
@@ -115,6 +160,7 @@ bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) 
 }
 
 bool sync_file(FileHandle file) {
+  if (injected(FileOp::sync)) return false;
   for (;;) {
     if (::fsync(fd_of(file)) == 0) return true;
     if (errno != EINTR) return false;
@@ -130,16 +176,81 @@ bool close_file(FileHandle& file) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
+  if (injected(FileOp::rename)) return false;
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool sync_directory(const std::string& directory) {
+  if (injected(FileOp::sync_directory)) return false;
   const int fd = open_retrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
   ++g_files_opened;
   const bool synced = ::fsync(fd) == 0;
   ::close(fd);
   return synced;
+}
+
+bool link_file(const std::string& from, const std::string& to) {
+  if (injected(FileOp::link)) return false;
+  return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+bool copy_access(FileHandle file, const std::string& model_path) {
+  struct stat model;
+  if (::stat(model_path.c_str(), &model) != 0) return false;
+  // Owner and group where this process may give them (root; the group where the owner is in
+  // it); the mode last, as a change of owner can clear its set-id bits.
+  if (::fchown(fd_of(file), model.st_uid, model.st_gid) != 0) {
+    (void)::fchown(fd_of(file), static_cast<uid_t>(-1), model.st_gid);
+  }
+  return ::fchmod(fd_of(file), model.st_mode & 07777) == 0;
+}
+
+bool set_private_access(FileHandle file, const std::string& directory) {
+  if (::geteuid() == 0) {
+    struct stat owner;
+    if (::stat(directory.empty() ? "." : directory.c_str(), &owner) == 0) {
+      (void)::fchown(fd_of(file), owner.st_uid, owner.st_gid);
+    }
+  }
+  return ::fchmod(fd_of(file), 0600) == 0;
+}
+
+LockResult lock_directory(const std::string& host_directory, bool exclusive, FileHandle& lock) {
+  const std::string path = host_directory + kLockFileName;
+  // The last holder removes the lock file: a lock taken on a file that was removed meanwhile
+  // counts for nothing, and the file is opened again.
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    int fd = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    // A reader of a directory it cannot write takes the lock file as it is, or goes without.
+    if (fd < 0 && !exclusive) fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    FileHandle file = regular_only(fd);
+    if (!file.is_open()) return LockResult::unavailable;
+    int locked = -1;
+    do {
+      locked = ::flock(fd_of(file), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      const bool busy = errno == EWOULDBLOCK;
+      close_file(file);
+      return busy ? LockResult::busy : LockResult::unavailable;
+    }
+    struct stat held, named;
+    if (::fstat(fd_of(file), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      lock = file;
+      return LockResult::locked;
+    }
+    close_file(file);
+  }
+  return LockResult::unavailable;
+}
+
+void unlock_directory(FileHandle& lock, const std::string& host_directory) {
+  if (!lock.is_open()) return;
+  // Removed only by a holder that can have it alone, and while it holds it.
+  if (::flock(fd_of(lock), LOCK_EX | LOCK_NB) == 0) ::unlink((host_directory + kLockFileName).c_str());
+  close_file(lock);
 }
 
 bool remove_file(const std::string& host_path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convcore/platform.h"
+#include "platform_host.h"
 
 namespace conv {
 
@@ -45,27 +46,55 @@ OVERLAPPED at_offset(uint64_t offset) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// A disk file, or nothing: a device (CON, a pipe) is closed again at once. Directories do not
+// open, as no FILE_FLAG_BACKUP_SEMANTICS is given.
+FileHandle disk_file_only(HANDLE handle) {
+  if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return FileHandle{};
+  }
+  return file_of(handle);
+}
+
+// A fault the test hook plans, as the host reports it.
+bool injected(FileOp op) {
+  bool full_disk = false;
+  if (!host::fault_injected(op, &full_disk)) return false;
+  SetLastError(full_disk ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  return true;
+}
+
 }  // namespace
 
+FileKind file_kind(const std::string& host_path) {
+  const DWORD attributes = GetFileAttributesA(host_path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::missing;
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ? FileKind::other
+                                                                                : FileKind::regular;
+}
+
 FileHandle open_read_only(const std::string& host_path) {
-  // A directory opens too, as on POSIX hosts, so that is_directory can tell it.
-  return file_of(create(host_path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+  return disk_file_only(create(host_path, GENERIC_READ, OPEN_EXISTING));
 }
 
 FileHandle open_for_writing(const std::string& host_path, bool also_read) {
-  return file_of(create(host_path, GENERIC_WRITE | (also_read ? GENERIC_READ : 0), OPEN_ALWAYS));
+  return disk_file_only(create(host_path, GENERIC_WRITE | (also_read ? GENERIC_READ : 0), OPEN_ALWAYS));
+}
+
+std::FILE* open_text_file(const std::string& host_path) {
+  FileHandle file = open_read_only(host_path);
+  if (!file.is_open()) return nullptr;
+  close_file(file);
+  return std::fopen(host_path.c_str(), "r");
 }
 
 FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
                             std::string& created_path) {
-  // The name takes the process id and a counter; CREATE_NEW makes sure no other file has it.
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%lu.%u", static_cast<unsigned long>(GetCurrentProcessId()),
-                  serial++);
-    std::string path = directory + std::string(prefix) + suffix;
-    HANDLE handle = create(path, GENERIC_WRITE, CREATE_NEW);
+  // Random digits; CREATE_NEW makes sure no other file has the name.
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    std::string path = directory + std::string(prefix) + random_name_part();
+    HANDLE handle = injected(FileOp::create) ? (SetLastError(ERROR_FILE_EXISTS), INVALID_HANDLE_VALUE)
+                                             : create(path, GENERIC_WRITE, CREATE_NEW);
     if (handle != INVALID_HANDLE_VALUE) {
       created_path = std::move(path);
       return file_of(handle);
@@ -107,6 +136,7 @@ std::size_t read_at(FileHandle file, uint64_t offset, std::span<uint8_t> into) {
 }
 
 bool write_bytes(FileHandle file, std::span<const uint8_t> bytes) {
+  if (injected(FileOp::write)) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t left = bytes.size() - done;
@@ -122,6 +152,7 @@ bool write_bytes(FileHandle file, std::span<const uint8_t> bytes) {
 }
 
 bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) {
+  if (injected(FileOp::write)) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const uint64_t position = offset + done;
@@ -139,7 +170,7 @@ bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) 
   return true;
 }
 
-bool sync_file(FileHandle file) { return FlushFileBuffers(handle_of(file)) != 0; }
+bool sync_file(FileHandle file) { return !injected(FileOp::sync) && FlushFileBuffers(handle_of(file)) != 0; }
 
 bool close_file(FileHandle& file) {
   if (!file.is_open()) return true;
@@ -150,13 +181,68 @@ bool close_file(FileHandle& file) {
 
 bool replace_file(const std::string& from, const std::string& to) {
   // One step that replaces an existing file, written through to the disk before it returns.
+  if (injected(FileOp::rename)) return false;
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool sync_directory(const std::string&) {
   // Windows has no flush of a directory's entries for ordinary programs; the replacement was
   // written through by MoveFileEx (MOVEFILE_WRITE_THROUGH).
+  return !injected(FileOp::sync_directory);
+}
+
+bool link_file(const std::string& from, const std::string& to) {
+  return !injected(FileOp::link) && CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0;
+}
+
+bool copy_access(FileHandle file, const std::string& model_path) {
+  // The attributes that say who sees the file (hidden, system, archive); read-only would keep
+  // the file from being renamed into place, and the file's security descriptor is inherited
+  // from the directory as the old one's was.
+  const DWORD attributes = GetFileAttributesA(model_path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  FILE_BASIC_INFO info = {};
+  if (!GetFileInformationByHandleEx(handle_of(file), FileBasicInfo, &info, sizeof info)) return false;
+  constexpr DWORD kCopied = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  info.FileAttributes = (attributes & kCopied) != 0 ? (attributes & kCopied) : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(handle_of(file), FileBasicInfo, &info, sizeof info) != 0;
+}
+
+bool set_private_access(FileHandle, const std::string&) {
+  // The new file takes the directory's inherited access, as every file made there does.
   return true;
+}
+
+LockResult lock_directory(const std::string& host_directory, bool exclusive, FileHandle& lock) {
+  // Not shared for deletion: the last holder's DeleteFile succeeds only when no other program
+  // has the file open.
+  const std::string path = host_directory + kLockFileName;
+  constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareNoDelete, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && !exclusive) {
+    handle = CreateFileA(path.c_str(), GENERIC_READ, kShareNoDelete, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  FileHandle file = disk_file_only(handle);
+  if (!file.is_open()) return LockResult::unavailable;
+  OVERLAPPED whole = {};
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (LockFileEx(handle_of(file), flags, 0, 1, 0, &whole)) {
+    lock = file;
+    return LockResult::locked;
+  }
+  const DWORD error = GetLastError();
+  close_file(file);
+  return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockResult::busy
+                                                                    : LockResult::unavailable;
+}
+
+void unlock_directory(FileHandle& lock, const std::string& host_directory) {
+  if (!lock.is_open()) return;
+  close_file(lock);
+  DeleteFileA((host_directory + kLockFileName).c_str());
 }
 
 bool remove_file(const std::string& host_path) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <ctime>
 
+#include "convcore/platform.h"
+
 namespace conv::host {
 
 // Standard output is a terminal (on Windows a console); asked once per run.
@@ -17,6 +19,10 @@ void write_stderr(const char* data, std::size_t size);
 // A local calendar date and time to seconds since 1970 UTC by the host's zone rules, uncached
 // (platform.cpp keeps the recent results).
 std::time_t local_to_time(std::tm& local);
+
+// Counts a file operation and tells whether the test hook makes it fail; with `full_disk` set,
+// as a full disk.
+bool fault_injected(FileOp op, bool* full_disk = nullptr);
 
 }  // namespace conv::host
 

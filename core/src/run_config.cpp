@@ -162,7 +162,7 @@ RunConfig read_run_config(std::FILE* file, ConfigSchema schema) {
 
 std::optional<RunConfig> load_run_config(const ConverterProfile& profile) {
   const std::string path = resolve_host_path(config_file_name(profile));
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  std::FILE* file = open_text_file(path);
   if (file == nullptr) return std::nullopt;
   RunConfig config = read_run_config(file, profile.config_schema);
   // A name that opens but cannot be read (a directory) is no configuration either.

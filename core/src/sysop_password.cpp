@@ -1,5 +1,6 @@
 #include "convcore/sysop_password.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -22,6 +23,20 @@ std::string sysop_password_from_setting(std::string_view setting) {
   std::string password(setting.substr(0, kSysopPasswordLength));
   upper_case(password);
   return password;
+}
+
+bool sysop_password_setting_valid(std::string_view setting) {
+  if (setting.empty() || setting.size() > kSysopPasswordLength) return false;
+  return std::all_of(setting.begin(), setting.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte <= 0x7E;
+  });
+}
+
+std::string sysop_password_rule_text() {
+  return std::string(kSysopPasswordVariable) +
+         " must be 1 to 8 printable ASCII characters (letters, digits, blanks and punctuation; "
+         "letters are upper-cased); unset it for a random password";
 }
 
 std::string random_sysop_password() {

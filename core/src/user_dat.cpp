@@ -294,15 +294,17 @@ LoadedFile load_file(const std::string& host_path) {
   file.host_path = host_path;
   // The platform's file calls leave the host's reason for a failure in errno, as the C
   // library's do.
+  // Only a regular file opens, never waiting on a FIFO or device.
+  if (file_kind(host_path) == FileKind::other) {
+    file.error = "it is not a regular file (a directory, FIFO, device or socket)";
+    return file;
+  }
   errno = 0;
   FileHandle handle = open_read_only(host_path);
   if (!handle.is_open()) {
-    file.error = std::strerror(errno != 0 ? errno : ENOENT);
-    return file;
-  }
-  if (is_directory(handle)) {
-    file.error = "it is a directory";
-    close_file(handle);
+    file.error = errno == EISDIR || errno == ENODEV
+                     ? "it is not a regular file (a directory, FIFO, device or socket)"
+                     : std::strerror(errno != 0 ? errno : ENOENT);
     return file;
   }
   const int64_t size = file_size(handle);

@@ -352,14 +352,15 @@ TEST_F(Breskel, InactiveUsersAreCountedBesideTheSyntheticEntry) {
                         "\r\n\r\n0003 users not imported because of inactivity");
 }
 
-TEST_F(Breskel, SysopPasswordSettingIsUpperCasedAndCut) {
+// Settings the record cannot hold are refused before the prompt (output_directory_test.cpp).
+TEST_F(Breskel, SysopPasswordSettingIsUpperCased) {
   struct Case {
     const char* setting;
     const char* stored;
   };
   const Case cases[] = {
       {"secret1", "SECRET1"},
-      {"averylongpassword", "AVERYLON"},
+      {"avery lo", "AVERY LO"},
       {"MiXeD-9z", "MIXED-9Z"},
       {"q1", "Q1"},
   };

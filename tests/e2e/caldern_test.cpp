@@ -353,8 +353,9 @@ TEST(Caldern, CountsWholeRecordsAndRemovesEarlierOutput) {
     const support::Conversion out = support::convert(kProgram, dir, "MAINU.DEF", c.mainu, cfg);
     support::expect_full_run(out.run, console(), cfg.shown(), c.count);
     if (c.converted.empty()) {
-      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
-      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
+      // No user taken: the old pair stays as it was.
+      EXPECT_EQ(out.files.user_dat, std::string(834 * 3, 'U')) << "USER.DAT replaced";
+      EXPECT_EQ(out.files.name_dat, std::string(27 * 3, 'N')) << "NAME.DAT replaced";
       continue;
     }
     std::vector<ExpectedUser> expected;

@@ -184,7 +184,10 @@ TEST(AtATerminal, SettingsComeBackWhenASignalEndsTheWait) {
     EXPECT_TRUE(support::bytes_equal(
         support::as_shown_at_terminal(kClearScreen + support::defaults_screen(talquin, cfg.shown())),
         terminal.run.out));
-    EXPECT_EQ(support::snapshot(dir.path()), before);
+    // A process ended by a signal leaves its empty lock file, which the next run takes over.
+    auto after = support::snapshot(dir.path());
+    EXPECT_EQ(after.erase("USER.LCK"), 1u);
+    EXPECT_EQ(after, before);
   }
 }
 

@@ -41,6 +41,7 @@ enum class Outcome {
   ends_cleanly,  // exit status 0 (then as completes) or 1 with a message: the program's choice
   config_error,  // exit status 1, "\r\nERROR: Opening <PROGRAM>.CFG file." and nothing else
   output_error,  // exit status 1, the USER.DAT open error and the output directory's line alone
+  not_regular,   // exit status 1 before the prompt, standard error naming a file that is not regular
 };
 
 struct Case {
@@ -174,9 +175,11 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
     EXPECT_EQ(err, "");  // the fit check comes after the .CFG
   }
   const bool completed = run.out.find("Program Complete!") != std::string::npos;
+  // A run that takes no user replaces nothing: it says so and ends with status 1.
+  const bool no_user = run.err.find(program + ": no user was converted") != std::string::npos;
   switch (c.outcome) {
     case Outcome::completes:
-      EXPECT_EQ(run.exit_status, 0) << run.out;
+      EXPECT_EQ(run.exit_status, no_user ? 1 : 0) << run.out;
       EXPECT_TRUE(completed) << run.out;
       break;
     case Outcome::write_errors:
@@ -185,7 +188,7 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
       break;
     case Outcome::ends_cleanly:
       EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1) << run.out;
-      EXPECT_EQ(completed, run.exit_status == 0) << run.out;
+      EXPECT_EQ(completed, run.exit_status == 0 || no_user) << run.out;
       break;
     case Outcome::config_error:
       EXPECT_EQ(run.exit_status, 1) << run.out;
@@ -195,6 +198,11 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
       EXPECT_EQ(run.exit_status, 1) << run.out;
       ASSERT_EQ(c.messages.size(), 1u);
       EXPECT_EQ(run.out, "\r\nERROR: Opening USER.DAT file.\r\n" + c.messages[0]);
+      break;
+    case Outcome::not_regular:
+      EXPECT_EQ(run.exit_status, 1) << run.out;
+      EXPECT_EQ(run.out.find("Converting"), std::string::npos) << run.out;
+      EXPECT_NE(run.err.find("is not a regular file"), std::string::npos) << run.err;
       break;
     case Outcome::count_error: {
       EXPECT_EQ(run.exit_status, 1) << run.out;
@@ -224,11 +232,13 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
     }
   }
   for (const std::string& name : new_names) {
-    EXPECT_TRUE(name == "USER.DAT" || name == "NAME.DAT") << "made " << name;
+    // The replaced pair stays as USER.BAK and NAME.BAK.
+    EXPECT_TRUE(name == "USER.DAT" || name == "NAME.DAT" || name == "USER.BAK" || name == "NAME.BAK")
+        << "made " << name;
   }
   for (const auto& [name, bytes] : before) {
     const bool output = name == "USER.DAT" || name == "NAME.DAT";
-    const bool ended_early = c.outcome == Outcome::count_error ||
+    const bool ended_early = no_user || c.outcome == Outcome::count_error || c.outcome == Outcome::not_regular ||
                              c.outcome == Outcome::config_error || c.outcome == Outcome::output_error;
     if (output && !ended_early) continue;
     EXPECT_TRUE(after.count(name) == 1 && after[name] == bytes) << name << " changed";
@@ -363,8 +373,8 @@ TEST_P(DamagedInput, ConfigFiles) {
 }
 
 // An output directory that is missing or no directory ends the run before anything else, with
-// one message naming it; output that cannot be written record by record gives a message for
-// every record and exit status 2; nothing else is made.
+// one message naming it; old output that is no regular file ends it before the prompt; nothing
+// else is made.
 TEST_P(DamagedInput, Outputs) {
   const std::string bad_name_dat(28, 'x');
   Case bad_length{"NAME.DAT of 28 bytes", {{"NAME.DAT", bad_name_dat}}};
@@ -375,8 +385,6 @@ TEST_P(DamagedInput, Outputs) {
   }
   run_case(converter(), bad_length);
 
-  const std::vector<std::string> open_errors = {"\r\nERROR: Opening USER.DAT file.",
-                                                "\r\nERROR: Opening NAME.DAT file."};
   run_case(converter(), Case{"output directory missing", {{"USER.DAT", "old user"}}, {}, {"NOWHERE"},
                              Outcome::output_error,
                              {support::shown_path("The output directory NOWHERE/DATA/USER/ does not exist.")}});
@@ -388,7 +396,7 @@ TEST_P(DamagedInput, Outputs) {
                              {support::shown_path("The output directory bbs/Data/USER/ does not exist.")}});
   run_case(converter(), Case{"USER.DAT and NAME.DAT are directories", {},
                              {"BBS/DATA/USER/USER.DAT", "BBS/DATA/USER/NAME.DAT"}, {"BBS"},
-                             Outcome::write_errors, open_errors});
+                             Outcome::not_regular});
 }
 
 // A count file that cannot be opened ends the run before any output; a read-only one converts.

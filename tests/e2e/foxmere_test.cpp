@@ -466,8 +466,9 @@ TEST(Foxmere, CountsWholeBlocksLessTheHeader) {
         support::convert(kProgram, dir, "USER.LST", c.user_lst, cfg);
     support::expect_full_run(out.run, console(), cfg.shown(), c.count);
     if (c.converted.empty()) {
-      EXPECT_FALSE(out.files.user_dat.has_value());
-      EXPECT_FALSE(out.files.name_dat.has_value());
+      // No user taken: the old pair stays as it was.
+      EXPECT_EQ(out.files.user_dat, std::string("old user"));
+      EXPECT_EQ(out.files.name_dat, std::string("old name"));
       continue;
     }
     std::vector<ExpectedUser> expected;

@@ -414,7 +414,8 @@ TEST(Jorvane, CountIsTheWholeRecordsOfTheFirstFileLessOne) {
     const int64_t converted = c.shown_count < 0 ? 0 : c.shown_count;
     EXPECT_TRUE(support::bytes_equal(
         support::full_run(jorvane(), cfg.shown(), c.shown_count, 0, false), out.run.out));
-    EXPECT_EQ(out.run.exit_status, 0);
+    // A run that takes no user replaces nothing and ends with status 1.
+    EXPECT_EQ(out.run.exit_status, converted == 0 ? 1 : 0);
     std::vector<ExpectedUser> expected;
     std::vector<std::string> expected_names;
     for (int64_t k = 0; k < converted; ++k) {

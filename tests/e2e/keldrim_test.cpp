@@ -295,7 +295,7 @@ TEST_F(Keldrim, SysopPasswordSetting) {
     const char* setting;
     const char* stored;
   };
-  const Case cases[] = {{"wildcat", "WILDCAT"}, {"twelve-chars", "TWELVE-C"}, {"Keld-42x", "KELD-42X"}};
+  const Case cases[] = {{"wildcat", "WILDCAT"}, {"twelve-c", "TWELVE-C"}, {"Keld-42x", "KELD-42X"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     expect_sysop_password(c.setting, c.stored, {{"ANN LEE", "Ann Lee"}});

@@ -160,10 +160,10 @@ std::string expected_note(const MadeUpProgram& program, const std::string& sysop
 TEST(MadeUpPasswords, SettingGivesTheSysopRecordItsPassword) {
   struct Case {
     const char* setting;
-    const char* stored;  // upper-cased, the first 8 characters
+    const char* stored;  // upper-cased
   };
   const std::vector<Case> cases = {
-      {"s3cret", "S3CRET"}, {"MiXeD-9z-longer", "MIXED-9Z"}, {support::kTestSysopSetting, support::kTestSysopPassword}};
+      {"s3cret", "S3CRET"}, {"MiXeD-9z", "MIXED-9Z"}, {support::kTestSysopSetting, support::kTestSysopPassword}};
   for (const MadeUpProgram& program : programs()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(program.program) + ", setting " + c.setting);
@@ -209,9 +209,11 @@ TEST(MadeUpPasswords, NoNoteWhenNoUserIsTaken) {
     support::write_config(dir, program.program, cfg);
     support::write_file(dir.file(program.source_name), program.source({}));
     const RunResult run = support::run_with_enter(program.program, dir);
-    EXPECT_EQ(run.exit_status, 0) << support::describe(run);
-    // An empty source draws the fit check's warning, and nothing else.
-    EXPECT_TRUE(run.err.empty() || support::is_fit_warning(run.err, program.program)) << run.err;
+    EXPECT_EQ(run.exit_status, 1) << support::describe(run);
+    // An empty source draws the fit check's warning and the note that nothing was written.
+    const std::string nothing = program.program + std::string(": no user was converted");
+    EXPECT_NE(run.err.find(nothing), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("password"), std::string::npos) << run.err;
   }
 }
 

@@ -379,7 +379,7 @@ TEST(Solvank, CountsWholeRecordsOfTheFile) {
     SCOPED_TRACE(c.what);
     support::ScratchDir dir;
     Cfg cfg = solvank_config();
-    // Output of an earlier run, which every run removes first.
+    // Output of an earlier run, which every run that takes a user replaces.
     support::write_file(dir.file("USER.DAT"), std::string(834 * 3, 'U'));
     support::write_file(dir.file("NAME.DAT"), std::string(27 * 3, 'N'));
     std::vector<RemoteAccess2User> users;
@@ -393,12 +393,14 @@ TEST(Solvank, CountsWholeRecordsOfTheFile) {
     }
     if (!expected.empty()) make_sysop_with_setting(expected[0]);
     const support::Conversion out = convert(dir, users, cfg, c.tail);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+    // A run that takes no user replaces nothing and ends with status 1.
+    ASSERT_EQ(out.run.exit_status, expected.empty() ? 1 : 0) << support::describe(out.run);
     EXPECT_TRUE(support::bytes_equal(support::full_run(solvank_console(), cfg.shown(), c.count, 0, false),
                                      out.run.out));
     if (expected.empty()) {
-      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
-      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
+      // No user taken: the old pair stays as it was.
+      EXPECT_EQ(out.files.user_dat, std::string(834 * 3, 'U')) << "USER.DAT replaced";
+      EXPECT_EQ(out.files.name_dat, std::string(27 * 3, 'N')) << "NAME.DAT replaced";
     } else {
       support::expect_output(out.files, expected, names);
     }

@@ -713,7 +713,9 @@ TEST_F(TalquinTest, MissingOutputDirectoryEndsTheRunBeforeTheConfirmation) {
 // USER.DAT and NAME.DAT that cannot be opened in a writable output directory (directories of
 // those names): every record and name entry fails with its message, the run goes on and ends as
 // a lossy one.
-TEST_F(TalquinTest, UnopenableOutputFilesReportEveryRecordAndExitTwo) {
+// Old output that is no regular file cannot be replaced: the run ends before the prompt,
+// naming it, with nothing changed.
+TEST_F(TalquinTest, OldOutputThatIsADirectoryEndsTheRunBeforeThePrompt) {
   write_users({plain_user("FIRST USER", "931205"), plain_user("SECOND USER", "940101")});
   write("TALQUIN.CFG", plain_cfg());
   scratch.make_dir("DODA/DATA/USER/USER.DAT");
@@ -721,13 +723,11 @@ TEST_F(TalquinTest, UnopenableOutputFilesReportEveryRecordAndExitTwo) {
 
   const RunResult result = run_talquin(dir(), {"DODA"});
 
-  const std::string failures =
-      support::open_error("USER.DAT") + support::open_error("NAME.DAT");
-  const std::string expected = support::defaults_screen(kTalquin, {}) +
-                               support::progress_header(kTalquin, 2) + support::counter(1) +
-                               failures + support::counter(2) + failures +
-                               support::completion(kTalquin, 0, true);
-  support::expect_run(result, expected, 2);
+  support::expect_run(result, "", 1);
+  EXPECT_EQ(result.err, "TALQUIN: " + support::shown_path("DODA/DATA/USER/USER.DAT") +
+                            " is not a regular file (a directory, FIFO, device or socket) and cannot "
+                            "be replaced; nothing was changed\n");
+  EXPECT_EQ(support::list_dir(dir() + "/DODA/DATA/USER"), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -754,8 +754,11 @@ TEST_P(TalquinConfirmation, EnterConvertsAbortLeavesEverything) {
 
   const RunResult result = run_talquin(dir(), {}, c.input);
 
-  EXPECT_EQ(support::list_dir(dir()),
-            (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT", "USERS"}));
+  // A conversion keeps the replaced pair as USER.BAK and NAME.BAK.
+  const std::vector<std::string> converted = {"NAME.BAK", "NAME.DAT", "TALQUIN.CFG",
+                                              "USER.BAK", "USER.DAT", "USERS"};
+  const std::vector<std::string> untouched = {"NAME.DAT", "TALQUIN.CFG", "USER.DAT", "USERS"};
+  EXPECT_EQ(support::list_dir(dir()), c.converts ? converted : untouched);
   if (c.converts) {
     support::expect_run(result, support::full_run(kTalquin, {}, 2, 0, false), c.exit_status);
     Output output;
@@ -826,7 +829,7 @@ void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class TalquinRecordCount : public TalquinTest, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(TalquinRecordCount, CountsWholeRecordsAndRemovesEarlierOutput) {
+TEST_P(TalquinRecordCount, CountsWholeRecordsAndReplacesEarlierOutput) {
   const CountCase& c = GetParam();
   std::vector<PcboardUser> users;
   Output output;
@@ -841,9 +844,10 @@ TEST_P(TalquinRecordCount, CountsWholeRecordsAndRemovesEarlierOutput) {
 
   const RunResult result = run_talquin(dir());
 
-  support::expect_run(result, support::full_run(kTalquin, {}, c.count, 0, false));
+  // A run that takes no user keeps the old pair as it was and ends with status 1.
+  support::expect_run(result, support::full_run(kTalquin, {}, c.count, 0, false), c.count == 0 ? 1 : 0);
   if (c.count == 0) {
-    EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"TALQUIN.CFG", "USERS"}));
+    EXPECT_EQ(support::list_dir(dir()), (std::vector<std::string>{"NAME.DAT", "TALQUIN.CFG", "USER.DAT", "USERS"}));
   } else {
     expect_output(dir(), output);
   }

@@ -370,16 +370,18 @@ TYPED_TEST_P(TelegardCases, CountsFileRecordsLessRecordZero) {
     SCOPED_TRACE(c.what);
     support::ScratchDir dir;
     Cfg cfg;
-    // Output of an earlier run, which every run removes first.
+    // Output of an earlier run, which every run that takes a user replaces.
     support::write_file(dir.file("USER.DAT"), std::string(834 * 3, 'U'));
     support::write_file(dir.file("NAME.DAT"), std::string(27 * 3, 'N'));
     const support::Conversion out = T::convert(dir, c.user_lst, cfg);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+    // A run that takes no user replaces nothing and ends with status 1.
+    ASSERT_EQ(out.run.exit_status, c.converted.empty() ? 1 : 0) << support::describe(out.run);
     EXPECT_TRUE(
         support::bytes_equal(support::full_run(T::console(), cfg.shown(), c.count, 0, false), out.run.out));
     if (c.converted.empty()) {
-      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
-      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
+      // No user taken: the old pair stays as it was.
+      EXPECT_EQ(out.files.user_dat, std::string(834 * 3, 'U')) << "USER.DAT replaced";
+      EXPECT_EQ(out.files.name_dat, std::string(27 * 3, 'N')) << "NAME.DAT replaced";
       continue;
     }
     std::vector<ExpectedUser> expected;

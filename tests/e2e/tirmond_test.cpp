@@ -374,7 +374,8 @@ TEST(Tirmond, CountComesFromTheHeader) {
     support::ScratchDir dir;
     Cfg cfg;
     const support::Conversion out = convert(dir, c.file, cfg);
-    EXPECT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+    // A run that takes no user replaces nothing and ends with status 1.
+    EXPECT_EQ(out.run.exit_status, c.converted == 0 ? 1 : 0) << support::describe(out.run);
     EXPECT_TRUE(support::bytes_equal(support::full_run(tirmond(), cfg.shown(), c.shown_count, 0, false),
                                      out.run.out));
     std::vector<ExpectedUser> records;

@@ -379,7 +379,7 @@ TYPED_TEST_P(TribbsCases, CountsWholeRecordsOnly) {
     SCOPED_TRACE(c.what);
     support::ScratchDir dir;
     Cfg cfg;
-    // Output of an earlier run, which every run removes first.
+    // Output of an earlier run, which every run that takes a user replaces.
     support::write_file(dir.file("USER.DAT"), std::string(834 * 3, 'U'));
     support::write_file(dir.file("NAME.DAT"), std::string(27 * 3, 'N'));
     support::write_file(dir.file("USERS.DAT"), fixtures::tribbs_users_file(c.users, c.tail));
@@ -388,8 +388,9 @@ TYPED_TEST_P(TribbsCases, CountsWholeRecordsOnly) {
     ASSERT_NO_FATAL_FAILURE(support::expect_full_run(run, T::console(), cfg.shown(), c.count));
     const support::OutputFiles files = support::read_output(dir.path());
     if (c.users.empty()) {
-      EXPECT_FALSE(files.user_dat.has_value()) << "USER.DAT left behind";
-      EXPECT_FALSE(files.name_dat.has_value()) << "NAME.DAT left behind";
+      // No user taken: the old pair stays as it was.
+      EXPECT_EQ(files.user_dat, std::string(834 * 3, 'U')) << "USER.DAT replaced";
+      EXPECT_EQ(files.name_dat, std::string(27 * 3, 'N')) << "NAME.DAT replaced";
       continue;
     }
     std::vector<ExpectedUser> expected;

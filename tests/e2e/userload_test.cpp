@@ -606,11 +606,12 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
   support::write_file(sub + "/name.dat", "old");
   const RunResult host = dir.load({"users.csv", "sub/DODA"});
   ASSERT_EQ(host.exit_status, 0) << support::describe(host);
+  // The replaced pair stays as USER.BAK and NAME.BAK.
   if (support::program_runner().empty()) {
-    EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.DAT", "USER.DAT"}));
+    EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.BAK", "NAME.DAT", "USER.BAK", "USER.DAT"}));
   } else {
     // Windows matches names without case itself: the new file takes the old one's place and name.
-    EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"name.dat", "user.dat"}));
+    EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.BAK", "USER.BAK", "name.dat", "user.dat"}));
   }
   EXPECT_EQ(support::read_file(sub + "/" + support::find_nocase(sub, "USER.DAT").at(0)).size(), 834u);
   const RunResult backslash = dir.load({"users.csv", "sub\\DODA\\"});

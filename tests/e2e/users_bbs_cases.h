@@ -288,7 +288,7 @@ TYPED_TEST_P(UsersBbsCases, CountsWholeRecordsOnly) {
     SCOPED_TRACE(c.what);
     support::ScratchDir dir;
     const Cfg cfg = T::config();
-    // Output of an earlier run, which every run removes first.
+    // Output of an earlier run, which every run that takes a user replaces.
     support::write_file(dir.file("USER.DAT"), std::string(834 * 4, 'U'));
     support::write_file(dir.file("NAME.DAT"), std::string(27 * 4, 'N'));
     std::vector<UsersBbsUser> users;
@@ -304,8 +304,9 @@ TYPED_TEST_P(UsersBbsCases, CountsWholeRecordsOnly) {
     ASSERT_NO_FATAL_FAILURE(
         support::expect_full_run(out.run, T::console(), cfg.shown(), static_cast<int64_t>(c.users)));
     if (users.empty()) {
-      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
-      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
+      // No user taken: the old pair stays as it was.
+      EXPECT_EQ(out.files.user_dat, std::string(834 * 4, 'U')) << "USER.DAT replaced";
+      EXPECT_EQ(out.files.name_dat, std::string(27 * 4, 'N')) << "NAME.DAT replaced";
       continue;
     }
     support::expect_output(out.files, expected, names);

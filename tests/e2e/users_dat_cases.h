@@ -58,7 +58,7 @@ TYPED_TEST_P(UsersDatCases, CountsWholeRecordsOfTheFile) {
     SCOPED_TRACE(c.what);
     support::ScratchDir dir;
     support::ConfigLines cfg;
-    // Output of an earlier run, which every run removes first.
+    // Output of an earlier run, which every run that takes a user replaces.
     support::write_file(dir.file("USER.DAT"), std::string(834 * 3, 'U'));
     support::write_file(dir.file("NAME.DAT"), std::string(27 * 3, 'N'));
     std::vector<typename T::User> users;
@@ -73,8 +73,9 @@ TYPED_TEST_P(UsersDatCases, CountsWholeRecordsOfTheFile) {
         support::convert(T::kName, dir, "USERS.DAT", T::users_dat(users, c.tail), cfg);
     ASSERT_NO_FATAL_FAILURE(support::expect_full_run(out.run, T::program_console(), cfg.shown(), c.count));
     if (c.names.empty()) {
-      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
-      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
+      // No user taken: the old pair stays as it was.
+      EXPECT_EQ(out.files.user_dat, std::string(834 * 3, 'U')) << "USER.DAT replaced";
+      EXPECT_EQ(out.files.name_dat, std::string(27 * 3, 'N')) << "NAME.DAT replaced";
       continue;
     }
     support::make_sysop(expected[0]);

@@ -416,12 +416,14 @@ TEST(Wendrix, CountsWholeRecordsAndRemindsAfterAnEmptyRun) {
     support::write_file(dir.file("USER.DAT"), std::string(834 * 3, 'U'));
     support::write_file(dir.file("NAME.DAT"), std::string(27 * 3, 'N'));
     const support::Conversion out = convert(dir, c.users, cfg, c.tail);
-    ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+    // A run that takes no user replaces nothing and ends with status 1.
+    ASSERT_EQ(out.run.exit_status, c.users.empty() ? 1 : 0) << support::describe(out.run);
     // The reminder ends every completed run, the empty ones included.
     EXPECT_TRUE(support::bytes_equal(support::full_run(console(), cfg.shown(), c.count, 0, false), out.run.out));
     if (c.users.empty()) {
-      EXPECT_FALSE(out.files.user_dat.has_value()) << "USER.DAT left behind";
-      EXPECT_FALSE(out.files.name_dat.has_value()) << "NAME.DAT left behind";
+      // No user taken: the old pair stays as it was.
+      EXPECT_EQ(out.files.user_dat, std::string(834 * 3, 'U')) << "USER.DAT replaced";
+      EXPECT_EQ(out.files.name_dat, std::string(27 * 3, 'N')) << "NAME.DAT replaced";
       continue;
     }
     std::vector<ExpectedUser> expected;
@@ -442,7 +444,8 @@ TEST(Wendrix, DefaultsScreenHasOneLineBreakAfterTheTitle) {
   cfg.main_level = "0";
   cfg.flag_set2 = "xyz";
   const support::Conversion out = convert(dir, {named("Only One")}, cfg);
-  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  // Its one user was last on long before the 30 days: nothing is taken.
+  ASSERT_EQ(out.run.exit_status, 1) << support::describe(out.run);
   const std::string head =
       "\r\nSpitFire 2.xx, 3.xx to Raradedede User Converter\r\nDefaults from WENDRIX.CFG file: \r\n\r\n"
       "    Users to Import     : Those active within the last 30 days\r\n"

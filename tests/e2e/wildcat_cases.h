@@ -369,7 +369,8 @@ TYPED_TEST_P(WildcatCases, DamagedHeaderEndsCleanly) {
     support::ScratchDir dir;
     support::write_config(dir, T::kProgram, config);
     T::write_source(dir, c.file);
-    support::expect_run(T::run(dir), T::full_run(config, c.count));
+    // A run that takes no user replaces nothing and ends with status 1.
+    support::expect_run(T::run(dir), T::full_run(config, c.count), c.users.empty() ? 1 : 0);
     support::expect_output(dir, c.users, c.names);
   }
 }

@@ -140,7 +140,8 @@ void expect_run(const RunResult& result, const std::string& expected_out, int st
 
 void expect_full_run(const RunResult& run, const ConsoleProgram& program, const ShownConfig& shown,
                      int64_t count, int64_t skipped) {
-  ASSERT_EQ(run.exit_status, 0) << describe(run);
+  // A run that takes no user replaces nothing and ends with status 1.
+  ASSERT_EQ(run.exit_status, count - skipped <= 0 ? 1 : 0) << describe(run);
   EXPECT_TRUE(bytes_equal(full_run(program, shown, count, skipped, false), run.out));
 }
 
@@ -176,9 +177,14 @@ void expect_run_over_old_output(const ConsoleProgram& program, const std::string
   write_file(dir.file("USER.DAT"), std::string("old user"));
   write_file(dir.file("NAME.DAT"), std::string("old name"));
   const Conversion run = convert(program.program_name, dir, source_name, source, config);
-  expect_run(run.run, full_run(program, config.shown(), count, 0, false));
-  expect_output(run.files, users, names);
-  EXPECT_EQ(file_exists(dir.file("USER.DAT")), !users.empty());
+  // A run that takes no user keeps the old pair as it was and ends with status 1.
+  expect_run(run.run, full_run(program, config.shown(), count, 0, false), users.empty() ? 1 : 0);
+  if (users.empty()) {
+    EXPECT_EQ(run.files.user_dat, std::string("old user"));
+    EXPECT_EQ(run.files.name_dat, std::string("old name"));
+  } else {
+    expect_output(run.files, users, names);
+  }
 }
 
 RunResult expect_run_under_doda(const ConsoleProgram& program, const ScratchDir& dir,

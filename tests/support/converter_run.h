@@ -58,8 +58,8 @@ struct ConfigLines {
 void write_config(const ScratchDir& dir, const std::string& program, const ConfigLines& config);
 
 // The sysop password setting (DODA_SYSOP_PASSWORD) of the test runs, and the password it gives:
-// upper-cased, its first 8 characters.
-inline constexpr const char* kTestSysopSetting = "open sesame";
+// upper-cased (a setting holds 1 to 8 printable characters).
+inline constexpr const char* kTestSysopSetting = "open ses";
 inline constexpr const char* kTestSysopPassword = "OPEN SES";
 
 // Dates in the source files are local midnights: the programs run on UTC, so that they are

@@ -561,7 +561,7 @@ TEST_F(DriverRun, MissingCountFileBeforeTheDefaults) {
 TEST_F(DriverRun, SourceShorterThanOneRecord) {
   write_file(path("USERS.DAT"), std::string(50, 's'));
   const std::string out = run({}, "\r");
-  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(status_, conv::kExitError);  // no user: nothing replaced
   EXPECT_EQ(out, defaults_screen() +
                      "\r\nTest Converter Title\r\n\r\n0000 users to convert.\r\nConverting User Number     "
                      "\r\n\r\nProgram Complete!" +
@@ -573,7 +573,7 @@ TEST_F(DriverRun, EmptySourceCountedLessOne) {
   write_file(path("USERS.DAT"), "");
   profile_.count_rule = CountRule::by_length_less_one;
   const std::string out = run({}, "\r");
-  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(status_, conv::kExitError);  // no user: nothing replaced
   EXPECT_NE(out.find("-0001 users to convert.\r\nConverting User Number     \r\n\r\nProgram Complete!"),
             std::string::npos)
       << out;
@@ -629,21 +629,23 @@ TEST_F(DriverRun, OldOutputKeptWhenTheProfileSaysSo) {
   EXPECT_EQ(after, image_of(0, 0) + old_user.substr(834));
 }
 
-TEST_F(DriverRun, UnwritableOutputIsReportedAndTheRunGoesOn) {
-  g_users.resize(2);
+// Output files that cannot be made (every temporary name taken): the first record's message
+// once, the loop goes on, and the run ends with status 2.
+TEST_F(DriverRun, UnwritableOutputIsReportedOnceAndTheRunGoesOn) {
+  g_users.resize(3);
   g_users[1].age = 0;
-  write_file(path("USERS.DAT"), std::string(200, 's'));
-  // The output directory is there, but the two files cannot be opened.
-  fs::create_directories(path("OUT/DATA/USER/USER.DAT"));
-  fs::create_directories(path("OUT/DATA/USER/NAME.DAT"));
-  const std::string out = run({"OUT"}, "\r");
+  g_users[2].age = 0;
+  write_file(path("USERS.DAT"), std::string(300, 's'));
+  conv::inject_fault(conv::FileOp::create, 1, true);
+  const std::string out = run({}, "\r");
+  conv::clear_faults();
   EXPECT_EQ(status_, conv::kExitIncomplete);
-  EXPECT_NE(out.find("\b\b\b\b0001\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
-                     "\b\b\b\b0002\r\nERROR: Opening USER.DAT file.\r\nERROR: Opening NAME.DAT file."
+  EXPECT_NE(out.find("\b\b\b\b0001\r\nERROR: Opening USER.DAT file.\b\b\b\b0002\b\b\b\b0003"
                      "\r\n\r\nProgram Complete!"),
             std::string::npos)
       << out;
-  EXPECT_EQ(g_read_indexes, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(g_read_indexes, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(support::list_dir(dir_.path()), (std::vector<std::string>{"TESTPROG.CFG", "USERS.DAT", "keys.in"}));
 }
 
 // The output directory is checked before anything else: missing, or a file, the run ends with

@@ -236,7 +236,7 @@ TEST(UserDatFiles, LoadReadsTheWholeFileOrSaysWhyNot) {
   EXPECT_EQ(missing.error, "No such file or directory");
   const conv::LoadedFile directory = conv::load_file(scratch.make_dir("DIR"));
   EXPECT_FALSE(directory.loaded);
-  EXPECT_EQ(directory.error, "it is a directory");
+  EXPECT_EQ(directory.error, "it is not a regular file (a directory, FIFO, device or socket)");
 }
 
 // ---------------------------------------------------------------- the check

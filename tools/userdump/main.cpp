@@ -6,6 +6,7 @@
 
 #include "convcore/driver.h"
 #include "convcore/platform.h"
+#include "convcore/run_output.h"
 #include "convcore/user_dat.h"
 #include "convcore/user_record.h"
 #include "writers.h"
@@ -187,6 +188,12 @@ std::string record_range(std::size_t records) {
 
 int run(const Options& options) {
   const std::string directory = output_directory(options);
+  // Read under the directory's shared lock, so that no pair is seen half replaced; a pair that
+  // a killed run left half replaced is put back first.
+  conv::DirectoryLock lock;
+  const conv::OutputAccess access = conv::lock_for_reading(lock, directory);
+  if (!access.note.empty()) error_line(access.note);
+  if (!access.ok) return kExitFault;
   const LoadedFile user_dat = conv::load_file(conv::resolve_host_path(directory + "USER.DAT"));
   const LoadedFile name_dat = conv::load_file(conv::resolve_host_path(directory + "NAME.DAT"));
   const std::vector<Problem> problems = conv::check_user_files(user_dat, name_dat);

@@ -217,7 +217,9 @@ int run(const Options& options) {
   // Written into temporary files beside the old ones, which they replace only when both are
   // complete and on the disk.
   conv::RunOutput output;
-  conv::start_output(output, output_directory(options), false);
+  const conv::OutputAccess access = conv::start_output(output, output_directory(options), false);
+  if (!access.note.empty()) error_line(access.note);
+  if (!access.ok) return kExitFault;
   const std::string user_dat = output.user_dat.target;
   const std::string name_dat = output.name_dat.target;
   conv::WriteResult failed = conv::WriteResult::ok;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <span>
 #include <string>
@@ -77,15 +78,35 @@ struct FileHandle {
   bool is_open() const { return native != -1; }
 };
 
-// Opens an existing file for reading only. No handle when it cannot be opened.
+// What a path names, by its status (links followed); the file is never opened to learn it.
+enum class FileKind {
+  missing,   // nothing, or nothing the host lets us see
+  regular,   // a regular file
+  other,     // a directory, FIFO, device or socket: never a user file
+};
+FileKind file_kind(const std::string& host_path);
+
+// Opens an existing regular file for reading only. A FIFO, device, socket or directory is
+// refused without waiting on it (opened non-blocking, then checked on the open file). No
+// handle when it cannot be opened.
 FileHandle open_read_only(const std::string& host_path);
 // Opens a file for writing (`also_read`: for reading and writing), creating it empty when it does
-// not exist and keeping its contents when it does. No handle when it cannot be opened.
+// not exist and keeping its contents when it does; only a regular file, as open_read_only. No
+// handle when it cannot be opened.
 FileHandle open_for_writing(const std::string& host_path, bool also_read);
-// Creates a new, empty file for writing in `directory` ("" for the current one) under a name that
-// starts with `prefix` and that no other file has; `created_path` receives its host path.
+// Opens an existing regular file as text for reading lines (as open_read_only: never waits on
+// a FIFO or device); nullptr when it cannot be opened. The caller closes it with fclose.
+std::FILE* open_text_file(const std::string& host_path);
+// Creates a new, empty file for writing in `directory` ("" for the current one) under a name
+// that starts with `prefix`, followed by 16 hexadecimal digits from the operating system's
+// random source; readable and writable by its owner only from the start. Created exclusively:
+// a name already taken is retried with other digits, kTempNameAttempts times at most.
+// `created_path` receives its host path ("" on failure).
 FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
                             std::string& created_path);
+inline constexpr int kTempNameAttempts = 64;
+// 16 hexadecimal digits from the operating system's random source.
+std::string random_name_part();
 
 // The file's length in bytes; -1 when the host cannot tell.
 int64_t file_size(FileHandle file);
@@ -109,6 +130,16 @@ bool close_file(FileHandle& file);
 bool replace_file(const std::string& from, const std::string& to);
 // Flushes the directory's entries (a replacement, a removal) to the disk; false on an error.
 bool sync_directory(const std::string& directory);
+// A second name `to` for the existing file `from` (a hard link). False where the file system
+// has none, or on an error; nothing changed then.
+bool link_file(const std::string& from, const std::string& to);
+// Gives the open file the access of the file at `model_path`: its mode, owner and group on
+// POSIX hosts as far as this process may set them, its attributes on Windows (read-only
+// aside, which would keep the file from being replaced).
+bool copy_access(FileHandle file, const std::string& model_path);
+// Makes the open file readable and writable by its owner only; when the process runs as root,
+// owned by the owner and group of `directory`.
+bool set_private_access(FileHandle file, const std::string& directory);
 // Removes a file; true when it is gone, also when it never existed.
 bool remove_file(const std::string& host_path);
 // The names of the entries of `directory` ("" for the current one), without "." and "..";
@@ -123,6 +154,26 @@ uint64_t files_opened();
 enum class DirectoryState { writable, missing, not_a_directory, not_writable };
 // Whether files can be created in the host directory ("" is the current directory).
 DirectoryState directory_state(const std::string& host_directory);
+
+// A lock on a directory, held through a lock file in it (empty, owner-only). `exclusive`: one
+// writer; otherwise shared among readers. Never waits.
+enum class LockResult { locked, busy, unavailable };
+LockResult lock_directory(const std::string& host_directory, bool exclusive, FileHandle& lock);
+// Releases the lock; the last holder removes the lock file.
+void unlock_directory(FileHandle& lock, const std::string& host_directory);
+// The name of the lock file in the directory.
+inline constexpr const char* kLockFileName = "USER.LCK";
+
+// ---- Fault injection for tests, as SQLite's simulated I/O errors: the Nth call (from 1) of one
+// kind of file operation fails as the host would report it; with `full_disk`, that write and
+// every later one fail as on a full disk. Every call is counted, and while a log is kept, noted
+// in order.
+enum class FileOp { write, sync, sync_directory, rename, link, create, kinds };
+void inject_fault(FileOp op, uint64_t nth, bool full_disk = false);
+void clear_faults();  // no fault, counts at 0, no log
+uint64_t file_op_count(FileOp op);
+void keep_file_op_log(bool on);
+const std::vector<FileOp>& file_op_log();
 
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();

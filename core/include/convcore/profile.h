@@ -42,6 +42,8 @@ struct ConverterProfile {
   // the initial sysop password (DODA_SYSOP_PASSWORD, or random) instead of the one the reader
   // made: for converters that make up every user's password from what the board shows.
   bool sysop_password_from_setting = false;
+  // The reader makes a sysop record with the initial sysop password (fill_sysop_entry).
+  bool reads_sysop_password_setting = false;
   // How the reader makes up the passwords of the users, for the note on standard error at the end
   // of a run; nullptr: the users keep their own passwords and no note is given.
   const char* made_up_password_rule = nullptr;

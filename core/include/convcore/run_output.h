@@ -1,7 +1,8 @@
 // USER.DAT and NAME.DAT of one run, written once and put in place at the end: the records go in
 // order through buffers into temporary files in the output directory, which are flushed to the
 // disk and take the place of the old files only when the whole run has succeeded. Until then
-// the old files stay byte for byte as they were, whatever stops the run.
+// the old files stay byte for byte as they were, whatever stops the run; the replaced pair stays
+// beside the new one as USER.BAK and NAME.BAK. run_output.cpp describes the steps.
 #pragma once
 
 #include <cstdint>
@@ -27,48 +28,96 @@ struct OutputStream {
   WriteResult failure = WriteResult::ok;  // the first failure; every later entry fails alike
 };
 
+// A directory's lock as a program holds it; released (and the lock file removed by its last
+// holder) at the end of its life.
+struct DirectoryLock {
+  FileHandle file;
+  std::string directory;
+  DirectoryLock() = default;
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  ~DirectoryLock() { unlock_directory(file, directory); }
+};
+
 struct RunOutput {
   std::string directory;  // host directory of the output, ending in its separator ("" for the current)
   bool keeps_old = false;  // the old files' bytes beyond the new ones stay (no replacement of the whole)
+  DirectoryLock lock;      // the directory's lock, held from lock_output to the end
+  std::string failure_reason;  // why the first write or step failed, for the operator
   OutputStream user_dat;
   OutputStream name_dat;
 
   RunOutput() = default;
   RunOutput(const RunOutput&) = delete;
   RunOutput& operator=(const RunOutput&) = delete;
-  ~RunOutput();  // removes temporary files that were not put in place
+  ~RunOutput();  // removes temporary files that were not put in place, releases the lock
 };
 
 // What the closing step found wrong, per file; ok where nothing new went wrong.
 struct OutputEnd {
   WriteResult user_dat = WriteResult::ok;
   WriteResult name_dat = WriteResult::ok;
+  bool nothing_written = false;  // no record at all: the old files stay as they are
+  bool backed_up = false;        // the replaced pair is now USER.BAK and NAME.BAK
+  std::string note;              // for standard error: what failed and what was kept
+};
+
+// What taking the output directory gave: whether the program may go on, and a note for
+// standard error (why not, or that an interrupted replacement was undone).
+struct OutputAccess {
+  bool ok = true;
+  std::string note;
 };
 
 // Names of temporary output files start with the file's name and this: "USER.DAT.tmp-".
 inline constexpr std::string_view kTempSuffix = ".tmp-";
 // Bytes an output file gathers before they are handed to the host.
 inline constexpr std::size_t kOutputBufferSize = 64 * 1024;
+// The previous pair, and the file that marks a replacement in progress.
+inline constexpr const char* kUserBakName = "USER.BAK";
+inline constexpr const char* kNameBakName = "NAME.BAK";
+inline constexpr const char* kIntentName = "USER.RPL";
 
-// Starts the output in `host_directory` (its parts matched without regard to case): finds the old
-// files and removes temporary files that an earlier, interrupted run left. `keeps_old`: the new
-// records replace those at their indexes and a longer old file keeps its tail (a NAME.DAT that
-// is not a whole number of entries long is then left as it is, and every entry reports it).
-void start_output(RunOutput& output, const std::string& host_directory, bool keeps_old);
+// "in the current directory" or "in DIR", for the notes.
+std::string in_directory(const std::string& directory);
+
+// Puts back the pair that an interrupted replacement in `directory` (a host directory ending in
+// its separator, "" for the current one) left, if any; the caller holds the directory's lock.
+// Every program that reads or writes the pair calls it first (through lock_output or
+// lock_for_reading). Returns the note for standard error ("" when there was nothing to do);
+// `ok` is false when the pair could not be put back (the marker stays for the next try).
+std::string restore_interrupted_pair(const std::string& directory, bool& ok);
+
+// For a writer (a converter, USERLOAD), before it asks or reads anything: resolves the output
+// directory, takes its exclusive lock (another writer there: not ok, "another conversion is
+// writing DIR"), puts back an interrupted pair, removes temporary files that an earlier run
+// left, and finds the old files, which must be regular files. `keeps_old`: the new records
+// replace those at their indexes and a longer old file keeps its tail (a NAME.DAT that is not a
+// whole number of entries long is then left as it is, and every entry reports it).
+OutputAccess lock_output(RunOutput& output, const std::string& host_directory, bool keeps_old);
+
+// lock_output, unless the output holds the lock already.
+OutputAccess start_output(RunOutput& output, const std::string& host_directory, bool keeps_old);
+
+// For a reader (USERDUMP): the directory's shared lock, so that no pair is read half replaced,
+// after an interrupted pair was put back. Not ok while a writer holds the directory.
+OutputAccess lock_for_reading(DirectoryLock& lock, const std::string& host_directory);
 
 // Appends the record's image to USER.DAT and the entry of the name to NAME.DAT. The temporary
 // files are made at the first record, so a run without records makes none.
 WriteResult add_user_record(RunOutput& output, std::span<const uint8_t> image);
 WriteResult add_name_entry(RunOutput& output, std::string_view name);
 
-// Ends the output. When nothing failed: flushes both files to the disk, puts them in the place
-// of the old ones and syncs the directory; with no record at all, removes the old files instead
-// (unless they are kept). When anything failed: removes the temporary files and leaves the old
-// ones as they are. Returns the failures found here, not those reported before.
+// Ends the output. When nothing failed: flushes both files to the disk and puts them in the
+// place of the old ones as one step, the old ones kept as USER.BAK and NAME.BAK. With no record
+// at all, nothing changes. When anything failed: removes the temporary files and leaves the old
+// pair as it was. Returns the failures found here, not those reported before.
 OutputEnd finish_output(RunOutput& output);
 
 // For tests: called at each step of putting the files in place, so a test can stop the process
-// there. Steps: "synced" (both files on the disk, none in place), "name_replaced", "replaced".
+// there. Steps: "synced" (both files on the disk), "backed_up" (USER.BAK and NAME.BAK made),
+// "marked" (the replacement marker on the disk, nothing replaced yet), "name_replaced",
+// "replaced" (both in place, the marker not yet removed).
 void set_output_step_hook(void (*hook)(const char* step));
 
 }  // namespace conv

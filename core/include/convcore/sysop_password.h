@@ -17,6 +17,13 @@ std::string sysop_password_from_setting(std::string_view setting);
 // 8 characters drawn evenly from A-Z and 0-9 with the operating system's random source.
 std::string random_sysop_password();
 
+// Whether a setting can be a password: 1 to 8 printable ASCII characters (32 to 126) once
+// upper-cased. The record holds 8 bytes of text, and a control character or a byte beyond ASCII
+// would give a password no keyboard at the logon can type.
+bool sysop_password_setting_valid(std::string_view setting);
+// The rule, for the message that ends a run whose setting breaks it; never the value.
+std::string sysop_password_rule_text();
+
 // Whether DODA_SYSOP_PASSWORD holds a password (set and not empty).
 bool sysop_password_is_set();
 
