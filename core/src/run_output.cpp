@@ -183,13 +183,17 @@ bool place_copy(const std::string& directory, const std::string& from, std::stri
     copied = close_file(copy) && copied;
     close_file(source);
     if (!copied) {
+      const int reason = errno;
       if (!temp.empty()) remove_file(temp);
+      errno = reason;
       return false;
     }
   }
   const bool placed = replace_file(temp, to);
+  const int reason = errno;
   // Also after success: where `from` and `to` were one file already, the rename did nothing.
   remove_file(temp);
+  errno = reason;
   return placed;
 }
 
@@ -247,7 +251,11 @@ bool write_marker(const std::string& directory, const std::vector<MarkedFile>& f
   written = written && sync_file(marker);
   written = close_file(marker) && written;
   written = written && replace_file(temp, directory + kIntentName);
-  if (!written) remove_file(temp);
+  if (!written) {
+    const int reason = errno;
+    remove_file(temp);
+    errno = reason;
+  }
   return written;
 }
 
@@ -498,8 +506,9 @@ OutputEnd finish_output(RunOutput& output) {
 
   errno = 0;
   if (!write_marker(directory, files) || !sync_directory(directory)) {
+    const std::string reason = host_reason();
     remove_file(directory + kIntentName);
-    return fail(0, std::string("writing ") + kIntentName + ": " + host_reason());
+    return fail(0, std::string("writing ") + kIntentName + ": " + reason);
   }
   step("marked");
 

@@ -1,7 +1,8 @@
 // The output of a run is put in place only when the run has succeeded: a run killed at any point,
 // a full disk and a directory that cannot be written leave the old USER.DAT and NAME.DAT byte for
-// byte, and no temporary file outlives the next run. Each run here is a whole run of the driver
-// in a child process, which the test can kill at a chosen user or step.
+// byte, or a pair that the next program run there puts back first; no temporary file outlives
+// the next run. The new pair keeps the old one's mode, owner and group. Each run here is a whole
+// run of the driver in a child process, which the test can kill at a chosen user or step.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -134,7 +135,7 @@ Output reference_output(int users) {
 const std::string kOldUserDat(7 * 834, 'o');
 const std::string kOldNameDat(9 * 27, 'n');
 
-TEST(OutputReplacement, KilledRunLeavesTheOldOutputAndTheNextRunSucceeds) {
+TEST(OutputReplacement, KilledRunLeavesTheOldOutputOrOneThatIsPutBack) {
   constexpr int kUsers = 300;  // 250 KB of USER.DAT: the buffers reach the file several times
   const Output fresh = reference_output(kUsers);
   ASSERT_TRUE(fresh.user_dat.has_value());
@@ -146,17 +147,21 @@ TEST(OutputReplacement, KilledRunLeavesTheOldOutputAndTheNextRunSucceeds) {
     const char* step;  // or reaching this step of the replacement
     Output after;      // what the killed run leaves
     bool leaves_temp;  // and a temporary file, which the next run removes
+    bool marked;       // and the marker of a replacement, which the next run undoes
   };
   const std::vector<Case> cases = {
-      {"reading the first user", 0, nullptr, old, false},
-      {"reading the second user", 1, nullptr, old, true},
-      {"after 200 users, the buffers flushed twice", 200, nullptr, old, true},
-      {"reading the last user", kUsers - 1, nullptr, old, true},
-      {"both files on the disk, none in place", kNoKill, "synced", old, true},
-      // Two files cannot change places in one step: between the renames NAME.DAT is new.
+      {"reading the first user", 0, nullptr, old, false, false},
+      {"reading the second user", 1, nullptr, old, true, false},
+      {"after 200 users, the buffers flushed twice", 200, nullptr, old, true, false},
+      {"reading the last user", kUsers - 1, nullptr, old, true, false},
+      {"both files on the disk, none in place", kNoKill, "synced", old, true, false},
+      {"the .BAK pair made", kNoKill, "backed_up", old, true, false},
+      {"the marker on the disk", kNoKill, "marked", old, true, true},
+      // Two files cannot change places in one step: between the renames NAME.DAT is new, and
+      // the marker says how to undo it.
       {"NAME.DAT in place, USER.DAT not yet", kNoKill, "name_replaced", {old.user_dat, fresh.name_dat},
-       true},
-      {"both in place, before the directory sync", kNoKill, "replaced", fresh, false},
+       true, true},
+      {"both in place, the marker not yet removed", kNoKill, "replaced", fresh, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -166,6 +171,16 @@ TEST(OutputReplacement, KilledRunLeavesTheOldOutputAndTheNextRunSucceeds) {
     ASSERT_TRUE(killed.killed) << killed.exit_status << killed.console;
     EXPECT_TRUE(output_in(dir.path()) == c.after);
     EXPECT_EQ(temp_files(dir.path()).empty(), !c.leaves_temp);
+    EXPECT_EQ(support::file_exists(dir.file("USER.RPL")), c.marked);
+
+    // What every program does first (a converter, USERLOAD, USERDUMP): the old pair is back.
+    bool ok = false;
+    const std::string note = conv::restore_interrupted_pair(dir.path() + "/", ok);
+    EXPECT_TRUE(ok) << note;
+    EXPECT_EQ(note.empty(), !c.marked) << note;
+    EXPECT_TRUE(output_in(dir.path()) == old);
+    EXPECT_FALSE(support::file_exists(dir.file("USER.RPL")));
+    if (c.marked) EXPECT_EQ(temp_files(dir.path()), std::vector<std::string>{});
 
     const ChildEnd next = run_child(dir.path(), {}, kNoKill, nullptr);
     EXPECT_EQ(next.exit_status, 0) << next.console;
@@ -232,7 +247,8 @@ TEST_F(SmallDisk, FullWhileConverting) {
   EXPECT_EQ(read_file(mount_point_ + "/NAME.DAT"), old_name);
   EXPECT_EQ(temp_files(mount_point_), std::vector<std::string>{});
 
-  // Counters without a message up to the first record that fails, then each with the message.
+  // Counters without a message up to the first record that fails, its message once, then the
+  // counters of the others (standard error counts them).
   const std::string error = "\r\nERROR: Writing USER.DAT file.";
   const std::string head = kDefaults + progress_head(kUsers);
   const std::size_t first_error = end.console.find(error);
@@ -241,8 +257,8 @@ TEST_F(SmallDisk, FullWhileConverting) {
   const int failing_from = static_cast<int>((first_error - head.size()) / 8);  // "\b\b\b\b0001"
   ASSERT_GE(failing_from, 1);
   ASSERT_LE(failing_from, kUsers);
-  const bool as_expected = end.console == head + counters(1, failing_from - 1, "") +
-                                              counters(failing_from, kUsers, error) +
+  const bool as_expected = end.console == head + counters(1, failing_from, "") + error +
+                                              counters(failing_from + 1, kUsers, "") +
                                               "\r\n\r\nProgram Complete!";
   EXPECT_TRUE(as_expected) << "the first failure after counter " << failing_from;
 }
@@ -294,8 +310,8 @@ TEST(OutputReplacement, ReadOnlySourceConverts) {
   EXPECT_TRUE(output_in(dir.path()) == reference_output(3));
 }
 
-// Old output under another letter case is replaced, and a run that writes no record removes the
-// old files without making empty ones.
+// Old output under another letter case is replaced (and kept as the .BAK pair), and a run that
+// writes no record keeps the old files as they were, removing only what a killed run left.
 TEST(OutputReplacement, OtherSpellingsAndRunsWithoutRecords) {
   const Output fresh = reference_output(3);
   {
@@ -306,16 +322,93 @@ TEST(OutputReplacement, OtherSpellingsAndRunsWithoutRecords) {
     EXPECT_EQ(run_child(dir.path(), {}, kNoKill, nullptr).exit_status, 0);
     EXPECT_TRUE(output_in(dir.path()) == fresh);
     EXPECT_EQ(support::list_dir(dir.path()),
-              (std::vector<std::string>{"NAME.DAT", "TESTPROG.CFG", "USER.DAT", "USERS.DAT",
-                                        "console.txt", "keys.in"}));
+              (std::vector<std::string>{"NAME.BAK", "NAME.DAT", "TESTPROG.CFG", "USER.BAK", "USER.DAT",
+                                        "USERS.DAT", "console.txt", "keys.in"}));
+    EXPECT_EQ(read_file(dir.file("USER.BAK")), kOldUserDat);
+    EXPECT_EQ(read_file(dir.file("NAME.BAK")), kOldNameDat);
   }
   {
     support::ScratchDir dir;
     prepare(dir.path(), 0, kOldUserDat, kOldNameDat);
     write_file(dir.file("USER.DAT.tmp-1.0"), "left by a killed run");
-    EXPECT_EQ(run_child(dir.path(), {}, kNoKill, nullptr).exit_status, 0);
+    write_file(dir.file("NAME.BAK.tmp-0123456789abcdef"), "left by a killed run");
+    EXPECT_EQ(run_child(dir.path(), {}, kNoKill, nullptr).exit_status, 1);
     EXPECT_EQ(support::list_dir(dir.path()),
-              (std::vector<std::string>{"TESTPROG.CFG", "USERS.DAT", "console.txt", "keys.in"}));
+              (std::vector<std::string>{"NAME.DAT", "TESTPROG.CFG", "USER.DAT", "USERS.DAT", "console.txt",
+                                        "keys.in"}));
+    EXPECT_TRUE(output_in(dir.path()) == (Output{kOldUserDat, kOldNameDat}));
+  }
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The new pair takes the old pair's mode; with no old pair it is the owner's alone, whatever the
+// umask; temporary files are the owner's from their creation.
+TEST(OutputReplacement, ModesOfTheNewPair) {
+  const mode_t saved_mask = ::umask(0);
+  {
+    support::ScratchDir dir;
+    std::string made;
+    conv::FileHandle temp = conv::create_temp_file(dir.path() + "/", "USER.DAT.tmp-", made);
+    ASSERT_TRUE(temp.is_open());
+    conv::close_file(temp);
+    EXPECT_EQ(mode_of(made), 0600u);
+  }
+  {
+    support::ScratchDir dir;
+    prepare(dir.path(), 3, "", "");
+    EXPECT_EQ(run_child(dir.path(), {}, kNoKill, nullptr).exit_status, 0);
+    EXPECT_EQ(mode_of(dir.file("USER.DAT")), 0600u);
+    EXPECT_EQ(mode_of(dir.file("NAME.DAT")), 0600u);
+  }
+  {
+    support::ScratchDir dir;
+    prepare(dir.path(), 3, kOldUserDat, kOldNameDat);
+    ::chmod(dir.file("USER.DAT").c_str(), 0640);
+    ::chmod(dir.file("NAME.DAT").c_str(), 0604);
+    EXPECT_EQ(run_child(dir.path(), {}, kNoKill, nullptr).exit_status, 0);
+    EXPECT_EQ(mode_of(dir.file("USER.DAT")), 0640u);
+    EXPECT_EQ(mode_of(dir.file("NAME.DAT")), 0604u);
+    EXPECT_EQ(mode_of(dir.file("USER.BAK")), 0640u);
+  }
+  ::umask(saved_mask);
+}
+
+// As root, over another account's pair: the new pair is that account's, with the old mode; with
+// no pair, the directory's owner's. Needs root.
+TEST(OutputReplacement, OwnerAndGroupOfTheNewPair) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another account";
+  constexpr uid_t kOther = 65534;
+  auto owner_of = [](const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? std::pair<long, long>(info.st_uid, info.st_gid)
+                                             : std::pair<long, long>(-1, -1);
+  };
+  {
+    support::ScratchDir dir;
+    prepare(dir.path(), 3, kOldUserDat, kOldNameDat);
+    for (const char* name : {"USER.DAT", "NAME.DAT"}) {
+      ASSERT_EQ(::chown(dir.file(name).c_str(), kOther, kOther), 0);
+      ::chmod(dir.file(name).c_str(), 0600);
+    }
+    EXPECT_EQ(run_child(dir.path(), {}, kNoKill, nullptr).exit_status, 0);
+    for (const char* name : {"USER.DAT", "NAME.DAT"}) {
+      EXPECT_EQ(owner_of(dir.file(name)), (std::pair<long, long>(kOther, kOther))) << name;
+      EXPECT_EQ(mode_of(dir.file(name)), 0600u) << name;
+    }
+  }
+  {
+    support::ScratchDir dir;
+    prepare(dir.path(), 3, "", "");
+    ASSERT_EQ(::chown(dir.path().c_str(), kOther, kOther), 0);
+    EXPECT_EQ(run_child(dir.path(), {}, kNoKill, nullptr).exit_status, 0);
+    for (const char* name : {"USER.DAT", "NAME.DAT"}) {
+      EXPECT_EQ(owner_of(dir.file(name)), (std::pair<long, long>(kOther, kOther))) << name;
+      EXPECT_EQ(mode_of(dir.file(name)), 0600u) << name;
+    }
   }
 }
 
