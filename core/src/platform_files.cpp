@@ -78,6 +78,10 @@ FileHandle open_for_writing(const std::string& host_path, bool also_read) {
                                     0666));
 }
 
+FileHandle create_new_file(const std::string& host_path) {
+  return handle_of(open_retrying(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+}
+
 std::FILE* open_text_file(const std::string& host_path) {
   FileHandle file = open_read_only(host_path);
   if (!file.is_open()) return nullptr;

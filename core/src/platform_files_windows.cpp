@@ -81,6 +81,10 @@ FileHandle open_for_writing(const std::string& host_path, bool also_read) {
   return disk_file_only(create(host_path, GENERIC_WRITE | (also_read ? GENERIC_READ : 0), OPEN_ALWAYS));
 }
 
+FileHandle create_new_file(const std::string& host_path) {
+  return file_of(create(host_path, GENERIC_WRITE, CREATE_NEW));
+}
+
 std::FILE* open_text_file(const std::string& host_path) {
   FileHandle file = open_read_only(host_path);
   if (!file.is_open()) return nullptr;

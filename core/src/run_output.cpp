@@ -15,11 +15,13 @@
 //      name <name>.BAK (a hard link to a temporary name renamed over the .BAK, or a copy where
 //      the file system has no links); the .BAK of a file that has no old one is removed, so the
 //      .BAK pair is always one pair;
-//   3. writes the marker USER.RPL: one line per file replaced, "<name> <old spelling or -> <temp
-//      name>", synced, renamed into place, and syncs the directory: the backups and the marker
-//      are on the disk before anything is replaced;
-//   4. renames the new NAME.DAT and then the new USER.DAT into place and syncs the directory;
-//   5. removes old spellings of the names (user.dat), then the marker, and syncs the directory.
+//   3. writes the marker USER.RPL, made exclusively: one line per file replaced, "<name> <old
+//      spelling or -> <temp name>", syncs it and the directory: the backups and the marker are
+//      on the disk before anything is replaced (a marker that does not read whole was cut short
+//      before that, and is removed without acting on it);
+//   4. renames the new NAME.DAT and then the new USER.DAT into place;
+//   5. removes old spellings of the names (user.dat), then the marker, and syncs the directory
+//      (a journaling file system keeps the order of the renames and the removal).
 // Until step 3 the old pair is untouched: a failure or a kill leaves it, and only temporary
 // files, which the next writer removes under its lock. From step 3 until the marker is gone the
 // marker decides: a failure in steps 4 or 5 undoes the replacement at once, and a kill leaves
@@ -241,22 +243,16 @@ bool parse_marker(std::string_view text, std::vector<MarkedFile>& files) {
   return !files.empty() && files.size() <= 2;
 }
 
+// The marker is made where it stays (a marker cut short by a kill was never synced, so no
+// rename followed it: the next run removes it and finds the old pair in place).
 bool write_marker(const std::string& directory, const std::vector<MarkedFile>& files) {
-  std::string temp;
-  FileHandle marker = create_temp_file(directory, temp_prefix(kIntentName), temp);
+  FileHandle marker = create_new_file(directory + kIntentName);
   if (!marker.is_open()) return false;
   const std::string text = marker_text(files);
   bool written = write_bytes(marker, std::span<const uint8_t>(
                                          reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   written = written && sync_file(marker);
-  written = close_file(marker) && written;
-  written = written && replace_file(temp, directory + kIntentName);
-  if (!written) {
-    const int reason = errno;
-    remove_file(temp);
-    errno = reason;
-  }
-  return written;
+  return close_file(marker) && written;
 }
 
 // Old output under another letter case (user.dat) gives way to the new file's spelling. Where
@@ -385,9 +381,16 @@ std::string restore_interrupted_pair(const std::string& directory, bool& ok) {
             parse_marker(std::string_view(reinterpret_cast<const char*>(bytes.data()), got), files);
   }
   if (!sound) {
+    // Not a marker this suite finished writing: written and synced before any rename, a marker
+    // cut short means that nothing was replaced. Its content is never acted on.
+    if (kind == FileKind::regular && remove_file(marker_path)) {
+      sync_directory(directory);
+      return "an unfinished replacement marker " + marker_path +
+             " was removed; the pair was not touched.";
+    }
     ok = false;
-    return marker_path + " does not describe a replacement of " + kUserDatName + " and " +
-           kNameDatName + "; nothing was changed. Check the pair (USERDUMP --check) and remove it.";
+    return marker_path + " is not a replacement marker and cannot be removed; nothing was "
+           "changed. Remove it, then check the pair (USERDUMP --check).";
   }
   if (!undo_replacement(directory, files)) {
     ok = false;
@@ -525,15 +528,16 @@ OutputEnd finish_output(RunOutput& output) {
     step(files[k].name == kNameDatName ? "name_replaced" : "replaced");
   }
   if (failed_step.empty()) {
-    errno = 0;
-    if (!sync_directory(directory)) failed_step = "syncing the directory: " + host_reason();
-  }
-  if (failed_step.empty()) {
     remove_other_spellings(directory, files);
     errno = 0;
     if (!remove_file(directory + kIntentName)) {
       failed_step = std::string("removing ") + kIntentName + ": " + host_reason();
     }
+  }
+  // One sync for the renames and the marker's removal: a journal keeps their order.
+  if (failed_step.empty()) {
+    errno = 0;
+    if (!sync_directory(directory)) failed_step = "syncing the directory: " + host_reason();
   }
   if (!failed_step.empty()) {
     const bool undone = undo_replacement(directory, files);
@@ -545,7 +549,6 @@ OutputEnd finish_output(RunOutput& output) {
     return end;
   }
   for (OutputStream* stream : streams) stream->temp_path.clear();
-  sync_directory(directory);
   end.backed_up = any_old;
   return end;
 }

@@ -121,8 +121,8 @@ TEST_F(ReplacementFaults, EveryFailurePointLeavesOnePairAndSaysSoOnce) {
       << good.err;
 
   // Both files are on the disk before anything is renamed, and the marker with the directory
-  // before the pair is: 2 file syncs before the first rename; renames of the two backups and
-  // the marker, then a directory sync, then the two of the pair.
+  // before the pair is: 2 file syncs before the first rename; renames of the two backups, the
+  // marker synced and then the directory, then the two renames of the pair.
   const auto first_rename = std::find(log.begin(), log.end(), FileOp::rename);
   ASSERT_NE(first_rename, log.end());
   EXPECT_GE(std::count(log.begin(), first_rename, FileOp::sync), 2);
@@ -130,15 +130,15 @@ TEST_F(ReplacementFaults, EveryFailurePointLeavesOnePairAndSaysSoOnce) {
   for (std::size_t k = 0; k < log.size(); ++k) {
     if (log[k] == FileOp::rename) renames.push_back(k);
   }
-  ASSERT_EQ(renames.size(), 5u);
-  EXPECT_GE(std::count(log.begin() + static_cast<std::ptrdiff_t>(renames[1]),
-                       log.begin() + static_cast<std::ptrdiff_t>(renames[2]), FileOp::sync),
-            1)
-      << "the marker is synced before it is renamed into place";
-  EXPECT_GE(std::count(log.begin() + static_cast<std::ptrdiff_t>(renames[2]),
-                       log.begin() + static_cast<std::ptrdiff_t>(renames[3]), FileOp::sync_directory),
-            1)
+  ASSERT_EQ(renames.size(), 4u);
+  const auto between_backups_and_pair = [&](FileOp op) {
+    return std::count(log.begin() + static_cast<std::ptrdiff_t>(renames[1]),
+                      log.begin() + static_cast<std::ptrdiff_t>(renames[2]), op);
+  };
+  EXPECT_EQ(between_backups_and_pair(FileOp::sync), 1) << "the marker is synced before the pair is renamed";
+  EXPECT_EQ(between_backups_and_pair(FileOp::sync_directory), 1)
       << "the directory is synced before the pair is renamed";
+  EXPECT_EQ(log.back(), FileOp::sync_directory) << "the renames are synced at the end";
 
   struct Point {
     FileOp op;
@@ -165,10 +165,8 @@ TEST_F(ReplacementFaults, EveryFailurePointLeavesOnePairAndSaysSoOnce) {
       conv::clear_faults();
       const Files after = files_in(dir.path());
       EXPECT_EQ(strays(dir.path()), std::vector<std::string>{});
-      // A link that fails gives a copy; a taken name another one; the last directory sync, after
-      // the marker is gone, is the host's business: these runs succeed.
-      const bool harmless = point.op == FileOp::link || point.op == FileOp::create ||
-                            (point.op == FileOp::sync_directory && nth == calls);
+      // A link that fails gives a copy, a taken name another one: these runs succeed.
+      const bool harmless = point.op == FileOp::link || point.op == FileOp::create;
       if (harmless) {
         EXPECT_EQ(run.status, conv::kExitOk) << run.out << run.err;
         EXPECT_TRUE(after == replaced);
@@ -276,8 +274,9 @@ TEST_F(ReplacementFaults, SecondWriterEndsBeforeThePrompt) {
   EXPECT_EQ(conv::lock_directory(dir.path() + "/", true, writer), conv::LockResult::busy);
 }
 
-// A marker that names anything but the pair's own files is refused, and nothing is removed.
-TEST_F(ReplacementFaults, PlantedMarkerIsRefused) {
+// A marker that names anything but the pair's own files is never acted on: it is removed (a
+// marker cut short was never synced, so nothing was replaced), and nothing else is.
+TEST_F(ReplacementFaults, PlantedMarkerIsNeverActedOn) {
   support::ScratchDir dir;
   prepare(dir.path());
   write_file(dir.file("victim"), "keep me");
@@ -286,13 +285,21 @@ TEST_F(ReplacementFaults, PlantedMarkerIsRefused) {
         std::string("TESTPROG.CFG - TESTPROG.CFG.tmp-1\n"), std::string("garbage")}) {
     SCOPED_TRACE(marker);
     write_file(dir.file("USER.RPL"), marker);
-    bool ok = true;
+    bool ok = false;
     const std::string note = conv::restore_interrupted_pair(dir.path() + "/", ok);
-    EXPECT_FALSE(ok);
-    EXPECT_NE(note.find("does not describe a replacement"), std::string::npos) << note;
+    EXPECT_TRUE(ok);
+    EXPECT_NE(note.find("an unfinished replacement marker"), std::string::npos) << note;
+    EXPECT_FALSE(read_file_if_exists(dir.file("USER.RPL")).has_value());
     EXPECT_EQ(read_file_if_exists(dir.file("victim")), "keep me");
-    EXPECT_EQ(read_file_if_exists(dir.file("USER.DAT")), kOldUser);
+    EXPECT_TRUE(files_in(dir.path()) == (Files{kOldUser, kOldName, kOlderUserBak, kOlderNameBak}));
   }
+  // One that cannot be removed stops the program.
+  support::ScratchDir other;
+  other.make_dir("USER.RPL/inside");
+  bool ok = true;
+  EXPECT_NE(conv::restore_interrupted_pair(other.path() + "/", ok).find("is not a replacement marker"),
+            std::string::npos);
+  EXPECT_FALSE(ok);
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ std::FILE* open_text_file(const std::string& host_path);
 FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
                             std::string& created_path);
 inline constexpr int kTempNameAttempts = 64;
+// Creates the file `host_path` for writing, owner-only; fails when any file of that name (or a
+// link) exists.
+FileHandle create_new_file(const std::string& host_path);
 // 16 hexadecimal digits from the operating system's random source.
 std::string random_name_part();
 
