@@ -17,6 +17,7 @@
 #include "support/console_programs.h"
 #include "support/dates.h"
 #include "support/record_bytes.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -893,6 +894,23 @@ TEST(NaldovePackageLayout, TheLayoutIsChosenByTheWholeFile) {
     // User 0 is stamped 1 June 1995 in every case.
     const int32_t last_on = c.own_layout ? support::utc_midnight32(1995, 6, 1) : 0;
     EXPECT_EQ(out.files.user_dat->substr(354, 8), support::hex_slot(static_cast<uint32_t>(last_on), 8));
+  }
+}
+
+// IDENTIFY names NALDOVE for files of either version and the layout it reads.
+TEST(NaldovePackageLayout, IdentifyNamesTheLayout) {
+  for (const MaximusVersion version : {MaximusVersion::v2, MaximusVersion::v3}) {
+    const std::string layout = version == MaximusVersion::v3 ? "Maximus 3.x (own layout)" : "Maximus 2.x (own layout)";
+    SCOPED_TRACE(layout);
+    support::ScratchDir dir;
+    std::vector<MaximusPackageUser> users = stamped_users(5, 0);
+    users[1].help = fixtures::kMaximusExpert;
+    users[2].video = fixtures::kMaximusAvatar;
+    support::write_file(dir.file(kUserBbs), fixtures::maximus_package_user_bbs(users, version));
+    const support::RunResult run = support::run_program("IDENTIFY", dir.path(), {}, "");
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\nRun NALDOVE: " + layout + ".\n")) << run.out;
+    EXPECT_NE(run.out.find("\nNALDOVE   " + layout + "  "), std::string::npos) << run.out;
   }
 }
 
