@@ -729,6 +729,27 @@ TEST(NaldovePackageLayout, LastCallsFromTheDateStamp) {
   support::expect_batch(out.files, batch);
 }
 
+// The kilobytes at 202 and 206 times 1024 in 32 bits; the keys at 196 and the today's total at 210
+// are read nowhere.
+TEST(NaldovePackageLayout, KilobytesAt202And206) {
+  support::ScratchDir dir;
+  Cfg cfg = naldove_config();
+  MaximusPackageUser sysop = package_user("Sysop");
+  sysop.keys = 0x12345678;
+  sysop.upload_kb = 4194305;  // 2^22 + 1 KB: 2^32 + 1024 bytes wrap to 1024
+  sysop.download_kb = 0xffffffffu;
+  sysop.download_kb_today = 99;
+  sysop.default_protocol = 5;
+  sysop.language = 0xff;
+  const support::Conversion out = convert_package(dir, {sysop}, MaximusVersion::v2, cfg);
+  ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+  ExpectedUser e0 = package_expected(cfg, "Sysop");
+  e0.upload_bytes = 1024;
+  e0.download_bytes = 0xfffffc00u;
+  support::make_sysop(e0);
+  support::expect_output(out.files, {e0}, {"Sysop"});
+}
+
 // Under an inactivity limit the callers of a real board are taken by their date stamps.
 TEST(NaldovePackageLayout, RecentCallersPassTheInactivityLimit) {
   support::avoid_midnight();
