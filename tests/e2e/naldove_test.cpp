@@ -808,7 +808,7 @@ TEST(NaldovePackageLayout, DigestPasswordsBecomeRandomOnes) {
             std::string(kOwnLayout3x) +
                 "NALDOVE: 2 users received a random password of 8 upper-case letters and digits: Maximus 3.x "
                 "kept their password as an MD5 digest, which cannot be carried over.\n"
-                "NALDOVE: USERDUMP --passwords lists them: tell each user the new password.\n");
+                "NALDOVE: USERDUMP --csv --passwords lists them: tell each user the new password.\n");
   ASSERT_TRUE(out.files.user_dat.has_value());
   const std::string sysop_password = stored_password(out.files, 0);
   const std::string hashed_password = stored_password(out.files, 2);
