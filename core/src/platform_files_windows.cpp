@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,12 +57,20 @@ FileHandle disk_file_only(HANDLE handle) {
   return file_of(handle);
 }
 
-// A fault the test hook plans, as the host reports it.
+// A fault the test hook plans, as the host reports it (and in errno, as the POSIX layer).
 bool injected(FileOp op) {
   bool full_disk = false;
   if (!host::fault_injected(op, &full_disk)) return false;
   SetLastError(full_disk ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  errno = full_disk ? ENOSPC : EIO;
   return true;
+}
+
+// A failed WriteFile, with its reason in errno for the operator's message.
+bool write_failed() {
+  const DWORD error = GetLastError();
+  errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+  return false;
 }
 
 }  // namespace
@@ -104,7 +113,9 @@ FileHandle create_temp_file(const std::string& directory, std::string_view prefi
       return file_of(handle);
     }
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    // The reason in errno, as on POSIX hosts: EEXIST when every name tried was taken.
+    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+    if (errno != EEXIST) break;
   }
   created_path.clear();
   return FileHandle{};
@@ -148,7 +159,7 @@ bool write_bytes(FileHandle file, std::span<const uint8_t> bytes) {
     if (!WriteFile(handle_of(file), bytes.data() + done,
                    static_cast<DWORD>(left < kChunk ? left : kChunk), &n, nullptr) ||
         n == 0) {
-      return false;
+      return write_failed();
     }
     done += n;
   }
@@ -167,7 +178,7 @@ bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) 
     if (!WriteFile(handle_of(file), bytes.data() + done,
                    static_cast<DWORD>(left < kChunk ? left : kChunk), &n, &at) ||
         n == 0) {
-      return false;
+      return write_failed();
     }
     done += n;
   }
@@ -304,8 +315,8 @@ DirectoryState directory_state(const std::string& host_directory) {
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DirectoryState::not_a_directory;
   // Windows tells whether files can be made in a directory only by making one.
-  std::string probe_path;
-  FileHandle probe = create_temp_file(directory_of(path + "\\x"), "~write-test.", probe_path);
+  const std::string probe_path = directory_of(path + "\\x") + "~write-test." + random_name_part();
+  FileHandle probe = create_new_file(probe_path);
   if (!probe.is_open()) return DirectoryState::not_writable;
   close_file(probe);
   remove_file(probe_path);
