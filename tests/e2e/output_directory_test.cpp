@@ -216,7 +216,9 @@ TEST(OutputDirectory, LockAndRecoveryInTheTools) {
   ASSERT_EQ(csv.exit_status, 0) << support::describe(csv);
   support::write_file(dir.file("users.csv"), csv.out);
   const auto before = support::snapshot(dir.path());
-  {
+  // The test holds the lock as a Linux process; Windows programs under Wine lock through Wine,
+  // which does not see it (RacingRunsNeverMixTheirPairs races two of them instead).
+  if (support::program_runner().empty()) {
     conv::FileHandle held;
     ASSERT_EQ(conv::lock_directory(dir.path() + "/", true, held), conv::LockResult::locked);
     const RunResult load = support::run_program("USERLOAD", dir.path(), {"users.csv"}, "");
