@@ -11,7 +11,15 @@ namespace conv {
 int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
   return run_converter(
       converter.profile, converter.ops, argc, argv,
-      [&converter] { return fit_warning(converter, choose_format(converters::all_converters(), clock_now())); },
+      [&converter] {
+        // Other packages' files that are no regular file are left out of the ranking, and named.
+        std::string notes;
+        for (const std::string& host : irregular_source_files(converters::all_converters())) {
+          notes += std::string(converter.profile.program_name) + ": note: " + host +
+                   " is not a regular file (a directory, FIFO, device or socket); the fit check leaves it out.\n";
+        }
+        return notes + fit_warning(converter, choose_format(converters::all_converters(), clock_now()));
+      },
       converter.source_files);
 }
 

@@ -288,4 +288,17 @@ std::string fit_warning(const ConverterDescriptor& converter, const Choice& choi
   return warning;
 }
 
+std::vector<std::string> irregular_source_files(std::span<const ConverterDescriptor* const> converters) {
+  std::vector<std::string> found;
+  for (const ConverterDescriptor* converter : converters) {
+    for (const char* name : converter->source_files) {
+      const std::string host = resolve_host_path(dos_path_to_host(name));
+      if (file_kind(host) == FileKind::other && std::find(found.begin(), found.end(), host) == found.end()) {
+        found.push_back(host);
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace conv

@@ -163,6 +163,14 @@ TEST(OutputDirectory, FilesThatAreNotRegularEndTheRunBeforeThePrompt) {
   ASSERT_FALSE(identify.timed_out);
   EXPECT_NE(identify.err.find("IDENTIFY: USER.LST is not a regular file"), std::string::npos) << identify.err;
   EXPECT_NE(identify.out.find("Run TALQUIN."), std::string::npos) << identify.out;
+  // A converter's fit check leaves another package's FIFO out, naming it, and converts.
+  ::unlink(dir.file("USER.DAT").c_str());
+  const RunResult talquin = support::run_with_enter("TALQUIN", dir, {}, options);
+  ASSERT_FALSE(talquin.timed_out);
+  EXPECT_EQ(talquin.exit_status, 0) << support::describe(talquin);
+  EXPECT_NE(talquin.err.find("TALQUIN: note: USER.LST is not a regular file"), std::string::npos) << talquin.err;
+  ::unlink(dir.file("USER.DAT").c_str());
+  ASSERT_EQ(::mkfifo(dir.file("USER.DAT").c_str(), 0600), 0);
   const RunResult dump = support::run_program("USERDUMP", dir.path(), {"--check"}, "", options);
   ASSERT_FALSE(dump.timed_out);
   EXPECT_EQ(dump.exit_status, 1);

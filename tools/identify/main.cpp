@@ -119,16 +119,9 @@ int main(int argc, char** argv) {
 
   // A FIFO, device or directory under a package's file name is never opened (it could hang the
   // run); it is named once and left out.
-  std::vector<std::string> irregular;
-  for (const conv::ConverterDescriptor* converter : conv::converters::all_converters()) {
-    for (const char* name : converter->source_files) {
-      const std::string host = conv::resolve_host_path(conv::dos_path_to_host(name));
-      if (conv::file_kind(host) != conv::FileKind::other) continue;
-      if (std::find(irregular.begin(), irregular.end(), host) != irregular.end()) continue;
-      irregular.push_back(host);
-      std::fprintf(stderr, "IDENTIFY: %s is not a regular file (a directory, FIFO, device or socket); it is left out\n",
-                   host.c_str());
-    }
+  for (const std::string& host : conv::irregular_source_files(conv::converters::all_converters())) {
+    std::fprintf(stderr, "IDENTIFY: %s is not a regular file (a directory, FIFO, device or socket); it is left out\n",
+                 host.c_str());
   }
   const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
   if (!choice.ranked.empty()) {

@@ -126,4 +126,9 @@ Choice choose_format(std::span<const ConverterDescriptor* const> converters, int
 // when they fit, or when its count file cannot be opened (the run reports that itself).
 std::string fit_warning(const ConverterDescriptor& converter, const Choice& choice);
 
+// The files of the current directory under the converters' source names that are there but are
+// no regular file (a directory, FIFO, device or socket), each once, as host paths: the bids leave
+// them out without opening them.
+std::vector<std::string> irregular_source_files(std::span<const ConverterDescriptor* const> converters);
+
 }  // namespace conv
