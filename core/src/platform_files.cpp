@@ -221,41 +221,24 @@ bool set_private_access(FileHandle file, const std::string& directory) {
 }
 
 LockResult lock_directory(const std::string& host_directory, bool exclusive, FileHandle& lock) {
-  const std::string path = host_directory + kLockFileName;
-  // The last holder removes the lock file: a lock taken on a file that was removed meanwhile
-  // counts for nothing, and the file is opened again.
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    int fd = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-    // A reader of a directory it cannot write takes the lock file as it is, or goes without.
-    if (fd < 0 && !exclusive) fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    FileHandle file = regular_only(fd);
-    if (!file.is_open()) return LockResult::unavailable;
-    int locked = -1;
-    do {
-      locked = ::flock(fd_of(file), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      const bool busy = errno == EWOULDBLOCK;
-      close_file(file);
-      return busy ? LockResult::busy : LockResult::unavailable;
-    }
-    struct stat held, named;
-    if (::fstat(fd_of(file), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-      lock = file;
-      return LockResult::locked;
-    }
-    close_file(file);
+  // The directory itself is locked: no lock file to make or remove, and none left by a kill.
+  const int fd = open_retrying(host_directory.empty() ? "." : host_directory.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOCTTY);
+  if (fd < 0) return LockResult::unavailable;
+  int locked = -1;
+  do {
+    locked = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy ? LockResult::busy : LockResult::unavailable;
   }
-  return LockResult::unavailable;
+  lock = handle_of(fd);
+  return LockResult::locked;
 }
 
-void unlock_directory(FileHandle& lock, const std::string& host_directory) {
-  if (!lock.is_open()) return;
-  // Removed only by a holder that can have it alone, and while it holds it.
-  if (::flock(fd_of(lock), LOCK_EX | LOCK_NB) == 0) ::unlink((host_directory + kLockFileName).c_str());
-  close_file(lock);
-}
+void unlock_directory(FileHandle& lock, const std::string&) { close_file(lock); }
 
 bool remove_file(const std::string& host_path) {
   return ::unlink(host_path.c_str()) == 0 || errno == ENOENT;

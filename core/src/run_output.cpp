@@ -5,8 +5,8 @@
 //   USER.BAK, NAME.BAK          the pair the last replacement took the place of (one generation)
 //   USER.DAT.tmp-<16 hex>, ...  files being written; <name>.tmp-<random>, 0600, made exclusively
 //   USER.RPL                    the marker of a replacement in progress
-//   USER.LCK                    the lock file: a writer holds it exclusively from its output check
-//                               to its end, a reader shared; it stays, empty
+// A writer holds the directory's lock exclusively from its output check to its end, a reader
+// shared (on Windows through the lock file USER.LCK).
 //
 // A run writes the new files as temporary files and then, in this order:
 //   1. completes them: flushes, gives them the old files' mode, owner and group (0600 and, for
@@ -329,8 +329,8 @@ OutputAccess enter_directory(const std::string& directory, bool exclusive, Direc
     case LockResult::unavailable:
       // A writer needs the lock; a reader of a directory it may not write goes on without it.
       if (exclusive) {
-        return {false, "the lock file " + directory + kLockFileName + " cannot be made: " +
-                           host_reason() + "; nothing was changed"};
+        return {false, "the output directory cannot be locked: " + host_reason() +
+                           "; nothing was changed"};
       }
       break;
   }

@@ -184,10 +184,7 @@ TEST(AtATerminal, SettingsComeBackWhenASignalEndsTheWait) {
     EXPECT_TRUE(support::bytes_equal(
         support::as_shown_at_terminal(kClearScreen + support::defaults_screen(talquin, cfg.shown())),
         terminal.run.out));
-    // A process ended by a signal leaves its empty lock file, which the next run takes over.
-    auto after = support::snapshot(dir.path());
-    EXPECT_EQ(after.erase("USER.LCK"), 1u);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(support::snapshot(dir.path()), before);
   }
 }
 

@@ -158,13 +158,12 @@ enum class DirectoryState { writable, missing, not_a_directory, not_writable };
 // Whether files can be created in the host directory ("" is the current directory).
 DirectoryState directory_state(const std::string& host_directory);
 
-// A lock on a directory, held through a lock file in it (empty, owner-only). `exclusive`: one
-// writer; otherwise shared among readers. Never waits.
+// A lock on a directory: on POSIX hosts the directory itself is locked (flock); on Windows,
+// which cannot lock a directory, the lock file USER.LCK in it (LockFileEx), which its last
+// holder removes. `exclusive`: one writer; otherwise shared among readers. Never waits.
 enum class LockResult { locked, busy, unavailable };
 LockResult lock_directory(const std::string& host_directory, bool exclusive, FileHandle& lock);
-// Releases the lock; the last holder removes the lock file.
 void unlock_directory(FileHandle& lock, const std::string& host_directory);
-// The name of the lock file in the directory.
 inline constexpr const char* kLockFileName = "USER.LCK";
 
 // ---- Fault injection for tests, as SQLite's simulated I/O errors: the Nth call (from 1) of one
