@@ -289,14 +289,14 @@ std::string fit_warning(const ConverterDescriptor& converter, const Choice& choi
 }
 
 std::vector<std::string> irregular_source_files(std::span<const ConverterDescriptor* const> converters) {
+  // One listing of the directory, and the status of the entries that bear a source name.
   std::vector<std::string> found;
-  for (const ConverterDescriptor* converter : converters) {
-    for (const char* name : converter->source_files) {
-      const std::string host = resolve_host_path(dos_path_to_host(name));
-      if (file_kind(host) == FileKind::other && std::find(found.begin(), found.end(), host) == found.end()) {
-        found.push_back(host);
-      }
-    }
+  for (const std::string& entry : directory_names("")) {
+    const bool source_name = std::any_of(converters.begin(), converters.end(), [&](const ConverterDescriptor* c) {
+      return std::any_of(c->source_files.begin(), c->source_files.end(),
+                         [&](const char* name) { return same_dos_name(entry, name); });
+    });
+    if (source_name && file_kind(entry) == FileKind::other) found.push_back(entry);
   }
   return found;
 }
