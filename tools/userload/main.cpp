@@ -152,13 +152,18 @@ std::string output_directory_problem(const std::string& directory) {
 
 int run(const Options& options) {
   const std::string& file = options.operands[0];
-  // A wrong path is told before the file is read.
+  // A wrong path is told before the file is read; then the directory is this run's alone (a
+  // pair that a killed run left half replaced is put back first).
+  conv::RunOutput output;
   if (!options.check) {
     const std::string problem = output_directory_problem(output_directory(options));
     if (!problem.empty()) {
       error_line(problem + "; nothing written");
       return kExitFault;
     }
+    const conv::OutputAccess access = conv::lock_output(output, output_directory(options), false);
+    if (!access.note.empty()) error_line(access.note);
+    if (!access.ok) return kExitFault;
   }
   std::string text;
   if (!read_whole_file(file, text)) {
@@ -216,10 +221,7 @@ int run(const Options& options) {
 
   // Written into temporary files beside the old ones, which they replace only when both are
   // complete and on the disk.
-  conv::RunOutput output;
-  const conv::OutputAccess access = conv::start_output(output, output_directory(options), false);
-  if (!access.note.empty()) error_line(access.note);
-  if (!access.ok) return kExitFault;
+  conv::start_output(output, output_directory(options), false);
   const std::string user_dat = output.user_dat.target;
   const std::string name_dat = output.name_dat.target;
   conv::WriteResult failed = conv::WriteResult::ok;
