@@ -1,11 +1,15 @@
-// From the rows of the file to USER.DAT and NAME.DAT: every value checked against its slot,
-// then each record built as a conversion builds it, with the slots the file gives written as
-// given.
+// From the rows of the files to USER.DAT and NAME.DAT: every value checked against its slot,
+// then each record built as a conversion builds a new user's, with the slots the files give
+// written as given. The files are read one after the other, row by row; what depends on the
+// whole base (whether it is indexed by real name, its layout of flag sets, the passwords of each
+// file, names given twice) is settled when every row is in.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convcore/profile.h"
@@ -17,13 +21,17 @@ namespace userload {
 inline constexpr std::size_t kMaxUsers = 9000;
 inline constexpr std::size_t kErrorLimit = 50;
 
+// The misc bits a conversion gives a new user: the fixed options most converters set.
+inline constexpr uint32_t kNewUserMisc = 0x36910;
+
 // USERLOAD's profile: the standard layout of the run configuration (USERLOAD.CFG) and the
 // standard rules of the writer; the name index takes the alias.
 const conv::ConverterProfile& userload_profile();
 
 struct LoadOptions {
-  conv::RunConfig config;  // the new user's values: USERLOAD.CFG, or the built-in defaults
-  bool cut = false;        // texts longer than their slot are cut, with a warning, not refused
+  conv::RunConfig config;     // the new user's values: USERLOAD.CFG, or the built-in defaults
+  bool cut = false;           // texts longer than their slot are cut, with a warning, not refused
+  bool no_passwords = false;  // a file without passwords loads (its users get none)
   std::size_t error_limit = kErrorLimit;
 };
 
@@ -31,13 +39,26 @@ struct LoadResult {
   std::size_t users = 0;
   std::vector<uint8_t> user_dat;   // the records, one after the other
   std::vector<std::string> names;  // the NAME.DAT entry of each record
+  // Whole lines for standard error, each starting with its file's name.
   std::vector<std::string> errors;  // the first error_limit of them
   std::size_t error_count = 0;      // all of them
   std::vector<std::string> warnings;
-  bool ok() const { return error_count == 0; }
+  // A file that is not CSV or JSON at all ("users.csv: row 2 (line 2), field 1: ..."); the
+  // reading stopped there.
+  std::string syntax_error;
+  bool ok() const { return error_count == 0 && syntax_error.empty(); }
 };
 
-LoadResult load_users(const InputTable& table, const LoadOptions& options);
+// One file to load: its name for the messages and its bytes.
+struct InputFile {
+  std::string name;
+  ByteInput* input = nullptr;
+};
+
+LoadResult load_files(std::span<const InputFile> files, const LoadOptions& options);
+
+// One text, as a file of that name.
+LoadResult load_text(const std::string& name, std::string_view text, const LoadOptions& options);
 
 // The columns a file may give, in the order USERDUMP writes them, for the usage text.
 std::vector<std::string> column_names();
