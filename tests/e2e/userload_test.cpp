@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "convcore/formatters.h"
 #include "convcore/profile.h"
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
@@ -111,9 +112,10 @@ TEST(UserloadRoundTrip, RandomRecordsOfTheWriter) {
   const auto text = [&](std::size_t longest) {
     std::string out(static_cast<std::size_t>(number(0, static_cast<int64_t>(longest))), ' ');
     for (char& c : out) {
-      // Any byte but NUL (texts are C strings) and ETX (the fill).
-      int64_t byte = number(1, 254);
-      if (byte >= 3) ++byte;
+      // Any byte but the control characters, which a loaded text may not hold (ETX, the fill,
+      // among them).
+      int64_t byte = number(0x20, 0xFE);
+      if (byte >= 0x7F) ++byte;
       c = static_cast<char>(byte);
     }
     return out;
@@ -149,9 +151,13 @@ TEST(UserloadRoundTrip, RandomRecordsOfTheWriter) {
       record.address = text(35);
       record.location = text(35);
       record.zipcode = text(12);
-      record.password = text(10);
+      record.password = conv::upper_cased(text(10));  // as the converters store passwords
       record.phone = text(14);
-      record.birth_date = text(9);
+      // A birth date is a date (USERLOAD checks it), in the slot's form MM/DD/YY.
+      char birth[16];
+      std::snprintf(birth, sizeof birth, "%02d/%02d/%02d", static_cast<int>(number(1, 12)),
+                    static_cast<int>(number(1, 28)), static_cast<int>(number(0, 99)));
+      record.birth_date = number(0, 9) == 0 ? std::string("00/00/00") : std::string(birth);
       record.last_on = static_cast<int32_t>(number(INT32_MIN, INT32_MAX));
       record.first_on = static_cast<int32_t>(number(0, 1) ? number(INT32_MIN, INT32_MAX) : 0);
       record.expire = static_cast<int32_t>(number(-100000, 100000));
@@ -190,7 +196,11 @@ TEST(UserloadRoundTrip, RandomRecordsOfTheFixtureBuilders) {
   };
   const auto text = [&](std::size_t longest) {
     std::string out(static_cast<std::size_t>(number(0, static_cast<int64_t>(longest))), ' ');
-    for (char& c : out) c = static_cast<char>(number(0x20, 0xFF));
+    for (char& c : out) {
+      int64_t byte = number(0x20, 0xFE);  // no control character (0x7F is one)
+      if (byte >= 0x7F) ++byte;
+      c = static_cast<char>(byte);
+    }
     return out;
   };
   const auto date = [&]() {

@@ -326,7 +326,10 @@ class Loader : public TableSink {
   // ---- values
 
   // The cell as code page 437 text; an error and nothing when it cannot be one.
-  std::optional<std::string> text_of(const Row& row, std::size_t column, const Cell& cell) {
+  // A byte slot (sex) holds any byte, as it is stored unchanged; `byte_slot` lets control
+  // characters through.
+  std::optional<std::string> text_of(const Row& row, std::size_t column, const Cell& cell,
+                                     bool byte_slot = false) {
     if (cell.type == Cell::Type::null) return std::string();
     if (cell.type == Cell::Type::boolean) {
       error(where(row, column, cell) + "a text is needed");
@@ -343,7 +346,7 @@ class Loader : public TableSink {
     for (char c : cell.text) {
       const uint8_t byte = static_cast<uint8_t>(c);
       if ((byte & 0xC0) != 0x80) ++characters;
-      if (byte < 0x20 || byte == 0x7F) {
+      if (!byte_slot && (byte < 0x20 || byte == 0x7F)) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(byte));
         error(where(row, column, cell) + "character " + std::to_string(characters) + " is the " +
@@ -498,6 +501,11 @@ class Loader : public TableSink {
     if (*bytes == "00/00/00") return bytes;
     std::string why;
     const std::optional<CalendarDate> day = parse_date(*bytes, why);
+    if (!day && from_dump_ && bytes->size() <= conv::slot_layout(Slot::birth_date).width) {
+      // A stored record keeps what its source gave, with a word that it is no date.
+      warning(where(row, column, cell) + "is no date; kept as the record holds it");
+      return bytes;
+    }
     if (!day) {
       error(where(row, column, cell) + (why == kDateForms ? "a birth date is MM/DD/YY, as the record "
                                                             "holds it, M/D/YYYY or YYYY-MM-DD"
@@ -521,6 +529,12 @@ class Loader : public TableSink {
     const std::size_t output_index = records_.size();
     bool sysop_marked = false;
     std::size_t sysop_column = 0;
+    // A row that carries USERDUMP's record number is a stored record: a text it leaves empty
+    // was empty there (a source may give an empty handle). Any other row is a new user, whose
+    // empty texts take the new user's values.
+    static const std::size_t index_id =
+        user_columns::column_position(*user_columns::find_column("index"));
+    from_dump_ = index_id < row.cells.size() && row.cells[index_id] && !is_empty(*row.cells[index_id]);
 
     for (std::size_t c : row.order) {
       if (c >= row.cells.size() || !row.cells[c]) continue;
@@ -678,7 +692,10 @@ class Loader : public TableSink {
     const conv::SlotLayout& layout = conv::slot_layout(slot);
     if (layout.kind == SlotKind::text) {
       // An empty text is the new user's: the handle from the alias, the fixed letter sets.
-      if (is_empty(cell)) return;
+      if (is_empty(cell)) {
+        if (from_dump_) out.state = Given::State::bytes;
+        return;
+      }
       std::optional<std::string> bytes = slot == Slot::birth_date
                                              ? birth_date(row, c, cell)
                                              : slot_text(row, c, cell, layout.width);
@@ -689,7 +706,7 @@ class Loader : public TableSink {
     }
     if (layout.kind == SlotKind::byte) {
       if (is_empty(cell)) return;
-      std::optional<std::string> bytes = text_of(row, c, cell);
+      std::optional<std::string> bytes = text_of(row, c, cell, true);
       if (!bytes) return;
       if (bytes->size() != 1) {
         error(where(row, c, cell) + "the slot holds one character");
@@ -954,6 +971,7 @@ class Loader : public TableSink {
   std::vector<RecordInfo> records_;
   std::vector<std::size_t> header_position_;
   bool stop_ = false;
+  bool from_dump_ = false;  // the row being loaded carries its record number
 };
 
 }  // namespace
