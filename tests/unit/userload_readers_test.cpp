@@ -75,8 +75,8 @@ TEST(UserloadCsv, SyntaxAndWidthFaults) {
   ASSERT_TRUE(wide.ok);
   EXPECT_EQ(wide.table.rows.size(), 1u);
   EXPECT_EQ(wide.table.errors, (std::vector<std::string>{
-                                   "row 2: 3 fields, the header has 2 (a field holding a comma or "
-                                   "a line end is put in quotes)"}));
+                                   "row 2: 3 fields, the header has 2 (a field holding a separator "
+                                   "or a line end is put in quotes)"}));
 }
 
 TEST(UserloadJson, ValuesEscapesAndColumns) {

@@ -91,18 +91,19 @@ class CsvParser {
     return c == '\n' || (c == '\r' && in_.peek_second() == '\n');
   }
 
-  void fail(std::size_t field_number, const std::string& why) {
-    error_ = "row " + std::to_string(record_) + " (line " + std::to_string(line_) + "), field " +
-             std::to_string(field_number) + ": " + why;
+  void fail(std::size_t field_number, const std::string& why, std::size_t line = 0) {
+    error_ = "row " + std::to_string(record_) + " (line " + std::to_string(line ? line : line_) +
+             "), field " + std::to_string(field_number) + ": " + why;
   }
 
   bool read_field(Cell& cell, std::size_t field_number) {
     if (in_.peek() == '"') {
       in_.get();
+      const std::size_t start_line = line_;
       for (;;) {
         const int c = in_.get();
         if (c < 0) {
-          fail(field_number, "the quoted field has no closing quote");
+          fail(field_number, "the quoted field has no closing quote", start_line);
           return false;
         }
         if (c == '"') {

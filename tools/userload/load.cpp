@@ -771,13 +771,14 @@ class Loader : public TableSink {
             std::string message = where(row, alt.column, *alt.cell) + "does not agree with " +
                                   own_name + " (" + std::to_string(own.number) + ")";
             if (is_date && time != 0 && !alt.no_date) {
+              // The time is UTC, the date local: a dump made in one zone and loaded in another
+              // disagrees on every row. Name both readings and the way out.
               const int32_t t = static_cast<int32_t>(time);
-              message += ": that time is " + user_columns::date_text(t) +
-                         " in the local time zone (" + local_zone_text(t) + ") and " +
-                         utc_date_text(t) +
-                         " in UTC. Dates are read in the local time zone; a dump made under "
-                         "another one loads under the same setting, such as TZ=UTC USERLOAD "
-                         "... (or give one of the two columns)";
+              message += ", which is " + user_columns::date_text(t) + " in the local time zone (" +
+                         local_zone_text(t) + ") and " + utc_date_text(t) +
+                         " in UTC. Dates are read in the local time zone: a dump made under "
+                         "another one loads under that setting (such as TZ=UTC USERLOAD ...); "
+                         "otherwise give one of the two, or both alike";
             } else {
               message += "; give one of the two, or both alike";
             }
@@ -871,7 +872,7 @@ class Loader : public TableSink {
                       "--passwords), so the file holds no passwords: " +
                       std::to_string(facts.presence_set) +
                       (facts.presence_set == 1 ? " user that had one gets" : " users that had one get") +
-                      " no password (--no-passwords).");
+                      " no password. Dump with --passwords to keep them.");
       }
     }
   }
