@@ -9,6 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "convcore/login_names.h"
 #include "convcore/platform.h"
 
 namespace conv {
@@ -149,15 +150,6 @@ void check_name_entry(std::span<const uint8_t> entry, std::size_t n, const uint8
     out.push_back({where + "name " + quoted_text(name) + " differs from record " + to_text(n) +
                    "'s alias " + quoted_text(alias) + " and real name " + quoted_text(real_name)});
   }
-}
-
-// A name as the board compares logins: its first 25 bytes, ASCII letters upper case.
-std::string login_key(std::string_view name) {
-  std::string key(name.substr(0, kNameWidth));
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return key;
 }
 
 // Two users of one name: the later record's alias, or its entry, is the same as an earlier

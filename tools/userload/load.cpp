@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "convcore/login_names.h"
 #include "convcore/platform.h"
 #include "convcore/slot_values.h"
 #include "convcore/user_dat.h"
@@ -152,16 +153,6 @@ std::string local_zone_text(int32_t seconds) {
   const char* tz = std::getenv("TZ");
   const std::string setting = tz != nullptr ? std::string("TZ=") + tz : "TZ not set";
   return (name[0] != '\0' ? std::string(name) + ", " : std::string()) + setting;
-}
-
-// Case-blind form of a stored name, for the one-login-per-name rule: ASCII letters upper case,
-// the name as the 25 bytes its entry holds.
-std::string login_key(std::string_view name) {
-  std::string key(name.substr(0, conv::kNameWidth));
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return key;
 }
 
 bool same_entry(std::string_view a, std::string_view b) {
@@ -938,14 +929,14 @@ class Loader : public TableSink {
       if (info.bad) continue;
       std::optional<std::size_t> alias_twin;
       if (!info.alias.empty()) {
-        const auto [at, fresh] = aliases.emplace(login_key(info.alias), r);
+        const auto [at, fresh] = aliases.emplace(conv::login_key(info.alias), r);
         if (!fresh) {
           alias_twin = at->second;
           twice(r, at->second, "alias", info.alias, records_[at->second].alias);
         }
       }
       if (!info.entry.empty()) {
-        const auto [at, fresh] = entries.emplace(login_key(info.entry), r);
+        const auto [at, fresh] = entries.emplace(conv::login_key(info.entry), r);
         if (!fresh && alias_twin != at->second) {
           twice(r, at->second, "name_entry", info.entry, records_[at->second].entry);
         }
