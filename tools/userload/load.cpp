@@ -161,15 +161,14 @@ bool same_entry(std::string_view a, std::string_view b) {
 
 // What is kept of each record until the whole base is in.
 struct RecordInfo {
-  std::size_t file = 0;
-  std::string label;  // "row 5"
+  uint32_t file = 0;
+  uint32_t row_number = 0;  // the row's number and line, for "row 5 (line 7)"
+  uint32_t row_line = 0;
   bool bad = false;   // the row had an error: no record is made
   std::string alias;
   std::string real_name;
   bool entry_given = false;
   std::string entry;        // the name_entry the row gives, when given
-  std::size_t entry_column = 0;
-  std::string entry_shown;  // the value as the file gives it, for a message
   bool flags34_by_layout = false;  // flags3 and flags4 left empty: the base's layout decides
   bool gives_flags1 = false;       // flags1 given as a flag set
 };
@@ -185,6 +184,7 @@ struct FileFacts {
   std::size_t presence_cells = 0;  // cells holding set / not set, true / false
   std::size_t presence_set = 0;    // of them, set / true
   std::string first_boolean;       // where a password is true or false, for a message
+  bool presence_only = false;      // its passwords are only set / not set: none are stored
   bool refused_columns = false;
   bool stopped = false;
 };
@@ -192,11 +192,28 @@ struct FileFacts {
 class Loader : public TableSink {
  public:
   Loader(const LoadOptions& options, LoadResult& result) : options_(options), result_(result) {
-    result_.user_dat.reserve(kMaxUsers * conv::kUserRecordSize);
+    // Reserved once: no growth copies the records.
+    records_.reserve(kMaxUsers);
+  }
+
+  // The second reading: every row again, each record built and handed to `sink` with the
+  // settled values; the messages were given in the first.
+  bool build(std::span<const InputFile> files, RecordSink& sink) {
+    sink_ = &sink;
+    building_ = true;
+    next_record_ = 0;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      building_file_ = f;
+      files[f].input->rewind();
+      const ReadOutcome outcome = read_table(*files[f].input, *this, files_[f].json);
+      if (!outcome.ok || write_failed_) return false;
+    }
+    return next_record_ == records_.size();
   }
 
   // Reads one file to its end (or to the row that passes the limit); false when the load stops.
   bool read(const InputFile& file) {
+    building_file_ = files_.size();
     FileFacts facts;
     facts.name = file.name;
     facts.first_record = records_.size();
@@ -219,15 +236,19 @@ class Loader : public TableSink {
     settle_flag_layout();
     check_logins();
     result_.users = records_.size();
-    if (result_.ok()) {
-      for (const RecordInfo& info : records_) result_.names.push_back(info.entry);
-    }
   }
+
+  bool changed() const { return changed_; }
 
   // ---- TableSink
 
   std::optional<std::size_t> column(std::string_view name, const Row& row,
                                     std::size_t position) override {
+    if (building_) {
+      const Column* known = user_columns::find_column(name);
+      if (known == nullptr) return std::nullopt;
+      return user_columns::column_position(*known);
+    }
     FileFacts& file = files_.back();
     const Column* column = user_columns::find_column(name);
     const std::string where = row_label(file.json, row) + ", column " + std::to_string(position) +
@@ -252,9 +273,17 @@ class Loader : public TableSink {
     return id;
   }
 
-  void fault(std::string message) override { error(message); }
+  void fault(std::string message) override {
+    if (!building_) error(message);
+  }
 
   bool row(const Row& row) override {
+    if (building_) {
+      if (row.blank) return true;
+      if (next_record_ >= records_.size()) return false;
+      load_row(row);
+      return !write_failed_;
+    }
     FileFacts& file = files_.back();
     if (row.blank) {
       warning(row_label(file.json, row) + ": every cell is empty; the row is left out");
@@ -274,18 +303,24 @@ class Loader : public TableSink {
   }
 
  private:
-  const FileFacts& file() const { return files_.back(); }
-  const std::string& file_name() const { return files_.back().name; }
+  const FileFacts& file() const { return files_[building_file_]; }
 
-  void error(const std::string& message) { error_in(files_.size() - 1, message); }
+  void error(const std::string& message) { error_in(building_file_, message); }
   void error_in(std::size_t file, const std::string& message) {
+    if (building_) {
+      // The same rows read again give the same messages, already given; a difference means
+      // the file changed in between.
+      changed_ = true;
+      return;
+    }
     if (result_.errors.size() < options_.error_limit) {
       result_.errors.push_back(files_[file].name + ": " + message);
     }
     ++result_.error_count;
   }
-  void warning(const std::string& message) { warning_in(files_.size() - 1, message); }
+  void warning(const std::string& message) { warning_in(building_file_, message); }
   void warning_in(std::size_t file, const std::string& message) {
+    if (building_) return;
     result_.warnings.push_back(files_[file].name + ": warning: " + message);
   }
 
@@ -514,10 +549,11 @@ class Loader : public TableSink {
     std::array<Given, kSlots> given{};
     std::array<Alternative, kSlots> alternative{};
     RecordInfo info;
-    info.file = files_.size() - 1;
-    info.label = row_label(file().json, row);
+    info.file = static_cast<uint32_t>(building_file_);
+    info.row_number = static_cast<uint32_t>(row.number);
+    info.row_line = static_cast<uint32_t>(row.line);
     const std::size_t errors_before = result_.error_count;
-    const std::size_t output_index = records_.size();
+    const std::size_t output_index = building_ ? next_record_ : records_.size();
     bool sysop_marked = false;
     std::size_t sysop_column = 0;
     // A row that carries USERDUMP's record number is a stored record: a text it leaves empty
@@ -554,8 +590,6 @@ class Loader : public TableSink {
             if (entry) {
               info.entry_given = true;
               info.entry = *entry;
-              info.entry_column = c;
-              info.entry_shown = shown(c, cell);
             }
           }
           break;
@@ -611,10 +645,9 @@ class Loader : public TableSink {
       given[slot_number_of(Slot::flags4)] = Given{};
     }
 
-    if (result_.error_count != errors_before) {
+    if (result_.error_count != errors_before || changed_) {
       info.bad = true;
-      result_.user_dat.resize(result_.user_dat.size() + conv::kUserRecordSize, 0);
-      records_.push_back(std::move(info));
+      if (!building_) records_.push_back(std::move(info));
       return;
     }
     conv::UserRecord record;
@@ -645,10 +678,29 @@ class Loader : public TableSink {
           break;
       }
     }
+    if (building_) {
+      emit(image);
+      return;
+    }
     info.alias = conv::slot_text(image, Slot::alias);
     info.real_name = conv::slot_text(image, Slot::real_name);
-    result_.user_dat.insert(result_.user_dat.end(), image.begin(), image.end());
     records_.push_back(std::move(info));
+  }
+
+  // A record of the second reading, with what was settled when all rows were in.
+  void emit(conv::UserImage& image) {
+    const std::size_t r = next_record_++;
+    const RecordInfo& info = records_[r];
+    if (files_[info.file].presence_only) conv::put_slot_empty(image, Slot::password);
+    if (main_xfer_ && info.flags34_by_layout) {
+      conv::put_slot_empty(image, Slot::flags3);
+      conv::put_slot_empty(image, Slot::flags4);
+    }
+    if (conv::slot_text(image, Slot::alias) != info.alias ||
+        conv::slot_text(image, Slot::real_name) != info.real_name) {
+      changed_ = true;
+    }
+    if (changed_ || !sink_->record(image, info.entry)) write_failed_ = true;
   }
 
   // The password as the converters store it: upper case (the board compares it so), at most 8
@@ -814,9 +866,11 @@ class Loader : public TableSink {
 
   // ---- the whole base
 
-  std::span<uint8_t> image_of(std::size_t record) {
-    return std::span<uint8_t>(result_.user_dat).subspan(record * conv::kUserRecordSize,
-                                                        conv::kUserRecordSize);
+  std::string label(const RecordInfo& info) const {
+    Row row;
+    row.number = info.row_number;
+    row.line = info.row_line;
+    return row_label(files_[info.file].json, row);
   }
 
   void finish_file(std::size_t f) {
@@ -855,9 +909,7 @@ class Loader : public TableSink {
       return;
     }
     if (presence_only) {
-      for (std::size_t r = facts.first_record; r < facts.end_record; ++r) {
-        if (!records_[r].bad) conv::put_slot_empty(image_of(r), Slot::password);
-      }
+      facts.presence_only = true;
       if (facts.presence_set > 0) {
         warning_in(f, "column password: it says only set or not set (USERDUMP without "
                       "--passwords), so the file holds no passwords: " +
@@ -889,7 +941,8 @@ class Loader : public TableSink {
         continue;
       }
       if (same_entry(info.entry, info.alias) || same_entry(info.entry, info.real_name)) continue;
-      const std::string where = info.label + ", column name_entry, value " + info.entry_shown + ": ";
+      const std::string where = label(info) + ", column name_entry, value " +
+                                quoted_for_message(conv::cp437_to_utf8(info.entry)) + ": ";
       if (by_real_name && !info.real_name.empty()) {
         warning_in(info.file, where + "is neither the alias nor the real name; the base is indexed "
                               "by real name, so the entry is the real name " +
@@ -909,12 +962,7 @@ class Loader : public TableSink {
     for (const RecordInfo& info : records_) {
       if (!info.bad && info.flags34_by_layout && info.gives_flags1) main_xfer = true;
     }
-    if (!main_xfer) return;
-    for (std::size_t r = 0; r < records_.size(); ++r) {
-      if (records_[r].bad || !records_[r].flags34_by_layout) continue;
-      conv::put_slot_empty(image_of(r), Slot::flags3);
-      conv::put_slot_empty(image_of(r), Slot::flags4);
-    }
+    main_xfer_ = main_xfer;
   }
 
   // One login per name: two users whose aliases, or whose NAME.DAT entries, are equal without
@@ -948,9 +996,9 @@ class Loader : public TableSink {
              const std::string& earlier_name) {
     const RecordInfo& info = records_[r];
     const RecordInfo& first = records_[earlier];
-    const std::string other = first.file == info.file ? first.label
-                                                      : files_[first.file].name + " " + first.label;
-    error_in(info.file, info.label + ", column " + column + ", value " +
+    const std::string other = first.file == info.file ? label(first)
+                                                      : files_[first.file].name + " " + label(first);
+    error_in(info.file, label(info) + ", column " + column + ", value " +
                             quoted_for_message(conv::cp437_to_utf8(name)) + ": the same name as " +
                             quoted_for_message(conv::cp437_to_utf8(earlier_name)) + " of " + other +
                             " (names are compared without regard to case); only one of the two "
@@ -964,6 +1012,28 @@ class Loader : public TableSink {
   std::vector<std::size_t> header_position_;
   bool stop_ = false;
   bool from_dump_ = false;  // the row being loaded carries its record number
+  bool main_xfer_ = false;  // the base leaves flags3 and flags4 empty
+  // The second reading.
+  bool building_ = false;
+  std::size_t building_file_ = 0;
+  std::size_t next_record_ = 0;
+  RecordSink* sink_ = nullptr;
+  bool write_failed_ = false;
+  bool changed_ = false;
+};
+
+// The records kept in the result, for tests and the fuzz targets.
+class ResultSink : public RecordSink {
+ public:
+  explicit ResultSink(LoadResult& result) : result_(result) {}
+  bool record(std::span<const uint8_t> image, const std::string& entry) override {
+    result_.user_dat.insert(result_.user_dat.end(), image.begin(), image.end());
+    result_.names.push_back(entry);
+    return true;
+  }
+
+ private:
+  LoadResult& result_;
 };
 
 }  // namespace
@@ -978,16 +1048,24 @@ const conv::ConverterProfile& userload_profile() {
   return profile;
 }
 
-LoadResult load_files(std::span<const InputFile> files, const LoadOptions& options) {
+LoadResult load_files(std::span<const InputFile> files, const LoadOptions& options,
+                      RecordSink* sink) {
   LoadResult result;
   Loader loader(options, result);
   for (const InputFile& file : files) {
     if (!loader.read(file)) break;
   }
   if (result.syntax_error.empty()) loader.finish();
-  if (!result.ok()) {
+  if (!result.ok() || options.check_only) return result;
+  ResultSink keep(result);
+  if (!loader.build(files, sink != nullptr ? *sink : keep)) {
     result.user_dat.clear();
     result.names.clear();
+    if (loader.changed()) {
+      result.syntax_error = "the files changed while they were read; nothing written";
+    } else {
+      result.write_failed = true;
+    }
   }
   return result;
 }

@@ -32,13 +32,15 @@ struct LoadOptions {
   conv::RunConfig config;     // the new user's values: USERLOAD.CFG, or the built-in defaults
   bool cut = false;           // texts longer than their slot are cut, with a warning, not refused
   bool no_passwords = false;  // a file without passwords loads (its users get none)
+  bool check_only = false;    // every value checked; no record built
   std::size_t error_limit = kErrorLimit;
 };
 
 struct LoadResult {
   std::size_t users = 0;
-  std::vector<uint8_t> user_dat;   // the records, one after the other
-  std::vector<std::string> names;  // the NAME.DAT entry of each record
+  // Without a RecordSink: the records, one after the other, and the NAME.DAT entry of each.
+  std::vector<uint8_t> user_dat;
+  std::vector<std::string> names;
   // Whole lines for standard error, each starting with its file's name.
   std::vector<std::string> errors;  // the first error_limit of them
   std::size_t error_count = 0;      // all of them
@@ -46,7 +48,17 @@ struct LoadResult {
   // A file that is not CSV or JSON at all ("users.csv: row 2 (line 2), field 1: ..."); the
   // reading stopped there.
   std::string syntax_error;
-  bool ok() const { return error_count == 0 && syntax_error.empty(); }
+  bool write_failed = false;  // the RecordSink refused a record
+  bool ok() const { return error_count == 0 && syntax_error.empty() && !write_failed; }
+};
+
+// Where the records go once every row is known to be sound: the files are read a second time
+// and each record handed over in order, so that no more than one is held.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // False ends the load (a write failed).
+  virtual bool record(std::span<const uint8_t> image, const std::string& name_entry) = 0;
 };
 
 // One file to load: its name for the messages and its bytes.
@@ -55,7 +67,11 @@ struct InputFile {
   ByteInput* input = nullptr;
 };
 
-LoadResult load_files(std::span<const InputFile> files, const LoadOptions& options);
+// The files are read twice: once to check every row and settle what depends on the whole base,
+// once to build the records (unless check_only), which go to `sink`, or into the result when
+// it is null.
+LoadResult load_files(std::span<const InputFile> files, const LoadOptions& options,
+                      RecordSink* sink = nullptr);
 
 // One text, as a file of that name.
 LoadResult load_text(const std::string& name, std::string_view text, const LoadOptions& options);

@@ -190,6 +190,34 @@ std::string output_directory_problem(const std::string& directory) {
   return {};
 }
 
+// Each record and its name entry into the output's temporary files.
+class OutputSink : public userload::RecordSink {
+ public:
+  explicit OutputSink(conv::RunOutput& output) : output_(output) {}
+  bool record(std::span<const uint8_t> image, const std::string& name_entry) override {
+    failed_file = conv::kUserDatName;
+    failed = conv::add_user_record(output_, image);
+    if (failed != conv::WriteResult::ok) return false;
+    failed_file = conv::kNameDatName;
+    failed = conv::add_name_entry(output_, name_entry);
+    return failed == conv::WriteResult::ok;
+  }
+  conv::WriteResult failed = conv::WriteResult::ok;
+  const char* failed_file = conv::kUserDatName;
+
+ private:
+  conv::RunOutput& output_;
+};
+
+int write_failure(const conv::RunOutput& output, const OutputSink& sink) {
+  const std::string directory = output.directory.empty() ? "./" : output.directory;
+  error_line(std::string("cannot write ") + sink.failed_file + " in " + directory + " (" +
+             (sink.failed == conv::WriteResult::open_failed ? "it cannot be made there"
+                                                            : "writing failed") +
+             "); nothing written, the old files are kept");
+  return kExitFault;
+}
+
 int run(const Options& options) {
   // A wrong path is told before the files are read.
   if (!options.check) {
@@ -236,15 +264,22 @@ int run(const Options& options) {
     inputs.emplace_back(handle);
   }
   for (std::size_t k = 0; k < options.files.size(); ++k) files.push_back({options.files[k], &inputs[k]});
-  const userload::LoadResult loaded = userload::load_files(files, load_options);
+  // Written into temporary files beside the old ones, which they replace only when both are
+  // complete and on the disk; the records come one at a time once every row is known sound.
+  conv::RunOutput output;
+  OutputSink sink(output);
+  load_options.check_only = options.check;
+  if (!options.check) conv::start_output(output, output_directory(options), false);
+  const userload::LoadResult loaded = userload::load_files(files, load_options, &sink);
   close_all();
 
   const std::string names = file_list(options.files);
   for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-  if (!loaded.syntax_error.empty()) {
+  if (!loaded.syntax_error.empty() && !loaded.write_failed) {
     error_line(loaded.syntax_error + "; nothing written");
     return kExitFault;
   }
+  if (loaded.write_failed) return write_failure(output, sink);
   if (!loaded.ok()) {
     for (const std::string& message : loaded.errors) std::fprintf(stderr, "%s\n", message.c_str());
     if (loaded.error_count > loaded.errors.size()) {
@@ -266,36 +301,14 @@ int run(const Options& options) {
                : kExitFault;
   }
 
-  // Written into temporary files beside the old ones, which they replace only when both are
-  // complete and on the disk.
-  conv::RunOutput output;
-  conv::start_output(output, output_directory(options), false);
-  const std::string user_dat = output.user_dat.target;
-  const std::string name_dat = output.name_dat.target;
-  conv::WriteResult failed = conv::WriteResult::ok;
-  const char* failed_file = conv::kUserDatName;
-  for (std::size_t k = 0; k < loaded.names.size(); ++k) {
-    const std::span<const uint8_t> image(loaded.user_dat.data() + k * conv::kUserRecordSize,
-                                         conv::kUserRecordSize);
-    failed_file = conv::kUserDatName;
-    failed = conv::add_user_record(output, image);
-    if (failed != conv::WriteResult::ok) break;
-    failed_file = conv::kNameDatName;
-    failed = conv::add_name_entry(output, loaded.names[k]);
-    if (failed != conv::WriteResult::ok) break;
+  const conv::OutputEnd end = conv::finish_output(output);
+  if (end.user_dat != conv::WriteResult::ok || end.name_dat != conv::WriteResult::ok) {
+    sink.failed = end.user_dat != conv::WriteResult::ok ? end.user_dat : end.name_dat;
+    sink.failed_file = end.user_dat != conv::WriteResult::ok ? conv::kUserDatName : conv::kNameDatName;
+    return write_failure(output, sink);
   }
-  if (failed == conv::WriteResult::ok) {
-    const conv::OutputEnd end = conv::finish_output(output);
-    failed = end.user_dat != conv::WriteResult::ok ? end.user_dat : end.name_dat;
-    failed_file = end.user_dat != conv::WriteResult::ok ? conv::kUserDatName : conv::kNameDatName;
-  }
-  if (failed != conv::WriteResult::ok) {
-    const std::string directory = output.directory.empty() ? "./" : output.directory;
-    error_line(std::string("cannot write ") + failed_file + " in " + directory + " (" +
-               (failed == conv::WriteResult::open_failed ? "it cannot be made there" : "writing failed") +
-               "); nothing written, the old files are kept");
-    return kExitFault;
-  }
+  const std::string& user_dat = output.user_dat.target;
+  const std::string& name_dat = output.name_dat.target;
   return write_stdout("Loaded " + users + " from " + names + " into " + user_dat + " and " +
                       name_dat + "; " + defaults + ".\n")
              ? kExitOk
