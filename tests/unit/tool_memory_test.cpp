@@ -149,6 +149,23 @@ TEST_F(MemoryBound, HugeCellsAndAHugeHeaderAreCut) {
   expect_bounded();
 }
 
+// Rows left out draw a warning each; only the first few are kept.
+TEST_F(MemoryBound, TwoMillionBlankRowsKeepAFewWarnings) {
+  const std::string path = scratch_.file("blank.csv");
+  {
+    Writer out(path);
+    out.put("alias,password\nSam,PW\n");
+    for (int k = 0; k < 2000000; ++k) out.put(",\n");
+    out.flush();
+  }
+  const userload::LoadResult result = load_path(path);
+  EXPECT_TRUE(result.ok());
+  EXPECT_EQ(result.warnings.size(), userload::kErrorLimit);
+  EXPECT_EQ(result.warnings_not_listed, 2000000u - userload::kErrorLimit);
+  EXPECT_EQ(result.warnings[0], "hostile: warning: row 3: every cell is empty; the row is left out");
+  expect_bounded();
+}
+
 // The largest base a file may give: 9000 users, every column filled to its width.
 TEST_F(MemoryBound, NineThousandFullRows) {
   const std::string path = scratch_.file("full.csv");

@@ -321,6 +321,10 @@ class Loader : public TableSink {
   void warning(const std::string& message) { warning_in(building_file_, message); }
   void warning_in(std::size_t file, const std::string& message) {
     if (building_) return;
+    if (result_.warnings.size() >= options_.error_limit) {
+      ++result_.warnings_not_listed;
+      return;
+    }
     result_.warnings.push_back(files_[file].name + ": warning: " + message);
   }
 

@@ -44,7 +44,8 @@ struct LoadResult {
   // Whole lines for standard error, each starting with its file's name.
   std::vector<std::string> errors;  // the first error_limit of them
   std::size_t error_count = 0;      // all of them
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings;  // the first error_limit of them
+  std::size_t warnings_not_listed = 0;
   // A file that is not CSV or JSON at all ("users.csv: row 2 (line 2), field 1: ..."); the
   // reading stopped there.
   std::string syntax_error;

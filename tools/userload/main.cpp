@@ -275,6 +275,9 @@ int run(const Options& options) {
 
   const std::string names = file_list(options.files);
   for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  if (loaded.warnings_not_listed > 0) {
+    std::fprintf(stderr, "%s: ... and %zu more warnings\n", names.c_str(), loaded.warnings_not_listed);
+  }
   if (!loaded.syntax_error.empty() && !loaded.write_failed) {
     error_line(loaded.syntax_error + "; nothing written");
     return kExitFault;
