@@ -466,6 +466,12 @@ TEST(UserloadFiles, WhatIsNotARegularFileIsRefused) {
   const RunResult load = run("USERLOAD", scratch.path(), {"NAME.DAT"});
   EXPECT_EQ(load.exit_status, 1);
   EXPECT_EQ(load.err, "USERLOAD: cannot read NAME.DAT: it is not a regular file\n");
+  // The last of several names is the path unless it names a file, or one mistyped.
+  support::write_file(scratch.file("a.csv"), "alias,password\r\nSam,PW\r\n");
+  const RunResult typo = run("USERLOAD", scratch.path(), {"a.csv", "b.CSV"});
+  EXPECT_EQ(typo.err, "USERLOAD: cannot read b.CSV: it does not exist\n");
+  const RunResult no_dir = run("USERLOAD", scratch.path(), {"a.csv", "DODA"});
+  EXPECT_EQ(no_dir.err, "USERLOAD: the output directory DODA/DATA/USER/ does not exist; nothing written\n");
 }
 
 }  // namespace

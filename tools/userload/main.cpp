@@ -29,7 +29,8 @@ constexpr const char* kHelp =
     "commas, semicolons or TABs) or JSON (an array of one object per user), in the form\n"
     "USERDUMP --csv and --json write. The rows of all files, in order, make one user base;\n"
     "the first row is the system operator's account. The last argument is the DODA path\n"
-    "when it names no file that exists (or ends in a backslash or a slash). The files go to\n"
+    "when it names no file that exists and does not end in .csv or .json (or when it ends\n"
+    "in a backslash or a slash). The files go to\n"
     "[DODA Path]\\DATA\\USER\\, as the converters write them, or to the current directory when\n"
     "no path is given. The old files are replaced only when every file loaded without an\n"
     "error.\n"
@@ -102,7 +103,11 @@ Options parse_args(int argc, char** argv) {
     const bool ends_as_directory = !last.empty() && (last.back() == '\\' || last.back() == '/');
     const bool is_file = std::filesystem::exists(last, ignored) &&
                          !std::filesystem::is_directory(last, ignored);
-    if (ends_as_directory || !is_file) {
+    // A missing "users.csv" is a file name mistyped, not a directory.
+    std::string extension = std::filesystem::path(last).extension().string();
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool named_as_file = extension == ".csv" || extension == ".json";
+    if (ends_as_directory || (!is_file && !named_as_file)) {
       options.has_path = true;
       options.path = last;
       options.files.pop_back();
