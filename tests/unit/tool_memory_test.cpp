@@ -17,6 +17,20 @@
 
 namespace {
 
+// AddressSanitizer keeps freed memory in quarantine and adds its shadow: the peak says nothing
+// of the program's own there, and only the results are checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kBound = 16 * kMiB;
 
@@ -75,6 +89,7 @@ class MemoryBound : public testing::Test {
   void SetUp() override { before_ = conv::peak_memory_bytes(); }
   void expect_bounded() {
     const uint64_t peak = conv::peak_memory_bytes();
+    if (kSanitized) GTEST_SKIP() << "the peak of a sanitized build is not the program's";
     if (peak == 0) GTEST_SKIP() << "the host does not tell the peak memory";
     const uint64_t limit = before_ < kBound / 2 ? kBound : before_ + kBound;
     EXPECT_LT(peak, limit) << "peak " << peak / 1024 << " KiB, before the test " << before_ / 1024 << " KiB";
