@@ -242,7 +242,10 @@ int run(const Options& options) {
   std::error_code ignored;
   const bool have_config = std::filesystem::exists(config_path, ignored);
   if (have_config) {
-    const std::optional<conv::RunConfig> config = conv::load_run_config(profile);
+    // Only a regular file is read: a FIFO would block the run.
+    const std::optional<conv::RunConfig> config =
+        std::filesystem::is_regular_file(config_path, ignored) ? conv::load_run_config(profile)
+                                                               : std::nullopt;
     if (!config) {
       error_line("cannot read " + config_path);
       return kExitFault;
