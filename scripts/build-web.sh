@@ -20,10 +20,11 @@ export NODE_PATH=/usr/share/nodejs
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 # emcmake would name node with an option that Node 20 refuses as the emulator; no test of this
 # build runs through CMake, so none is named.
+mkdir -p build-web
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCONV_BUILD_TESTS=OFF \
-  -DCMAKE_CROSSCOMPILING_EMULATOR= >build-web.log 2>&1 || { cat build-web.log; exit 1; }
-cmake --build build-web -j "$jobs" --target raradedede zone_table >>build-web.log 2>&1 ||
-  { tail -50 build-web.log; exit 1; }
+  -DCMAKE_CROSSCOMPILING_EMULATOR= >build-web/build.log 2>&1 || { cat build-web/build.log; exit 1; }
+cmake --build build-web -j "$jobs" --target raradedede zone_table >>build-web/build.log 2>&1 ||
+  { tail -50 build-web/build.log; exit 1; }
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
