@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly module of the page with emscripten from the Debian archive
 # (scripts/install-deps.sh --web installs it) into build-web/, and lays the page out in
-# build-web/site/: web/'s files, the module's loader (raradedede.js) and the module itself, both
-# as raradedede.wasm and as raradedede-wasm.js (the same bytes as a script, which a page opened
-# from a file:// URL can load where it cannot fetch). With --zip also
+# build-web/site/: web/'s files, the module's loader (raradedede.js) and the module itself as
+# raradedede-wasm.js (its bytes in base64 as a script, which a page opened from a file:// URL can
+# load where it cannot fetch; build-web/bin/raradedede.wasm is the module as it is). With --zip also
 # dist/raradedede-convert-web-<version>.zip of the site.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,14 +29,14 @@ site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
 cp web/*.html web/*.js web/*.css "$site"/
-cp build-web/bin/raradedede.js build-web/bin/raradedede.wasm "$site"/
+cp build-web/bin/raradedede.js "$site"/
 node -e '
   const fs = require("fs");
   const bytes = fs.readFileSync(process.argv[1]);
   fs.writeFileSync(process.argv[2],
     "// The converters as WebAssembly, base64; made by scripts/build-web.sh.\n" +
     "var raradededeWasmBase64 = \"" + bytes.toString("base64") + "\";\n");
-' "$site/raradedede.wasm" "$site/raradedede-wasm.js"
+' build-web/bin/raradedede.wasm "$site/raradedede-wasm.js"
 version=$(sed -n 's/^project(raradedede_converters VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 echo "$version" >"$site/VERSION"
 if [ "$zip_it" = 1 ]; then
