@@ -5,9 +5,10 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
+const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
-const { execFile } = require("node:child_process");
-const { promisify } = require("node:util");
+const { spawn } = require("node:child_process");
 const support = require("./support.js");
 
 let converter;
@@ -82,17 +83,31 @@ test("without DODA_SYSOP_PASSWORD the sysop password is random, 8 letters and di
 // (New York, Berlin) and at midnight (Sao Paulo, where a midnight may not exist).
 for (const zone of ["UTC", "America/New_York", "Europe/Berlin", "America/Sao_Paulo"]) {
   test("zone rules in " + zone + " as the C library's", async () => {
-    const run = promisify(execFile);
-    const options = { maxBuffer: 64 << 20, encoding: "latin1" };
-    const [native, web] = await Promise.all([
-      run(process.env.RARADEDEDE_ZONE_TABLE_NATIVE, [zone], options),
-      run(process.execPath, [path.join(support.webBuild, "bin/zone_table.js"), zone], options),
-    ]);
-    const nativeLines = native.stdout.split("\n");
-    const webLines = web.stdout.split("\n");
-    assert.ok(nativeLines.length > 400000, "the table covers the range");
-    assert.strictEqual(webLines.length, nativeLines.length);
-    const differing = nativeLines.findIndex((line, n) => line !== webLines[n]);
-    assert.strictEqual(differing, -1, differing < 0 ? "" : "Linux: " + nativeLines[differing] + " / web: " + webLines[differing]);
+    // Into files: Node ends the module's process before a pipe has taken all of its output.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "web-zone-"));
+    const table = (command, args, name) =>
+      new Promise((resolve, reject) => {
+        const file = path.join(dir, name);
+        const out = fs.openSync(file, "w");
+        const child = spawn(command, args, { stdio: ["ignore", out, "inherit"] });
+        child.on("error", reject);
+        child.on("exit", (status) => {
+          fs.closeSync(out);
+          if (status !== 0) reject(new Error(command + " ended with " + status));
+          else resolve(fs.readFileSync(file, "latin1").split("\n"));
+        });
+      });
+    try {
+      const [nativeLines, webLines] = await Promise.all([
+        table(process.env.RARADEDEDE_ZONE_TABLE_NATIVE, [zone], "native"),
+        table(process.execPath, [path.join(support.webBuild, "bin/zone_table.js"), zone], "web"),
+      ]);
+      assert.ok(nativeLines.length > 400000, "the table covers the range");
+      assert.strictEqual(webLines.length, nativeLines.length);
+      const differing = nativeLines.findIndex((line, n) => line !== webLines[n]);
+      assert.strictEqual(differing, -1, differing < 0 ? "" : "Linux: " + nativeLines[differing] + " / web: " + webLines[differing]);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
   });
 }
