@@ -72,8 +72,11 @@ async function openPage(url = base + "index.html") {
   return page;
 }
 
+const pickDir = fs.mkdtempSync(path.join(os.tmpdir(), "web-pick-"));
+process.on("exit", () => fs.rmSync(pickDir, { recursive: true, force: true }));
+
 function writeFiles(files) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "web-pick-"));
+  const dir = fs.mkdtempSync(path.join(pickDir, "files-"));
   return Object.keys(files).map((name) => {
     fs.writeFileSync(path.join(dir, name), files[name]);
     return path.join(dir, name);

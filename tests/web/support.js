@@ -21,6 +21,7 @@ let samplesDir = null;
 function samples() {
   if (!samplesDir) {
     samplesDir = fs.mkdtempSync(path.join(os.tmpdir(), "web-samples-"));
+    process.on("exit", () => fs.rmSync(samplesDir, { recursive: true, force: true }));
     const made = spawnSync(path.join(linuxBin, "make_samples"), [samplesDir], { encoding: "utf8" });
     if (made.status !== 0) throw new Error("make_samples failed: " + made.stderr);
   }
