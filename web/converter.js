@@ -21,15 +21,6 @@
     return bytes;
   }
 
-  // Bytes as text, one character per byte (the console's code page is left to the caller).
-  function latin1(bytes) {
-    let text = "";
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    }
-    return text;
-  }
-
   function decodeBase64(text) {
     if (typeof Buffer !== "undefined") return new Uint8Array(Buffer.from(text, "base64"));
     const binary = atob(text);
@@ -110,7 +101,7 @@
     return new Converter(factory, compiled);
   }
 
-  const api = { load, latin1, bytesOf };
+  const api = { load, bytesOf };
   if (typeof module === "object" && module.exports) module.exports = api;
   else root.RaradededeConverter = api;
 })(typeof globalThis !== "undefined" ? globalThis : this);

@@ -153,7 +153,8 @@ int64_t local_to_time(std::tm& local) {
     const bool before_holds = zone_offset(wall - before) == before;
     const bool after_holds = zone_offset(wall - after) == after;
     if (!before_holds && after_holds) time = wall - after;
-    fill_local(time + zone_offset(time), zone_offset(time), local);
+    const int64_t offset = zone_offset(time);
+    fill_local(time + offset, offset, local);
   } else {
     fill_local(wall, before, local);
   }

@@ -208,6 +208,23 @@ test("the browser's zone is shown and taken; another IANA zone can be chosen", a
   await page.context().close();
 });
 
+test("the sysop password is hidden unless asked, and given to the program as typed", async () => {
+  const page = await openPage();
+  const sample = samples.find((s) => s.program === "BRESKEL");
+  await pick(page, sample.files);
+  await page.fill("#sysop-password", "PASS4WEB");
+  assert.strictEqual(await page.getAttribute("#sysop-password", "type"), "password");
+  await page.check("#show-password");
+  assert.strictEqual(await page.getAttribute("#sysop-password", "type"), "text");
+  await chooseZone(page, "UTC");
+  await convert(page);
+  const linux = support.runLinux(["BRESKEL"], sample.files, { input: "\r", password: "PASS4WEB" });
+  const bytes = await downloadBytes(page, "download-user-dat");
+  assert.ok(Buffer.from(bytes).equals(Buffer.from(linux.files["USER.DAT"])));
+  assert.ok(!(await page.textContent("body")).includes("PASS4WEB"), "the password appears nowhere on the page");
+  await page.context().close();
+});
+
 test("a wrong package's files show the program's warning before Convert", async () => {
   const page = await openPage();
   const sample = samples.find((s) => s.program === "PELKARN");
