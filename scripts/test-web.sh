@@ -21,4 +21,6 @@ g++ -std=c++20 -O2 -Icore/include tests/web/zone_table.cpp build/core/libconvcor
 (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 export RARADEDEDE_LINUX_BIN="$PWD/build/bin" RARADEDEDE_WEB_BUILD="$PWD/build-web"
 export RARADEDEDE_ZONE_TABLE_NATIVE="$PWD/build-web/zone_table_native"
-node --test tests/web/module_test.js tests/web/browser_test.js
+# The two files side by side: the browser's tests wait on Chromium much of the time, so even on
+# two cores they finish sooner together than one after the other.
+node --test --test-concurrency=2 tests/web/module_test.js tests/web/browser_test.js
