@@ -104,15 +104,6 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// A sound file's length, for the bid.
-int64_t file_length(const conv::RunContext&, int32_t count) {
-  return int64_t{kHeaderSize} + int64_t{count} * kRecordSize;
-}
-
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  return conv::bid_by_rules(self, {.file_length = file_length}, now);
-}
-
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::lostarn = {
@@ -120,5 +111,5 @@ const conv::ConverterDescriptor conv::converters::lostarn = {
     .ops = {.read_user = read_user},
     .package = "SearchLight 2.xx",
     .source_files = {kSourceFile},
-    .bid = bid,
+    .bid_rules = {.header_size = kHeaderSize},
 };

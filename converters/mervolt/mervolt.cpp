@@ -81,15 +81,6 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// The user name of SUSERS.BBS is the field no other USERS.BBS package holds.
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  constexpr conv::BidRules kRules = {
-      .own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
-      .own_field_name = "user names in SUSERS.BBS",
-  };
-  return conv::bid_by_rules(self, kRules, now);
-}
-
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::mervolt = {
@@ -97,5 +88,7 @@ const conv::ConverterDescriptor conv::converters::mervolt = {
     .ops = {.read_user = read_user},
     .package = "SuperBBS 1.xx",
     .source_files = {kSourceFile, kExtraFile},
-    .bid = bid,
+    // The user name of SUSERS.BBS is the field no other USERS.BBS package holds.
+    .bid_rules = {.own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
+                  .own_field_name = "user names in SUSERS.BBS"},
 };

@@ -98,15 +98,6 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// A sound file's length, for the bid.
-int64_t file_length(const conv::RunContext& run, int32_t count) {
-  return int64_t{count} * run.record_size;
-}
-
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  return conv::bid_by_rules(self, {.file_length = file_length}, now);
-}
-
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::naldove = {
@@ -114,5 +105,5 @@ const conv::ConverterDescriptor conv::converters::naldove = {
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "Maximus 2.xx",
     .source_files = {kSourceFile},
-    .bid = bid,
+    .bid_rules = {.record_size_from_file = true},
 };

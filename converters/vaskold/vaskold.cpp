@@ -22,15 +22,6 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::read_tribbs_user(run.sources, index, user, conv::TribbsAlias::own_field);
 }
 
-// The alias at offset 200 is the field TriBBS 3.xx does not hold: set, it speaks for 5.xx.
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  constexpr conv::BidRules kRules = {
-      .own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
-      .own_field_name = "aliases",
-  };
-  return conv::bid_by_rules(self, kRules, now);
-}
-
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::vaskold = {
@@ -38,5 +29,7 @@ const conv::ConverterDescriptor conv::converters::vaskold = {
     .ops = {.read_user = read_user},
     .package = "TriBBS 5.xx",
     .source_files = {conv::kTribbsUserFile},
-    .bid = bid,
+    // The alias at offset 200 is the field TriBBS 3.xx does not hold: set, it speaks for 5.xx.
+    .bid_rules = {.own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
+                  .own_field_name = "aliases"},
 };

@@ -58,15 +58,6 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// The handle of USERSXI.BBS is the field no other USERS.BBS package holds.
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  constexpr conv::BidRules kRules = {
-      .own_field = [](const conv::UserRecord& user) { return std::string(user.handle.value_or("")); },
-      .own_field_name = "handles in USERSXI.BBS",
-  };
-  return conv::bid_by_rules(self, kRules, now);
-}
-
 }  // namespace
 
 const conv::ConverterDescriptor conv::converters::zebrant = {
@@ -74,5 +65,7 @@ const conv::ConverterDescriptor conv::converters::zebrant = {
     .ops = {.read_user = read_user},
     .package = "Remote Access 1.xx",
     .source_files = {kSourceFile, kExtraFile},
-    .bid = bid,
+    // The handle of USERSXI.BBS is the field no other USERS.BBS package holds.
+    .bid_rules = {.own_field = [](const conv::UserRecord& user) { return std::string(user.handle.value_or("")); },
+                  .own_field_name = "handles in USERSXI.BBS"},
 };

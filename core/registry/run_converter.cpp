@@ -8,10 +8,18 @@
 
 namespace conv {
 
-int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
-  return run_converter(converter.profile, converter.ops, argc, argv, [&converter] {
-    return fit_warning(converter, choose_format(converters::all_converters(), clock_now()));
+int run_converter(const ConverterDescriptor& converter, const SourceBackend& source, int argc,
+                  const char* const* argv) {
+  return run_converter(converter.profile, converter.ops, source, argc, argv, [&] {
+    return fit_warning(converter, choose_format(converters::all_converters(), source, clock_now(),
+                                                BidDepth::until_beaten, &converter));
   });
+}
+
+int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
+  // A converter program reads the source files of the directory it runs in.
+  const DirectorySource here("");
+  return run_converter(converter, here, argc, argv);
 }
 
 }  // namespace conv

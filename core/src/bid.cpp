@@ -58,21 +58,23 @@ int share_points(int points, int32_t part, int32_t whole) {
 
 int percent(int32_t part, int32_t whole) { return share_points(100, part, whole); }
 
-int64_t expected_length(const ConverterDescriptor& converter, const BidRules& rules,
-                        const RunContext& run, int32_t count) {
-  const ConverterProfile& profile = converter.profile;
-  if (rules.file_length != nullptr) return rules.file_length(run, count);
-  switch (profile.count_rule) {
-    case CountRule::by_length:
-    case CountRule::header_count:
-      return int64_t{count} * profile.record_size;
-    case CountRule::by_length_less_one:
-      return (int64_t{count} + 1) * profile.record_size;
-    case CountRule::converter_count:
-      break;
+}  // namespace
+
+int64_t sound_file_length(const ConverterProfile& profile, const BidRules& rules,
+                          const RunContext& run, int32_t count) {
+  uint32_t record_size = profile.record_size;
+  if (rules.record_size_from_file) {
+    record_size = run.record_size;
+    if (record_size < rules.least_record_size) return -1;
+  } else if (profile.count_rule == CountRule::converter_count) {
+    return -1;  // the converter's own count gives no length without rules of its own
   }
-  return -1;  // the converter's own count gives no length without rules of its own
+  const int64_t records =
+      profile.count_rule == CountRule::by_length_less_one ? int64_t{count} + 1 : int64_t{count};
+  return int64_t{rules.header_size} + records * record_size;
 }
+
+namespace {
 
 // Whether the count file's length is what the layout gives for the count: exactly, or at least
 // that where the count was capped at the user limit.
@@ -87,10 +89,12 @@ void add_reason(std::string& reason, const std::string& part) {
   reason += part;
 }
 
-BidEvidence examine(const ConverterDescriptor& converter, const BidRules& rules, int32_t now) {
+BidEvidence examine(const ConverterDescriptor& converter, const BidInput& input) {
   const ConverterProfile& profile = converter.profile;
+  const BidRules& rules = converter.bid_rules;
+  const int32_t now = input.now;
   BidEvidence e;
-  RunContext run;
+  RunContext run(input.source);
   e.files_total = static_cast<int>(converter.source_files.size());
   for (const char* name : converter.source_files) {
     if (source_file_length(run.sources, name) >= 0) {
@@ -103,7 +107,7 @@ BidEvidence examine(const ConverterDescriptor& converter, const BidRules& rules,
   const CountResult count = count_source_records(run, profile, converter.ops);
   e.count_file_opened = count.has_value();
   e.count = count.value_or(0);
-  if (e.count > 0) e.expected_length = expected_length(converter, rules, run, e.count);
+  if (e.count > 0) e.expected_length = sound_file_length(profile, rules, run, e.count);
   e.length_agrees = length_agrees(e, profile.user_limit);
   e.examined = std::clamp(e.count, 0, kRecordsExamined);
   e.has_own_field = rules.own_field != nullptr;
@@ -128,7 +132,8 @@ BidEvidence examine(const ConverterDescriptor& converter, const BidRules& rules,
   return e;
 }
 
-Bid score(const ConverterDescriptor& converter, const BidRules& rules, const BidEvidence& e) {
+Bid score(const ConverterDescriptor& converter, const BidEvidence& e) {
+  const BidRules& rules = converter.bid_rules;
   const char* count_file = converter.profile.count_file_name;
   Bid bid;
   bid.evidence = e;
@@ -193,24 +198,26 @@ bool printable_name(std::string_view name) {
   return letter;
 }
 
-Bid bid_by_rules(const ConverterDescriptor& converter, const BidRules& rules, int32_t now) {
-  return score(converter, rules, examine(converter, rules, now));
+Bid bid_by_rules(const ConverterDescriptor& converter, const BidInput& input) {
+  return score(converter, examine(converter, input));
 }
 
-Bid default_bid(const ConverterDescriptor& converter, int32_t now) {
-  return bid_by_rules(converter, BidRules{}, now);
+Bid bid_of(const ConverterDescriptor& converter, const BidInput& input) {
+  return converter.bid != nullptr ? converter.bid(converter, input) : bid_by_rules(converter, input);
 }
 
-Bid bid_of(const ConverterDescriptor& converter, int32_t now) {
-  return converter.bid != nullptr ? converter.bid(converter, now) : default_bid(converter, now);
-}
-
-Choice choose_format(std::span<const ConverterDescriptor* const> converters, int32_t now) {
+Choice choose_format(std::span<const ConverterDescriptor* const> converters,
+                     const SourceBackend& source, int32_t now, BidDepth depth,
+                     const ConverterDescriptor* whole) {
   Choice choice;
+  int best = kBidNone;
   for (const ConverterDescriptor* converter : converters) {
-    RunContext run;
-    if (source_file_length(run.sources, converter->profile.count_file_name) < 0) continue;
-    choice.ranked.push_back(RankedBid{converter, bid_of(*converter, now)});
+    SourceFiles files(source);
+    if (source_file_length(files, converter->profile.count_file_name) < 0) continue;
+    const bool stops = depth == BidDepth::until_beaten && converter != whole;
+    const BidInput input{source, now, stops ? best : kBidNone};
+    choice.ranked.push_back(RankedBid{converter, bid_of(*converter, input)});
+    best = std::max(best, choice.ranked.back().bid.score);
   }
   std::stable_sort(choice.ranked.begin(), choice.ranked.end(),
                    [](const RankedBid& a, const RankedBid& b) { return a.bid.score > b.bid.score; });

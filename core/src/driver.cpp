@@ -186,8 +186,8 @@ std::string made_up_password_note(const ConverterProfile& profile, int32_t taken
   return note;
 }
 
-int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv, const FitCheck& fit_check) {
+int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
+                  int argc, const char* const* argv, const FitCheck& fit_check) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
@@ -211,7 +211,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   }
   const RunConfig& config = *loaded;
 
-  RunContext run;
+  RunContext run(source);
   const std::string count_error =
       std::string("\r\nERROR: Opening ") + profile.count_file_name + " file.";
   CountResult count;

@@ -222,6 +222,17 @@ DirectoryState directory_state(const std::string& host_directory) {
   return DirectoryState::writable;
 }
 
+std::string directory_read_error(const std::string& host_directory) {
+  const std::string path = host_directory.empty() ? std::string(".") : host_directory;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED ? "Permission denied" : "No such file or directory";
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return "Not a directory";
+  return {};
+}
+
 }  // namespace conv
 
 #endif  // _WIN32

@@ -24,20 +24,6 @@ namespace {
 
 using conv::ConverterDescriptor;
 
-// Changes into a directory for the life of the object.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& dir) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InDirectory() { std::filesystem::current_path(saved_); }
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  std::filesystem::path saved_;
-};
-
 std::string random_bytes(uint32_t& state, std::size_t size) {
   std::string bytes(size, '\0');
   for (char& byte : bytes) {
@@ -72,9 +58,9 @@ std::string describe(const conv::Choice& choice) {
   return text;
 }
 
-void expect_no_fit(const std::string& dir) {
-  const InDirectory in(dir);
-  const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
+void expect_no_fit(const conv::SourceBackend& source) {
+  const conv::Choice choice =
+      conv::choose_format(conv::converters::all_converters(), source, conv::clock_now());
   for (const conv::RankedBid& r : choice.ranked) {
     EXPECT_FALSE(conv::bid_fits(r.bid)) << describe(choice);
   }
@@ -84,15 +70,17 @@ void expect_no_fit(const std::string& dir) {
 TEST(Probetest, RandomBytesUnderEachConvertersNamesFitNoConverter) {
   uint32_t state = 20260101;
   for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
-    const support::ScratchDir dir;  // the files are written anew for every case
     for (const std::size_t size : sizes_for(*converter)) {
       for (int seed = 0; seed < 3; ++seed) {
         SCOPED_TRACE(std::string(converter->profile.program_name) + " " + std::to_string(size) +
                      " bytes, seed " + std::to_string(state));
-        for (const char* name : converter->source_files) {
-          support::write_file(dir.file(name), random_bytes(state, size));
+        std::vector<std::string> contents;
+        for (std::size_t k = 0; k < converter->source_files.size(); ++k) {
+          contents.push_back(random_bytes(state, size));
         }
-        expect_no_fit(dir.path());
+        conv::MemorySource source;
+        for (std::size_t k = 0; k < contents.size(); ++k) source.add(converter->source_files[k], contents[k]);
+        expect_no_fit(source);
       }
     }
   }
@@ -102,13 +90,13 @@ TEST(Probetest, RandomBytesUnderEveryFileNameAtOnceFitNoConverter) {
   uint32_t state = 777;
   for (const std::size_t size : {158u, 256u, 2089u * 4, 30000u, 65536u}) {
     SCOPED_TRACE(size);
-    const support::ScratchDir dir;
+    std::map<std::string, std::string> contents;
     for (const ConverterDescriptor* converter : conv::converters::all_converters()) {
-      for (const char* name : converter->source_files) {
-        support::write_file(dir.file(name), random_bytes(state, size));
-      }
+      for (const char* name : converter->source_files) contents[name] = random_bytes(state, size);
     }
-    expect_no_fit(dir.path());
+    conv::MemorySource source;
+    for (const auto& [name, bytes] : contents) source.add(name, bytes);
+    expect_no_fit(source);
   }
 }
 
@@ -122,9 +110,10 @@ TEST(Probetest, EverySampleFitsItsOwnProgramWhichIsChosen) {
     SCOPED_TRACE(program);
     const std::string dir = scratch.file("samples/" + program);
     ASSERT_TRUE(std::filesystem::is_directory(dir));
-    const InDirectory in(dir);
-    const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
-    const conv::Bid own = conv::bid_of(*converter, conv::clock_now());
+    const conv::DirectorySource source(dir);
+    const conv::Choice choice =
+        conv::choose_format(conv::converters::all_converters(), source, conv::clock_now());
+    const conv::Bid own = conv::bid_of(*converter, {source, conv::clock_now()});
     EXPECT_TRUE(conv::bid_fits(own)) << own.reason;
     EXPECT_EQ(own.reason, "") << "nothing speaks against a sample";
     std::set<std::string> chosen;

@@ -35,13 +35,13 @@ std::vector<fixtures::TribbsUser> tribbs_users(bool dated, bool aliased) {
 }
 
 conv::Bid bid_in(const support::ScratchDir& dir, const conv::ConverterDescriptor& converter) {
-  const unit::CwdGuard in(dir.path());
-  return conv::bid_of(converter, kNow);
+  const conv::DirectorySource source(dir.path());
+  return conv::bid_of(converter, {source, kNow});
 }
 
 conv::Choice choice_in(const support::ScratchDir& dir) {
-  const unit::CwdGuard in(dir.path());
-  return conv::choose_format(all_converters(), kNow);
+  const conv::DirectorySource source(dir.path());
+  return conv::choose_format(all_converters(), source, kNow);
 }
 
 std::vector<std::string> programs(const std::vector<const conv::ConverterDescriptor*>& converters) {

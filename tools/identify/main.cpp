@@ -1,12 +1,8 @@
 // IDENTIFY: tells which converter fits the BBS user files in a directory. Every converter whose
 // count file is there bids for the files (its count step and reader on the first records, in
 // memory), and choose_format ranks the bids. It writes nothing.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,13 +98,16 @@ int main(int argc, char** argv) {
   const std::string directory = paths.empty() ? "." : paths.front();
   std::string host_directory = conv::resolve_host_path(conv::directory_arg_to_host(directory));
   if (host_directory.empty()) host_directory = ".";
-  if (::chdir(host_directory.c_str()) != 0) {
+  const std::string unreadable = conv::directory_read_error(host_directory);
+  if (!unreadable.empty()) {
     std::fprintf(stderr, "IDENTIFY: cannot read the directory %s: %s\n", directory.c_str(),
-                 std::strerror(errno));
+                 unreadable.c_str());
     return kExitUsage;
   }
 
-  const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
+  const conv::DirectorySource source(host_directory);
+  const conv::Choice choice =
+      conv::choose_format(conv::converters::all_converters(), source, conv::clock_now());
   if (!choice.ranked.empty()) {
     print_table(choice.ranked);
     std::printf("\n");

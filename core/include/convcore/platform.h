@@ -124,6 +124,10 @@ enum class DirectoryState { writable, missing, not_a_directory, not_writable };
 // Whether files can be created in the host directory ("" is the current directory).
 DirectoryState directory_state(const std::string& host_directory);
 
+// Why files cannot be read in the host directory ("" is the current one), in the host's words
+// ("No such file or directory", "Not a directory", "Permission denied"); empty when they can.
+std::string directory_read_error(const std::string& host_directory);
+
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();
 

@@ -55,6 +55,7 @@ using CountResult = std::optional<int32_t>;
 // What one run keeps from step to step, so that no converter needs state of its own: the source
 // files, what the count step found in them, and what the reader found for the inactivity rule.
 struct RunContext {
+  explicit RunContext(const SourceBackend& source) : sources(source) {}
   SourceFiles sources;
   uint32_t record_size = 0;   // a record size the count step read from the source file
   int32_t activity_time = 0;  // a time the reader took for the inactivity rule of this user
