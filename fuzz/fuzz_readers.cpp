@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kImagedRecords = 64;
+constexpr int32_t kImagedRecords = 8;
 // Records past what the input's bytes can hold all read as zero bytes, in the same way: beyond
 // those records and two more, every kStride-th index and the last stand for them.
 constexpr int32_t kStride = 61;
