@@ -1,5 +1,7 @@
 // DUNMARO: Telegard 2.7 user file "USER.LST" (2089-byte records, record 0 is no user) to
 // USER.DAT and NAME.DAT.
+#include <cstdint>
+
 #include "convcore/converters.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
@@ -79,4 +81,7 @@ const conv::ConverterDescriptor conv::converters::dunmaro = {
     .ops = {.read_user = read_user},
     .package = "Telegard 2.7",
     .source_files = {kSourceFile},
+    // The dates are texts with two-digit years of the 1900s: a board of long standing wrote
+    // first logons of any of them.
+    .bid_rules = {.earliest_date = INT32_MIN},
 };

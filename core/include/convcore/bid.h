@@ -55,6 +55,8 @@ struct BidRules {
   // TriBBS 5.xx alias, the handle of a second file); printable, it is evidence for the format.
   std::string (*own_field)(const UserRecord& user) = nullptr;
   const char* own_field_name = nullptr;  // for the reason, "aliases"
+  // The earliest logon date the package writes (seconds since 1970 UTC); 0: 1 January 1980.
+  int32_t earliest_date = 0;
 };
 
 // The length of a sound count file of `count` records by the profile and the rules, once the
@@ -82,13 +84,18 @@ struct BidEvidence {
   bool length_agrees = false;
   int32_t examined = 0;  // records read, at most kRecordsExamined
   int32_t printable_names = 0;
-  int32_t dated = 0;  // users with a logon date in the plausible window, none outside it
-  // Users with a date in the future, a level or counter out of its range, or a control
+  // Users with a logon date set, and every date set inside the window the package could have
+  // written (from its earliest date, 1 January 1980 by default, to one day after now).
+  int32_t dated = 0;
+  // Users with a date outside that window, a level or counter out of its range, or a control
   // character in a text: evidence against the format.
   int32_t against = 0;
   int32_t readable = 0;  // users with a printable name and nothing against them
   bool has_own_field = false;
   int32_t own_field_set = 0;  // users whose own field (BidRules::own_field) is printable
+  // The count file's first bytes are all printable ASCII, tabs and line ends: text lines or
+  // characters of one class, never a binary layout (the bid is then at most kBidWeak).
+  bool only_text = false;
 };
 
 struct Bid {
