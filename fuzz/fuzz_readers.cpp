@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "convcore/driver.h"
 #include "convcore/user_record.h"
 #include "fuzz_support.h"

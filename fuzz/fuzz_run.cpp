@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "convcore/bid.h"
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "convcore/driver.h"
 #include "convcore/platform.h"
 #include "convcore/user_record.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 //
 // The file header gives the entry count (offset 8) and the record size (offset 12); user a
 // starts at 4 + a x size. Entry 0 of the run is a made-up sysop account, not a file record.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/header_count.h"
 #include "convcore/source_record.h"
@@ -121,6 +121,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor breskel;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::breskel = {
     .profile = kProfile,

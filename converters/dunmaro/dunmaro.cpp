@@ -2,7 +2,7 @@
 // USER.DAT and NAME.DAT.
 #include <cstdint>
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -75,6 +75,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor dunmaro;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::dunmaro = {
     .profile = kProfile,

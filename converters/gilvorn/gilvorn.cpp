@@ -1,6 +1,6 @@
 // GILVORN: Telegard 2.5 user file "USER.LST" (2089-byte records, record 0 is no user) to
 // USER.DAT and NAME.DAT.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -71,6 +71,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor gilvorn;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::gilvorn = {
     .profile = kProfile,

@@ -3,7 +3,7 @@
 // user gets a new one made from the user name and the telephone number, but for the system
 // operator's record, which gets the sysop password setting.
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -105,6 +105,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor lostarn;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::lostarn = {
     .profile = kProfile,

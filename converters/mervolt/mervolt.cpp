@@ -1,6 +1,6 @@
 // MERVOLT: SuperBBS 1.xx user files "USERS.BBS" (158-byte records) and "SUSERS.BBS" (684-byte
 // records, record i belongs to user i) to USER.DAT and NAME.DAT.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -82,6 +82,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor mervolt;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::mervolt = {
     .profile = kProfile,

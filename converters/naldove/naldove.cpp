@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -99,6 +99,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor naldove;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::naldove = {
     .profile = kProfile,

@@ -3,7 +3,7 @@
 // NUL-padded texts.
 #include <string>
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/run_config.h"
@@ -90,6 +90,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor tirmond;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::tirmond = {
     .profile = kProfile,

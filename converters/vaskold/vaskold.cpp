@@ -1,7 +1,7 @@
 // VASKOLD: TriBBS 5.xx user file "USERS.DAT" (256-byte records, every one a user) to USER.DAT
 // and NAME.DAT. The record is TriBBS's common one, with the alias of its own at offset 200;
 // NAME.DAT gets the user name.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/user_record.h"
 #include "tribbs_user.h"
 
@@ -23,6 +23,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor vaskold;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::vaskold = {
     .profile = kProfile,

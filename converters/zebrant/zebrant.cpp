@@ -1,7 +1,7 @@
 // ZEBRANT: Remote Access 1.xx user files "USERS.BBS" (158-byte records) and "USERSXI.BBS"
 // (253-byte records, record i belongs to user i) to USER.DAT and NAME.DAT, under the
 // main-and-transfer configuration layout.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -59,6 +59,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor zebrant;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::zebrant = {
     .profile = kProfile,

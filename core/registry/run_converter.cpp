@@ -2,9 +2,9 @@
 // against the bids of every converter of the suite, so that the warning names the program that
 // IDENTIFY would name.
 #include "convcore/bid.h"
-#include "convcore/converters.h"
 #include "convcore/driver.h"
 #include "convcore/platform.h"
+#include "convcore/registry.h"
 
 namespace conv {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "support/converter_run.h"
 #include "support/files.h"
 #include "support/run_program.h"

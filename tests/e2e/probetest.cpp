@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "convcore/bid.h"
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "convcore/platform.h"
 #include "e2e/sample_ties.h"
 #include "support/files.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "convcore/bid.h"
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "convcore/platform.h"
 #include "convcore/source_record.h"
 

@@ -1,6 +1,6 @@
 // One converter as other programs see it: its profile, its operations, the package it reads and
 // every source file it opens. Each converter folder defines one; its program's main runs it, and
-// tools find all of them through the registry (convcore/converters.h, made by the build).
+// tools find all of them through the registry (convcore/registry.h).
 #pragma once
 
 #include <vector>
@@ -21,13 +21,5 @@ struct ConverterDescriptor {
   // more); nullptr: bid_by_rules.
   Bid (*bid)(const ConverterDescriptor& self, const BidInput& input) = nullptr;
 };
-
-// Runs the whole conversion of `converter`, with the fit check of its bid before the
-// confirmation; returns the process exit status. Defined beside the registry, whose bids the
-// fit check ranks: a program that runs a descriptor links converter_registry.
-int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv);
-// The same with the source files read from `source`.
-int run_converter(const ConverterDescriptor& converter, const SourceBackend& source, int argc,
-                  const char* const* argv);
 
 }  // namespace conv
