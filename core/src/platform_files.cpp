@@ -178,6 +178,12 @@ DirectoryState directory_state(const std::string& host_directory) {
   return ::access(path, W_OK | X_OK) == 0 ? DirectoryState::writable : DirectoryState::not_writable;
 }
 
+std::string last_file_error(const char* fallback) {
+  return errno != 0 ? std::string(std::strerror(errno)) : std::string(fallback);
+}
+
+void clear_file_error() { errno = 0; }
+
 std::string directory_read_error(const std::string& host_directory) {
   const char* path = host_directory.empty() ? "." : host_directory.c_str();
   struct stat info;

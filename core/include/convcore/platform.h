@@ -117,6 +117,12 @@ std::vector<std::string> directory_names(const std::string& directory);
 // The directory part of a host path, ending in its separator; "" for a bare name.
 std::string directory_of(const std::string& host_path);
 
+// The host's words for why the last failed file call of this thread failed ("No such file or
+// directory", "Permission denied", ...), as POSIX gives them on every host; `fallback` when the
+// host kept no reason. clear_file_error forgets the last one, before a call to be told about.
+std::string last_file_error(const char* fallback);
+void clear_file_error();
+
 // How many files this process has opened or created through these functions.
 uint64_t files_opened();
 
