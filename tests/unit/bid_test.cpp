@@ -234,7 +234,9 @@ TEST(Bid, BidsStopEarlyWithoutChangingTheChoice) {
       EXPECT_EQ(r.bid.score, same->bid.score);
       EXPECT_EQ(r.bid.reason, same->bid.reason);
     }
-    if (r.converter == &conv::converters::gilvorn) EXPECT_FALSE(r.bid.stopped_early);
+    if (r.converter == &conv::converters::gilvorn) {
+      EXPECT_FALSE(r.bid.stopped_early);
+    }
   }
   EXPECT_EQ(programs(early.best), std::vector<std::string>{"DUNMARO"});
   EXPECT_EQ(stopped, 1);  // FOXMERE

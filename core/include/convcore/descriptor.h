@@ -16,7 +16,7 @@ struct ConverterDescriptor {
   const char* package = nullptr;          // the source package, "Telegard 2.7"
   std::vector<const char*> source_files;  // DOS names of every file the reader opens
   // What its bid knows of the format beyond the profile (convcore/bid.h).
-  BidRules bid_rules;
+  BidRules bid_rules{};
   // A bid of its own, for evidence only this format gives (it may call bid_by_rules and weigh
   // more); nullptr: bid_by_rules.
   Bid (*bid)(const ConverterDescriptor& self, const BidInput& input) = nullptr;
