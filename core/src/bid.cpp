@@ -82,7 +82,8 @@ int percent(int32_t part, int32_t whole) { return share_points(100, part, whole)
 
 int64_t sound_file_length(const ConverterProfile& profile, const BidRules& rules,
                           const RunContext& run, int32_t count) {
-  uint32_t record_size = profile.record_size;
+  // A record size that the converter's layout choice found in the files wins over the profile's.
+  uint32_t record_size = run.record_size != 0 ? run.record_size : profile.record_size;
   if (rules.record_size_from_file) {
     record_size = run.record_size;
     if (record_size < rules.least_record_size) return -1;
@@ -212,6 +213,8 @@ Bid bid_by_rules(const ConverterDescriptor& converter, const BidInput& input) {
     }
   }
   e.file_length = source_file_length(run.sources, profile.count_file_name);
+  if (converter.ops.choose_layout != nullptr) converter.ops.choose_layout(run, now);
+  e.layout_name = run.layout_name;
   const CountResult count = count_source_records(run, profile, converter.ops);
   e.count_file_opened = count.has_value();
   e.count = count.value_or(0);
@@ -265,6 +268,10 @@ Bid bid_by_rules(const ConverterDescriptor& converter, const BidInput& input) {
 
 Bid bid_of(const ConverterDescriptor& converter, const BidInput& input) {
   return converter.bid != nullptr ? converter.bid(converter, input) : bid_by_rules(converter, input);
+}
+
+Bid score_evidence(const ConverterDescriptor& converter, const BidEvidence& evidence) {
+  return score(converter, evidence);
 }
 
 Choice choose_format(std::span<const ConverterDescriptor* const> converters,
