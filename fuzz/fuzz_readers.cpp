@@ -3,7 +3,6 @@
 // count step runs, then read_user for every index it gives, the records built into their
 // USER.DAT images. Besides the sanitizers' checks: the count stays within the user limit and
 // every image has its line ends in place.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -15,16 +14,20 @@
 namespace {
 
 constexpr int32_t kImagedRecords = 8;
-// Records past what the input's bytes can hold all read as zero bytes, in the same way: beyond
-// those records and two more, every kStride-th index and the last stand for them.
+// Every record of the first kDense, then every kStride-th and the last: records further on go
+// through the same code with other bytes (the fuzzer varies those of the first ones), and past
+// the input's bytes they all read as zero bytes.
+constexpr int32_t kDense = 16;
 constexpr int32_t kStride = 61;
 
 void check_image(const conv::UserImage& image, const std::string& program, int32_t index) {
   for (const conv::SlotLayout& slot : conv::kUserSlots) {
     if (slot.kind != conv::SlotKind::line_end) continue;
-    fuzz::check(image[slot.offset] == '\r' && image[slot.offset + 1] == '\n',
-                program + ": record " + std::to_string(index) + " lacks the line end at " +
-                    std::to_string(slot.offset));
+    // The message is made only for a finding: most of an input's time would go into it.
+    if (image[slot.offset] != '\r' || image[slot.offset + 1] != '\n') {
+      fuzz::fail(program + ": record " + std::to_string(index) + " lacks the line end at " +
+                 std::to_string(slot.offset));
+    }
   }
 }
 
@@ -45,11 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::check(*count <= converter.profile.user_limit, program + ": count above the user limit");
     const conv::RunConfig config;
     conv::UserRecord record;
-    const uint32_t record_size =
-        converter.profile.record_size != 0 ? converter.profile.record_size : run.record_size;
-    const int64_t held = static_cast<int64_t>(size / std::max<uint32_t>(record_size, 1)) + 2;
     for (int32_t i = 0; i < *count; ++i) {
-      if (i >= held && i % kStride != 0 && i != *count - 1) continue;
+      if (i >= kDense && i % kStride != 0 && i != *count - 1) continue;
       conv::reset_user_record(record, config);
       converter.ops.read_user(run, i, record);
       if (converter.ops.filter_time != nullptr) (void)converter.ops.filter_time(run, record);

@@ -51,25 +51,27 @@ void check_outputs(const std::string& program, int status) {
   const std::string name_dat = fuzz::read_file("NAME.DAT").value_or("");
   fuzz::check(user_dat.size() % conv::kUserRecordSize == 0, program + ": USER.DAT of a bad length");
   fuzz::check(name_dat.size() % conv::kNameEntrySize == 0, program + ": NAME.DAT of a bad length");
+  // The messages are made only for a finding: most of an input's time would go into them.
   const std::size_t records = user_dat.size() / conv::kUserRecordSize;
   for (std::size_t r = 0; r < records; ++r) {
     for (const conv::SlotLayout& slot : conv::kUserSlots) {
       const std::size_t at = r * conv::kUserRecordSize + slot.offset;
-      if (slot.kind == conv::SlotKind::text) {
-        fuzz::check(text_then_fill(user_dat, at, slot.width),
-                    program + ": USER.DAT slot " + slot.name + " holds a byte after its ETX fill");
+      if (slot.kind == conv::SlotKind::text && !text_then_fill(user_dat, at, slot.width)) {
+        fuzz::fail(program + ": USER.DAT slot " + slot.name + " holds a byte after its ETX fill");
       }
-      if (slot.kind != conv::SlotKind::line_end) continue;
-      fuzz::check(user_dat[at] == '\r' && user_dat[at + 1] == '\n',
-                  program + ": a USER.DAT record lacks a line end");
+      if (slot.kind == conv::SlotKind::line_end && (user_dat[at] != '\r' || user_dat[at + 1] != '\n')) {
+        fuzz::fail(program + ": a USER.DAT record lacks a line end");
+      }
     }
   }
   for (std::size_t e = 0; e < name_dat.size() / conv::kNameEntrySize; ++e) {
     const std::size_t at = e * conv::kNameEntrySize + conv::kNameWidth;
-    fuzz::check(name_dat[at] == '\r' && name_dat[at + 1] == '\n',
-                program + ": a NAME.DAT entry lacks its line end");
-    fuzz::check(text_then_fill(name_dat, e * conv::kNameEntrySize, conv::kNameWidth),
-                program + ": a NAME.DAT entry holds a byte after its ETX fill");
+    if (name_dat[at] != '\r' || name_dat[at + 1] != '\n') {
+      fuzz::fail(program + ": a NAME.DAT entry lacks its line end");
+    }
+    if (!text_then_fill(name_dat, e * conv::kNameEntrySize, conv::kNameWidth)) {
+      fuzz::fail(program + ": a NAME.DAT entry holds a byte after its ETX fill");
+    }
   }
   if (status == 0) {
     fuzz::check(name_dat.size() / conv::kNameEntrySize == records,

@@ -32,6 +32,7 @@ class MemoryStream final : public SourceStream {
   MemoryStream(std::string_view bytes, bool directory) : bytes_(bytes), directory_(directory) {}
   int64_t size() override { return directory_ ? 0 : static_cast<int64_t>(bytes_.size()); }
   bool is_directory() override { return directory_; }
+  const std::string_view* held_bytes() const override { return directory_ ? nullptr : &bytes_; }
   std::size_t read_at(uint64_t offset, std::span<uint8_t> into) override {
     if (directory_ || offset >= bytes_.size()) return 0;
     const std::size_t from = static_cast<std::size_t>(offset);
@@ -63,10 +64,18 @@ SourceFile& source_file(SourceFiles& files, std::string_view dos_name) {
   return files.files[index];
 }
 
-// Reads `length` bytes at `offset` into `record`; what the file does not hold stays zero. Reads
-// within the window are served from it; others move the window to `offset` first. A record
+// Reads `length` bytes at `offset` into `record`; what the file does not hold stays zero. Bytes
+// held in memory are taken as they are. Reads within the window are served from it; others move the window to `offset` first. A record
 // larger than the window is read directly.
 void read_record_at(SourceFile& file, uint64_t offset, std::size_t length, SourceRecord& record) {
+  if (const std::string_view* held = file.stream->held_bytes()) {
+    const std::size_t from = offset < held->size() ? static_cast<std::size_t>(offset) : held->size();
+    const std::size_t copied = std::min(length, held->size() - from);
+    const auto* start = reinterpret_cast<const uint8_t*>(held->data()) + from;
+    record.bytes.assign(start, start + copied);
+    record.bytes.resize(length, 0);  // what the file does not hold reads as zero
+    return;
+  }
   if (length > kSourceWindowSize) {
     record.bytes.assign(length, 0);
     file.stream->read_at(offset, record.bytes);

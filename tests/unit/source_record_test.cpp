@@ -255,4 +255,38 @@ TEST(SourceLoad, FileMissingAtItsFirstUseStaysMissing) {
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), "abcd");
 }
 
+// Bytes held in memory read as the same bytes from a file do: zero-filled past the end, under
+// any letter case of the name; a name held as a directory and a name not held are no file, and
+// nothing touches the file system.
+TEST(SourceLoad, MemoryBackendReadsLikeTheDirectory) {
+  std::string content(conv::kSourceWindowSize + 300, '\0');
+  for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<char>((k * 13 + 5) & 0xff);
+  conv::MemorySource memory;
+  memory.add("Users.Dat", content);
+  memory.add_directory("SUBDIR");
+  support::ScratchDir dir;
+  write_file(dir.file("Users.Dat"), content);
+  const conv::DirectorySource directory(dir.path());
+
+  const uint64_t opened_before = conv::files_opened();
+  conv::SourceFiles in_memory(memory);
+  SourceRecord a, b;
+  EXPECT_EQ(conv::load_count_header(in_memory, a, "USERS.DAT", 4), static_cast<int64_t>(content.size()));
+  EXPECT_EQ(conv::source_file_length(in_memory, "SUBDIR"), -1);
+  EXPECT_EQ(conv::load_count_header(in_memory, a, "subdir", 4), -1);
+  EXPECT_EQ(conv::source_file_length(in_memory, "MISSING.DAT"), -1);
+  EXPECT_FALSE(conv::load_record(in_memory, a, "MISSING.DAT", 0, 3));
+  EXPECT_EQ(std::string(a.bytes.begin(), a.bytes.end()), std::string(3, '\0'));
+  EXPECT_EQ(conv::files_opened(), opened_before);
+
+  conv::SourceFiles on_disk(directory);
+  const uint64_t offsets[] = {0, 1000, conv::kSourceWindowSize - 7, content.size() - 10, content.size() + 50};
+  for (const uint64_t offset : offsets) {
+    ASSERT_TRUE(conv::load_record(in_memory, a, "users.dat", offset, 200));
+    ASSERT_TRUE(conv::load_record(on_disk, b, "Users.Dat", offset, 200));
+    EXPECT_EQ(a.bytes, b.bytes) << offset;
+  }
+  EXPECT_EQ(in_memory.files.size(), 3u);  // USERS.DAT, SUBDIR, MISSING.DAT
+}
+
 }  // namespace

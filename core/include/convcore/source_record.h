@@ -24,6 +24,9 @@ class SourceStream {
   virtual bool is_directory() = 0;
   // Reads up to into.size() bytes from `offset`; how many were read (fewer at the end).
   virtual std::size_t read_at(uint64_t offset, std::span<uint8_t> into) = 0;
+  // All of the file's bytes where the backend holds them in memory, so that records are taken
+  // from them without a window; nullptr otherwise.
+  virtual const std::string_view* held_bytes() const { return nullptr; }
 };
 
 // Where the source files of a run are read from. Bids, count steps and readers see the files
