@@ -139,7 +139,7 @@ int32_t clock_now();
 
 // Seconds since 1970 UTC to the local calendar date and time by the host's time-zone rules
 // (localtime_r); false when the host cannot convert the time.
-bool time_to_local(std::time_t time, std::tm& local);
+bool time_to_local(int64_t time, std::tm& local);
 
 // Fills the buffer from the operating system's random source; false when it has none.
 bool os_random_bytes(uint8_t* data, std::size_t size);
@@ -147,10 +147,16 @@ bool os_random_bytes(uint8_t* data, std::size_t size);
 // The number of this process, for the last-resort seed where no random source exists.
 uint64_t process_number();
 
+// The most memory this process has held at once (its peak resident set), in bytes; 0 when the
+// host cannot tell. Tests and the benchmark read it to hold the tools to their memory bound.
+uint64_t peak_memory_bytes();
+
 // A local calendar date and time to seconds since 1970 UTC by the host's time-zone rules
 // (the C runtime's mktime, TZ as usual). On POSIX hosts the rules are looked up once per run:
-// with TZ unset the C library would examine /etc/localtime again on every call.
-std::time_t local_to_time(std::tm& local);
+// with TZ unset the C library would examine /etc/localtime again on every call. The result is
+// 64 bits wide on every host, so that a date outside the signed 32-bit range is seen as such
+// also where time_t has 32 bits.
+int64_t local_to_time(std::tm& local);
 
 }  // namespace conv
 
