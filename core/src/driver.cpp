@@ -227,8 +227,8 @@ std::string replaced_password_note(const ConverterProfile& profile, int32_t repl
          ".\n" + program + "USERDUMP --csv --passwords lists them: tell each user the new password.\n";
 }
 
-int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv, const FitCheck& fit_check,
+int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
+                  int argc, const char* const* argv, const FitCheck& fit_check,
                   std::span<const char* const> source_files) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
@@ -281,7 +281,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   }
   const RunConfig& config = *loaded;
 
-  RunContext run;
+  RunContext run(source);
   const std::string layout_note = ops.choose_layout != nullptr ? ops.choose_layout(run, now) : std::string();
   const std::string count_error =
       std::string("\r\nERROR: Opening ") + profile.count_file_name + " file.";

@@ -406,14 +406,18 @@ std::string restore_interrupted_pair(const std::string& directory, bool& ok) {
 OutputAccess lock_output(RunOutput& output, const std::string& host_directory, bool keeps_old) {
   output.keeps_old = keeps_old;
   output.directory = directory_of(resolve_host_path(host_directory + kUserDatName));
-  OutputAccess access = enter_directory(output.directory, true, output.lock);
-  if (!access.ok) return access;
-  remove_leftovers(output.directory);
-  const std::vector<std::string> entries = directory_names(output.directory);
   output.user_dat.name = kUserDatName;
   output.name_dat.name = kNameDatName;
+  for (OutputStream* stream : {&output.user_dat, &output.name_dat}) stream->target = output.directory + stream->name;
+  OutputAccess access = enter_directory(output.directory, true, output.lock);
+  if (!access.ok) {
+    // Nothing can be written: every record reports it, should a caller go on.
+    output.user_dat.failure = output.name_dat.failure = WriteResult::open_failed;
+    return access;
+  }
+  remove_leftovers(output.directory);
+  const std::vector<std::string> entries = directory_names(output.directory);
   for (OutputStream* stream : {&output.user_dat, &output.name_dat}) {
-    stream->target = output.directory + stream->name;
     const std::string entry = entry_of(entries, stream->name);
     stream->old_path = entry.empty() ? std::string() : output.directory + entry;
     if (access.ok && !entry.empty() && file_kind(stream->old_path) != FileKind::regular) {
@@ -423,7 +427,10 @@ OutputAccess lock_output(RunOutput& output, const std::string& host_directory, b
       access.ok = false;
     }
   }
-  if (!access.ok) return access;
+  if (!access.ok) {
+    output.user_dat.failure = output.name_dat.failure = WriteResult::open_failed;
+    return access;
+  }
   if (keeps_old && !output.name_dat.old_path.empty()) {
     FileHandle old = open_read_only(output.name_dat.old_path);
     const int64_t size = old.is_open() ? file_size(old) : 0;

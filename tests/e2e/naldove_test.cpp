@@ -16,7 +16,7 @@
 #include "fixture_builders/maximus.h"
 #include "support/console_programs.h"
 #include "support/dates.h"
-#include "support/record_bytes.h"
+#include "fixture_builders/record_bytes.h"
 #include "support/run_program.h"
 
 namespace {

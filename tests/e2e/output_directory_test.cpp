@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "convcore/platform.h"
-#include "sources.h"
+#include "fixture_builders/bench_sources.h"
 #include "support/console.h"
 #include "support/console_programs.h"
 #include "support/converter_run.h"

@@ -77,7 +77,10 @@ RunEnd run_in(const std::string& dir) {
   const char* argv[] = {"TESTPROG"};
   RunEnd run;
   testing::internal::CaptureStderr();
-  run.out = unit::console_of([&] { run.status = conv::run_converter(unit::test_profile(), ops, 1, argv); });
+  run.out = unit::console_of([&] {
+    const conv::DirectorySource here("");
+    run.status = conv::run_converter(unit::test_profile(), ops, here, 1, argv);
+  });
   run.err = testing::internal::GetCapturedStderr();
   return run;
 }

@@ -15,11 +15,12 @@ namespace conv {
 // converter, or an empty text.
 using FitCheck = std::function<std::string()>;
 
-// Runs the whole conversion; returns the process exit status. The fit check, when given, runs
-// right before the defaults screen. `source_files`: the DOS names of every file the reader
-// opens, which must be regular files where they exist (the count file is always checked).
-int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv, const FitCheck& fit_check = {},
+// Runs the whole conversion of the source files in `source`; returns the process exit status.
+// The fit check, when given, runs right before the defaults screen. `source_files`: the DOS
+// names of every file the reader opens, which must be regular files where they exist (the count
+// file is always checked).
+int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
+                  int argc, const char* const* argv, const FitCheck& fit_check = {},
                   std::span<const char* const> source_files = {});
 
 // ---- Steps of the run, exposed for testing.

@@ -151,6 +151,12 @@ std::vector<std::string> directory_names(const std::string& directory);
 // The directory part of a host path, ending in its separator; "" for a bare name.
 std::string directory_of(const std::string& host_path);
 
+// The host's words for why the last failed file call of this thread failed ("No such file or
+// directory", "Permission denied", ...), as POSIX gives them on every host; `fallback` when the
+// host kept no reason. clear_file_error forgets the last one, before a call to be told about.
+std::string last_file_error(const char* fallback);
+void clear_file_error();
+
 // How many files this process has opened or created through these functions.
 uint64_t files_opened();
 
@@ -176,6 +182,10 @@ void clear_faults();  // no fault, counts at 0, no log
 uint64_t file_op_count(FileOp op);
 void keep_file_op_log(bool on);
 const std::vector<FileOp>& file_op_log();
+
+// Why files cannot be read in the host directory ("" is the current one), in the host's words
+// ("No such file or directory", "Not a directory", "Permission denied"); empty when they can.
+std::string directory_read_error(const std::string& host_directory);
 
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();
