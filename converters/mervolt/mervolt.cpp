@@ -98,4 +98,7 @@ const conv::ConverterDescriptor conv::converters::mervolt = {
     .package = "SuperBBS 1.xx",
     .source_files = {kSourceFile, kExtraFile},
     .bid = bid,
+    .missing_effects = {{kExtraFile,
+                         "every alias will be empty, and so will the birth dates, first logons, "
+                         "comments and expiry dates"}},
 };

@@ -75,4 +75,7 @@ const conv::ConverterDescriptor conv::converters::zebrant = {
     .package = "Remote Access 1.xx",
     .source_files = {kSourceFile, kExtraFile},
     .bid = bid,
+    .missing_effects = {{kExtraFile,
+                         "every handle will be the first 8 characters of the alias, and the "
+                         "comments, birth dates and expiry dates will be empty"}},
 };

@@ -3,15 +3,27 @@
 // IDENTIFY would name.
 #include "convcore/bid.h"
 #include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/driver.h"
+#include "convcore/operator_notes.h"
 #include "convcore/platform.h"
 
 namespace conv {
 
 int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
-  return run_converter(converter.profile, converter.ops, argc, argv, [&converter] {
-    return fit_warning(converter, choose_format(converters::all_converters(), clock_now()));
-  });
+  RunNotes notes;
+  notes.sources = [&converter] {
+    SourceNotes found = source_notes(converter);
+    found.warnings +=
+        fit_warning(converter, choose_format(converters::all_converters(), clock_now()));
+    return found;
+  };
+  notes.reads = std::string(converter.package) + " user files (";
+  for (std::size_t i = 0; i < converter.source_files.size(); ++i) {
+    notes.reads += std::string(i == 0 ? "" : ", ") + converter.source_files[i];
+  }
+  notes.reads += ")";
+  return run_converter(converter.profile, converter.ops, argc, argv, notes);
 }
 
 }  // namespace conv

@@ -84,6 +84,30 @@ int finish(int status) {
   return status;
 }
 
+// The notes for the operator before the confirmation, on standard error: the source files and
+// their users, where the output goes and what it replaces, then the warnings of the .CFG and
+// of the source files.
+std::string notes_before_prompt(const ConverterProfile& profile, const RunNotes& notes,
+                                const std::string& directory, const OldOutput& old_output,
+                                const std::vector<std::string>& config_notes) {
+  const SourceNotes sources = notes.sources ? notes.sources() : SourceNotes{};
+  std::string text = sources.facts + output_notes(profile, directory, old_output);
+  for (const std::string& line : config_notes) {
+    text += std::string(profile.program_name) + ": warning: " + line + "\n";
+  }
+  return text + sources.warnings;
+}
+
+// The defaults screen with the notes above it. At a terminal the screen is cleared first, so
+// that the notes stay in sight while the prompt waits, and the defaults screen follows whole;
+// standard output carries the same bytes as without notes.
+void show_defaults_with_notes(const ConverterProfile& profile, const RunConfig& config,
+                              const std::string& notes) {
+  clear_screen();
+  if (!notes.empty()) error_write(notes);
+  console_write(defaults_screen_text(profile, config));
+}
+
 }  // namespace
 
 bool is_usage_request(std::span<const std::string> args) {
@@ -187,7 +211,7 @@ std::string made_up_password_note(const ConverterProfile& profile, int32_t taken
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv, const FitCheck& fit_check) {
+                  const char* const* argv, const RunNotes& notes) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
@@ -195,12 +219,26 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     console_write(usage_text(profile));
     return finish(kExitOk);
   }
+  if (is_version_request(args)) {
+    console_write(version_text(profile.program_name, notes.reads.empty() ? profile.title : notes.reads));
+    return finish(kExitOk);
+  }
+  // An empty argument would aim the output at DATA/USER under the root of the file system.
+  if (const std::string problem = argument_problem(profile, args); !problem.empty()) {
+    console_write(usage_text(profile));
+    console_flush();
+    error_write(problem);
+    return finish(kExitError);
+  }
   const std::string output_path = output_path_from_args(args);
   // Checked before anything else, so that a missing or read-only output directory stops the
   // run before the confirmation, with nothing deleted, instead of failing record by record.
   const std::string output_error = output_directory_error(output_path);
   if (!output_error.empty()) {
     console_write(output_error);
+    if (directory_state(resolve_host_path(output_path)) == DirectoryState::missing) {
+      error_write(dos_path_hint(profile, args));
+    }
     return finish(kExitError);
   }
 
@@ -210,6 +248,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     return finish(kExitError);
   }
   const RunConfig& config = *loaded;
+  const std::vector<std::string> config_notes = config_warnings(profile);
 
   RunContext run;
   const std::string count_error =
@@ -223,13 +262,12 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     }
   }
 
-  // The operator sees the warning above the prompt and can still press Ctrl-C; standard output
-  // keeps the console text as it is.
-  if (fit_check) {
-    const std::string warning = fit_check();
-    if (!warning.empty()) error_write(warning);
-  }
-  show_defaults(profile, config);
+  // The operator reads what Enter will do above the prompt and can still press Ctrl-C; standard
+  // output keeps the console text as it is.
+  const std::string directory = resolve_host_path(output_path);
+  const OldOutput old_output = find_old_output(directory);
+  show_defaults_with_notes(profile, config,
+                           notes_before_prompt(profile, notes, directory, old_output, config_notes));
   switch (wait_for_confirmation()) {
     case Confirmation::enter:
       break;
@@ -262,6 +300,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
 
   bool all_written = true;
   int32_t skipped = 0;
+  int32_t excluded_count = 0;
   int32_t taken = 0;
   UserRecord record;
   for (int32_t i = 0; i < *count; ++i) {
@@ -273,6 +312,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     const bool excluded = ops.is_excluded != nullptr && ops.is_excluded(record);
     if (!passes_inactivity(now, filter_time, config.active_limit) || excluded) {
       ++skipped;
+      if (excluded) ++excluded_count;
       continue;
     }
     const int32_t index = i - skipped;
@@ -294,6 +334,11 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   if (output_path.empty()) console_write(kCopyHint);
   if (profile.sysop_reminder) console_write(kSysopReminder);
   const int status = finish(all_written ? kExitOk : kExitIncomplete);
+  if (all_written && taken > 0) {
+    const bool had_old = old_output.user_dat_size >= 0 || old_output.name_dat;
+    error_write(written_note(profile, directory, taken, skipped - excluded_count, excluded_count,
+                             had_old && find_old_output(directory).backup));
+  }
   if (profile.made_up_password_rule != nullptr && taken > 0) {
     error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
   }

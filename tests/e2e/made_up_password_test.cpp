@@ -170,7 +170,8 @@ TEST(MadeUpPasswords, SettingGivesTheSysopRecordItsPassword) {
       const PasswordRun out =
           run_people(program, support::utc_options({{"DODA_SYSOP_PASSWORD", c.setting}}));
       EXPECT_EQ(out.sysop_password, c.stored);
-      EXPECT_EQ(out.run.err, expected_note(program, "the password of DODA_SYSOP_PASSWORD"));
+      EXPECT_EQ(support::without_run_facts(out.run.err, program.program),
+                expected_note(program, "the password of DODA_SYSOP_PASSWORD"));
     }
   }
 }
@@ -188,7 +189,7 @@ TEST(MadeUpPasswords, WithoutSettingTheSysopPasswordIsRandom) {
       for (char ch : out.sysop_password) {
         EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) << out.sysop_password;
       }
-      EXPECT_EQ(out.run.err,
+      EXPECT_EQ(support::without_run_facts(out.run.err, program.program),
                 expected_note(program, "a random password of 8 letters and digits "
                                        "(DODA_SYSOP_PASSWORD is not set)"));
       passwords.push_back(out.sysop_password);
@@ -210,8 +211,11 @@ TEST(MadeUpPasswords, NoNoteWhenNoUserIsTaken) {
     support::write_file(dir.file(program.source_name), program.source({}));
     const RunResult run = support::run_with_enter(program.program, dir);
     EXPECT_EQ(run.exit_status, 0) << support::describe(run);
-    // An empty source draws the fit check's warning, and nothing else.
-    EXPECT_TRUE(run.err.empty() || support::is_fit_warning(run.err, program.program)) << run.err;
+    // An empty source draws warnings, and no note on passwords.
+    EXPECT_EQ(run.err.find("password"), std::string::npos) << run.err;
+    EXPECT_NE(support::operator_warnings(run.err, program.program).find(" holds no user record"),
+              std::string::npos)
+        << run.err;
   }
 }
 
