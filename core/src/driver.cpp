@@ -207,7 +207,8 @@ std::string made_up_password_note(const ConverterProfile& profile, int32_t taken
             (sysop_password_set ? std::string("the password of ") + kSysopPasswordVariable
                                 : std::string("a random password of 8 letters and digits (") +
                                       kSysopPasswordVariable + " is not set)") +
-            "; it is shown nowhere: set your own in the Raradedede user editor.\n";
+            "; it is not printed (USERDUMP --user 0 --passwords shows it): set your own in the "
+            "Raradedede user editor.\n";
   }
   return note;
 }

@@ -140,7 +140,7 @@ PasswordRun run_people(const MadeUpProgram& program, const support::RunOptions& 
   out.sysop_password = users[0].password;
   EXPECT_NE(out.sysop_password, kSysopByRule);
   EXPECT_FALSE(out.sysop_password.empty());
-  // The password is shown nowhere, on either stream.
+  // The password is printed on neither stream.
   EXPECT_EQ(out.run.out.find(out.sysop_password), std::string::npos) << "the password was printed";
   EXPECT_EQ(out.run.err.find(out.sysop_password), std::string::npos) << "the password was printed";
   return out;
@@ -154,7 +154,8 @@ std::string expected_note(const MadeUpProgram& program, const std::string& sysop
          "Anyone who knows a user's name and telephone number can guess it: tell each user, and "
          "ask them to change it at the first logon.\n" +
          name + "The system operator's account (record 0) has " + sysop_source +
-         "; it is shown nowhere: set your own in the Raradedede user editor.\n";
+         "; it is not printed (USERDUMP --user 0 --passwords shows it): set your own in the "
+         "Raradedede user editor.\n";
 }
 
 TEST(MadeUpPasswords, SettingGivesTheSysopRecordItsPassword) {
