@@ -340,7 +340,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   if (all_written && taken > 0) {
     const bool had_old = old_output.user_dat_size >= 0 || old_output.name_dat;
     error_write(written_note(profile, directory, taken, skipped - excluded_count, excluded_count,
-                             had_old && find_old_output(directory).backup));
+                             had_old && backup_in_place(directory)));
   }
   if (profile.made_up_password_rule != nullptr && taken > 0) {
     error_write(made_up_password_note(profile, taken, sysop_password_is_set()));

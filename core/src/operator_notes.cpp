@@ -72,8 +72,7 @@ SourceNotes source_notes(const ConverterDescriptor& converter) {
   notes.facts = prefix(profile) + "found " + found;
   // The count step opens its file read-only and prints nothing, so it can run here as well;
   // the run counts again after Enter, as its console text says.
-  RunContext counting;
-  const CountResult count = count_source_records(counting, profile, converter.ops);
+  const CountResult count = count_source_records(run, profile, converter.ops);
   // A count of 0 or less is the fit check's warning: the file holds no user record.
   if (count) notes.facts += ": " + users_text(*count) + " to convert";
   notes.facts += ".\n";
@@ -84,8 +83,12 @@ OldOutput find_old_output(const std::string& host_directory) {
   OldOutput old;
   old.user_dat_size = file_length_here(resolve_host_path(host_directory + kUserDatName));
   old.name_dat = exists_here(host_directory, kNameDatName);
-  old.backup = exists_here(host_directory, "USER.BAK") || exists_here(host_directory, "NAME.BAK");
+  old.backup = backup_in_place(host_directory);
   return old;
+}
+
+bool backup_in_place(const std::string& host_directory) {
+  return exists_here(host_directory, "USER.BAK") || exists_here(host_directory, "NAME.BAK");
 }
 
 std::string output_notes(const ConverterProfile& profile, const std::string& host_directory,

@@ -32,6 +32,8 @@ struct OldOutput {
   bool backup = false;  // USER.BAK or NAME.BAK is there already
 };
 OldOutput find_old_output(const std::string& host_directory);
+// USER.BAK or NAME.BAK is in the directory.
+bool backup_in_place(const std::string& host_directory);
 
 // Where USER.DAT and NAME.DAT go, in host form, and what the run replaces there.
 std::string output_notes(const ConverterProfile& profile, const std::string& host_directory,
