@@ -155,7 +155,9 @@ CountResult count_source_records(RunContext& run, const ConverterProfile& profil
     SourceRecord header;
     const int64_t length = load_count_header(run.sources, header, profile.count_file_name, header_end);
     if (length < 0) return std::nullopt;
-    const int64_t records = profile.record_size == 0 ? 0 : length / profile.record_size;
+    // A record size that the converter's layout choice found in the files wins over the profile's.
+    const int64_t record_size = run.record_size != 0 ? run.record_size : profile.record_size;
+    const int64_t records = record_size == 0 ? 0 : length / record_size;
     switch (profile.count_rule) {
       case CountRule::by_length:
         count = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
@@ -213,6 +215,15 @@ std::string made_up_password_note(const ConverterProfile& profile, int32_t taken
   return note;
 }
 
+std::string replaced_password_note(const ConverterProfile& profile, int32_t replaced) {
+  const std::string program = std::string(profile.program_name) + ": ";
+  return program + std::to_string(replaced) + (replaced == 1 ? " user" : " users") +
+         " received a random password of 8 upper-case letters and digits: " +
+         (profile.replaced_password_reason != nullptr ? profile.replaced_password_reason
+                                                      : "the stored one cannot be carried over") +
+         ".\n" + program + "USERDUMP --passwords lists them: tell each user the new password.\n";
+}
+
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
                   const char* const* argv, const RunNotes& notes) {
   const int32_t now = clock_now();
@@ -254,6 +265,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   const std::vector<std::string> config_notes = config_warnings(profile);
 
   RunContext run;
+  const std::string layout_note = ops.choose_layout != nullptr ? ops.choose_layout(run, now) : std::string();
   const std::string count_error =
       std::string("\r\nERROR: Opening ") + profile.count_file_name + " file.";
   CountResult count;
@@ -269,8 +281,9 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   // output keeps the console text as it is.
   const std::string directory = resolve_host_path(output_path);
   const OldOutput old_output = find_old_output(directory);
-  show_defaults_with_notes(profile, config,
-                           notes_before_prompt(profile, notes, directory, old_output, config_notes));
+  show_defaults_with_notes(
+      profile, config,
+      layout_note + notes_before_prompt(profile, notes, directory, old_output, config_notes));
   switch (wait_for_confirmation()) {
     case Confirmation::enter:
       break;
@@ -305,11 +318,13 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   int32_t skipped = 0;
   int32_t excluded_count = 0;
   int32_t taken = 0;
+  int32_t passwords_replaced = 0;
   UserRecord record;
   for (int32_t i = 0; i < *count; ++i) {
     console_write(counter_text(i + 1));
     console_flush_if_terminal();
     reset_user_record(record, config);
+    run.password_replaced = false;
     ops.read_user(run, i, record);
     const int32_t filter_time = ops.filter_time ? ops.filter_time(run, record) : record.last_on;
     const bool excluded = ops.is_excluded != nullptr && ops.is_excluded(record);
@@ -320,6 +335,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     }
     const int32_t index = i - skipped;
     ++taken;
+    if (run.password_replaced) ++passwords_replaced;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
     const bool user_ok = reported(
@@ -345,6 +361,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   if (profile.made_up_password_rule != nullptr && taken > 0) {
     error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
   }
+  if (passwords_replaced > 0) error_write(replaced_password_note(profile, passwords_replaced));
   return status;
 }
 

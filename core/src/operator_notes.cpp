@@ -70,8 +70,10 @@ SourceNotes source_notes(const ConverterDescriptor& converter) {
   }
   if (found.empty()) return notes;
   notes.facts = prefix(profile) + "found " + found;
-  // The count step opens its file read-only and prints nothing, so it can run here as well;
-  // the run counts again after Enter, as its console text says.
+  // The count step opens its file read-only and prints nothing, so it can run here as well,
+  // after the layout choice it depends on; the run counts again after Enter, as its console
+  // text says.
+  if (converter.ops.choose_layout != nullptr) converter.ops.choose_layout(run, clock_now());
   const CountResult count = count_source_records(run, profile, converter.ops);
   // A count of 0 or less is the fit check's warning: the file holds no user record.
   if (count) notes.facts += ": " + users_text(*count) + " to convert";
