@@ -12,8 +12,8 @@ namespace conv {
 
 int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
   RunNotes notes;
-  notes.sources = [&converter] {
-    SourceNotes found = source_notes(converter);
+  notes.sources = [&converter](RunContext& run) {
+    SourceNotes found = source_notes(converter, run);
     found.warnings +=
         fit_warning(converter, choose_format(converters::all_converters(), clock_now()));
     return found;

@@ -88,9 +88,10 @@ int finish(int status) {
 // their users, where the output goes and what it replaces, then the warnings of the .CFG and
 // of the source files.
 std::string notes_before_prompt(const ConverterProfile& profile, const RunNotes& notes,
-                                const std::string& directory, const OldOutput& old_output,
+                                RunContext& run, const std::string& directory,
+                                const OldOutput& old_output,
                                 const std::vector<std::string>& config_notes) {
-  const SourceNotes sources = notes.sources ? notes.sources() : SourceNotes{};
+  const SourceNotes sources = notes.sources ? notes.sources(run) : SourceNotes{};
   std::string text = sources.facts + output_notes(profile, directory, old_output);
   for (const std::string& line : config_notes) {
     text += std::string(profile.program_name) + ": warning: " + line + "\n";
@@ -283,7 +284,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   const OldOutput old_output = find_old_output(directory);
   show_defaults_with_notes(
       profile, config,
-      layout_note + notes_before_prompt(profile, notes, directory, old_output, config_notes));
+      layout_note + notes_before_prompt(profile, notes, run, directory, old_output, config_notes));
   switch (wait_for_confirmation()) {
     case Confirmation::enter:
       break;

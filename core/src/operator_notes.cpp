@@ -53,10 +53,9 @@ bool exists_here(const std::string& host_directory, const char* name) {
 
 }  // namespace
 
-SourceNotes source_notes(const ConverterDescriptor& converter) {
+SourceNotes source_notes(const ConverterDescriptor& converter, RunContext& run) {
   const ConverterProfile& profile = converter.profile;
   SourceNotes notes;
-  RunContext run;
   std::string found;
   for (const char* name : converter.source_files) {
     const int64_t length = source_file_length(run.sources, name);
@@ -70,10 +69,8 @@ SourceNotes source_notes(const ConverterDescriptor& converter) {
   }
   if (found.empty()) return notes;
   notes.facts = prefix(profile) + "found " + found;
-  // The count step opens its file read-only and prints nothing, so it can run here as well,
-  // after the layout choice it depends on; the run counts again after Enter, as its console
-  // text says.
-  if (converter.ops.choose_layout != nullptr) converter.ops.choose_layout(run, clock_now());
+  // The count step opens its file read-only and prints nothing, so it can run here as well; the
+  // run counts again after Enter, as its console text says.
   const CountResult count = count_source_records(run, profile, converter.ops);
   // A count of 0 or less is the fit check's warning: the file holds no user record.
   if (count) notes.facts += ": " + users_text(*count) + " to convert";

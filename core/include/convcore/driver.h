@@ -15,8 +15,9 @@ namespace conv {
 // What the converter adds to the driver's notes for the operator (convcore/operator_notes.h).
 struct RunNotes {
   // Before the confirmation: the source files found and the users counted, and the warnings
-  // when files are missing or do not fit the converter.
-  std::function<SourceNotes()> sources;
+  // when files are missing or do not fit the converter. Given the run's context, whose layout
+  // choice is made.
+  std::function<SourceNotes(RunContext& run)> sources;
   // For "--version": the package and files the program reads; the title when empty.
   std::string reads;
 };

@@ -13,6 +13,7 @@ namespace conv {
 
 struct ConverterDescriptor;
 struct ConverterProfile;
+struct RunContext;
 
 // The notes of the source files, in two parts: the facts (files found, users counted) and the
 // warnings (files missing, the files fitting another converter).
@@ -22,8 +23,9 @@ struct SourceNotes {
 };
 
 // The source files of the converter in the current directory, with their sizes and the users
-// its count step finds; every missing file named with what its absence does to the run.
-SourceNotes source_notes(const ConverterDescriptor& converter);
+// its count step finds in the run's context (after its layout choice); every missing file named
+// with what its absence does to the run.
+SourceNotes source_notes(const ConverterDescriptor& converter, RunContext& run);
 
 // The old pair in the output directory, as the run sees it before the confirmation.
 struct OldOutput {
