@@ -61,7 +61,11 @@ constexpr const char* kHelp =
     "Exit status: 0 when one converter fits best; 1 when none fits, when several fit\n"
     "equally (the files cannot tell them apart: ask which package and version made them),\n"
     "or when the only candidate looks damaged; 2 when the command line is wrong, the\n"
-    "directory cannot be read or the standard output cannot be written (the verdict is lost).\n";
+    "directory cannot be read or the standard output cannot be written (the verdict is lost).\n"
+    "\n"
+    "The scoring rules: man IDENTIFY. The README, section \"Which program do I run?\":\n"
+    "/usr/share/doc/raradedede-convert/README.md from the Debian package, README.txt in the\n"
+    "Windows zip, README.md in the source tree.\n";
 
 int percent(int32_t part, int32_t whole) {
   return whole > 0 ? static_cast<int>((int64_t{part} * 100 + whole / 2) / whole) : 0;
