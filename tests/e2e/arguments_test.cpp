@@ -84,7 +84,8 @@ TEST(Tools, VersionAsTheFirstArgument) {
     EXPECT_EQ(own, version);
     EXPECT_TRUE(support::list_dir(dir.path()).empty());
   }
-  const support::RunResult talquin = support::run_program("TALQUIN", ".", {"--version"}, "");
+  const support::ScratchDir dir;
+  const support::RunResult talquin = support::run_program("TALQUIN", dir.path(), {"--version"}, "");
   EXPECT_EQ(talquin.out.rfind("TALQUIN (raradedede-convert) " + version + "\n", 0), 0u) << talquin.out;
 }
 
