@@ -222,7 +222,7 @@ std::string replaced_password_note(const ConverterProfile& profile, int32_t repl
          " received a random password of 8 upper-case letters and digits: " +
          (profile.replaced_password_reason != nullptr ? profile.replaced_password_reason
                                                       : "the stored one cannot be carried over") +
-         ".\n" + program + "USERDUMP --passwords lists them: tell each user the new password.\n";
+         ".\n" + program + "USERDUMP --csv --passwords lists them: tell each user the new password.\n";
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
