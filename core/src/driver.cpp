@@ -109,6 +109,22 @@ void show_defaults_with_notes(const ConverterProfile& profile, const RunConfig& 
   console_write(defaults_screen_text(profile, config));
 }
 
+// "--version", or an argument refused before anything is read (an empty one would aim the
+// output at DATA/USER under the root of the file system): the exit status; nullopt when the run
+// goes on.
+std::optional<int> version_or_refusal(const ConverterProfile& profile, const RunNotes& notes,
+                                      std::span<const std::string> args) {
+  if (is_version_request(args)) {
+    console_write(version_text(profile.program_name, notes.reads.empty() ? profile.title : notes.reads));
+    return kExitOk;
+  }
+  const std::string problem = argument_problem(profile, args);
+  if (problem.empty()) return std::nullopt;
+  console_write(usage_text(profile));
+  error_write(problem);
+  return kExitError;
+}
+
 }  // namespace
 
 bool is_usage_request(std::span<const std::string> args) {
@@ -234,16 +250,8 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     console_write(usage_text(profile));
     return finish(kExitOk);
   }
-  if (is_version_request(args)) {
-    console_write(version_text(profile.program_name, notes.reads.empty() ? profile.title : notes.reads));
-    return finish(kExitOk);
-  }
-  // An empty argument would aim the output at DATA/USER under the root of the file system.
-  if (const std::string problem = argument_problem(profile, args); !problem.empty()) {
-    console_write(usage_text(profile));
-    console_flush();
-    error_write(problem);
-    return finish(kExitError);
+  if (const std::optional<int> status = version_or_refusal(profile, notes, args)) {
+    return finish(*status);
   }
   const std::string output_path = output_path_from_args(args);
   // Checked before anything else, so that a missing or read-only output directory stops the
