@@ -47,6 +47,28 @@ struct Situation {
 
 std::vector<std::string> no_args(const support::ScratchDir&) { return {}; }
 
+// A two-file converter's sample of two users without its second file: the warning names the
+// file and its effect, and the run converts the users of the first one.
+Situation missing_second_file(const char* program, const char* first, const char* second,
+                              const char* effect) {
+  return {"a second file missing", program,
+          [=](const support::ScratchDir& dir) {
+            ASSERT_TRUE(bench::write_source(program, dir.path(), 2));
+            std::remove(dir.file(second).c_str());
+          },
+          no_args,
+          [=](const support::ScratchDir& dir) {
+            const std::string p = std::string(program) + ": ";
+            return p + "found " + first + " (" + bytes_of(dir.file(first)) +
+                   " bytes): 2 users to convert.\n" + p +
+                   "writes USER.DAT and NAME.DAT to the current directory.\n" + p + "warning: " +
+                   second + " is missing: " + effect + ".\n";
+          },
+          std::string(program) +
+              ": 2 users written to the current directory (0 passed over because of "
+              "inactivity).\n"};
+}
+
 const std::string kFound = "TALQUIN: found USERS (800 bytes): 2 users to convert.\n";
 const std::string kHere = "TALQUIN: writes USER.DAT and NAME.DAT to the current directory.\n";
 
@@ -109,6 +131,12 @@ const std::vector<Situation> kSituations = {
               "the birth dates, first logons, comments and expiry dates.\n";
      },
      "MERVOLT: 2 users written to the current directory (0 passed over because of inactivity).\n"},
+    missing_second_file("ZEBRANT", "USERS.BBS", "USERSXI.BBS",
+                        "every handle will be the first 8 characters of the alias, and the "
+                        "comments, birth dates and expiry dates will be empty"),
+    missing_second_file("JORVANE", "ROBOUSR1.DAT", "ROBOUSR2.DAT",
+                        "only the names are converted: passwords, telephone numbers, levels, "
+                        "dates and counters will be empty"),
     {"the count file missing", "MERVOLT",
      [](const support::ScratchDir& dir) {
        ASSERT_TRUE(bench::write_source("MERVOLT", dir.path(), 2));
