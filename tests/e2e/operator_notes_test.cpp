@@ -114,9 +114,11 @@ const std::vector<Situation> kSituations = {
      },
      [](const support::ScratchDir&) { return std::vector<std::string>{"DODA"}; },
      [](const support::ScratchDir&) {
-       return kFound + "TALQUIN: writes USER.DAT and NAME.DAT to Doda/data/user/.\n";
+       return kFound + "TALQUIN: writes USER.DAT and NAME.DAT to " +
+              support::shown_path("Doda/data/user/") + ".\n";
      },
-     "TALQUIN: 2 users written to Doda/data/user/ (0 passed over because of inactivity).\n"},
+     "TALQUIN: 2 users written to " + support::shown_path("Doda/data/user/") +
+         " (0 passed over because of inactivity).\n"},
     {"an optional file missing", "MERVOLT",
      [](const support::ScratchDir& dir) {
        ASSERT_TRUE(bench::write_source("MERVOLT", dir.path(), 2));
