@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "convcore/run_config.h"
 #include "fuzz_support.h"
 

@@ -242,8 +242,8 @@ std::string replaced_password_note(const ConverterProfile& profile, int32_t repl
          ".\n" + program + "USERDUMP --csv --passwords lists them: tell each user the new password.\n";
 }
 
-int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv, const RunNotes& notes) {
+int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
+                  int argc, const char* const* argv, const RunNotes& notes) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
@@ -274,7 +274,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   const RunConfig& config = *loaded;
   const std::vector<std::string> config_notes = config_warnings(profile);
 
-  RunContext run;
+  RunContext run(source);
   const std::string layout_note = ops.choose_layout != nullptr ? ops.choose_layout(run, now) : std::string();
   const std::string count_error =
       std::string("\r\nERROR: Opening ") + profile.count_file_name + " file.";

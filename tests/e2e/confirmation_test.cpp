@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
-#include "sources.h"
+#include "convcore/registry.h"
+#include "fixture_builders/bench_sources.h"
 #include "support/console.h"
 #include "support/console_programs.h"
 #include "support/converter_run.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "e2e/sample_ties.h"
 #include "support/converter_run.h"
 #include "support/files.h"

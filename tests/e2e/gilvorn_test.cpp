@@ -12,8 +12,8 @@
 
 #include "e2e/telegard_cases.h"
 #include "fixture_builders/telegard.h"
+#include "fixture_builders/record_bytes.h"
 #include "support/converter_run.h"
-#include "support/record_bytes.h"
 #include "support/run_program.h"
 #include "support/user_dat.h"
 

@@ -17,7 +17,7 @@
 #include "support/console_programs.h"
 #include "support/converter_run.h"
 #include "support/dates.h"
-#include "support/record_bytes.h"
+#include "fixture_builders/record_bytes.h"
 #include "support/run_program.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fixture_builders/pcboard.h"
-#include "sources.h"
+#include "fixture_builders/bench_sources.h"
 #include "support/converter_run.h"
 #include "support/files.h"
 #include "support/run_program.h"
@@ -20,12 +20,12 @@ namespace {
 
 std::string bytes_of(const std::string& path) { return std::to_string(support::read_file(path).size()); }
 
-// Two PCBoard users, one last on at the end of 1971 and one at the end of 1995: 20000 days back
-// from today (about 55 years) passes over the first one only.
+// Two PCBoard users, one last on at the end of 1985 and one at the end of 1995: 14000 days back
+// from today (about 38 years, until 2034) passes over the first one only.
 void two_pcboard_users(const support::ScratchDir& dir, const std::string& days) {
   fixtures::PcboardUser old_one;
   old_one.name = "OLD CALLER";
-  old_one.last_on = "711231";
+  old_one.last_on = "851231";
   fixtures::PcboardUser recent;
   recent.name = "RECENT CALLER";
   recent.last_on = "951231";
@@ -78,7 +78,7 @@ const std::vector<Situation> kSituations = {
      [](const support::ScratchDir&) { return kFound + kHere; },
      "TALQUIN: 2 users written to the current directory (0 passed over because of inactivity).\n"},
     {"users passed over", "TALQUIN",
-     [](const support::ScratchDir& dir) { two_pcboard_users(dir, "20000"); }, no_args,
+     [](const support::ScratchDir& dir) { two_pcboard_users(dir, "14000"); }, no_args,
      [](const support::ScratchDir&) { return kFound + kHere; },
      "TALQUIN: 1 user written to the current directory (1 passed over because of inactivity).\n"},
     {"an old pair replaced", "TALQUIN",

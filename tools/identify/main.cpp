@@ -1,18 +1,14 @@
 // IDENTIFY: tells which converter fits the BBS user files in a directory. Every converter whose
 // count file is there bids for the files (its count step and reader on the first records, in
 // memory), and choose_format ranks the bids. It writes nothing.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "convcore/bid.h"
-#include "convcore/converters.h"
 #include "convcore/operator_notes.h"
+#include "convcore/registry.h"
 #include "convcore/platform.h"
 #include "convcore/source_record.h"
 
@@ -44,12 +40,16 @@ constexpr const char* kHelp =
     "  Users   the number of users the converter's count gives\n"
     "  Length  whether the file's length or header agrees with its record layout\n"
     "  Names   users whose name is printable text\n"
-    "  Dates   users with a logon date set, none in the future\n"
-    "  Sound   users with nothing against them: no date in the future, level and counters\n"
-    "          in their ranges, no control characters in their texts\n"
+    "  Dates   users with a logon date set, every date from 1980 (or the package's first\n"
+    "          year) to tomorrow\n"
+    "  Sound   users with nothing against them: no date outside those years, level and\n"
+    "          counters in their ranges, no control characters in their texts\n"
     "  Own     users in whom the field only this format holds is set (- where it has none),\n"
     "          or who show the marks of the package's own layout that the converter found\n"
     "  Files   how many of the files the converter reads are there\n"
+    "\n"
+    "A count file of text only (letters, digits, blanks, line ends) fits no converter: their\n"
+    "layouts hold binary numbers.\n"
     "\n"
     "Where a converter reads a layout of the package's own (Maximus 3.x, Telegard 2.5i),\n"
     "the Package column and the last line name it.\n"
@@ -130,13 +130,16 @@ int identify(int argc, char** argv) {
   const std::string directory = paths.empty() ? "." : paths.front();
   std::string host_directory = conv::resolve_host_path(conv::directory_arg_to_host(directory));
   if (host_directory.empty()) host_directory = ".";
-  if (::chdir(host_directory.c_str()) != 0) {
+  const std::string unreadable = conv::directory_read_error(host_directory);
+  if (!unreadable.empty()) {
     std::fprintf(stderr, "IDENTIFY: cannot read the directory %s: %s\n", directory.c_str(),
-                 std::strerror(errno));
+                 unreadable.c_str());
     return kExitUsage;
   }
 
-  const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
+  const conv::DirectorySource source(host_directory);
+  const conv::Choice choice =
+      conv::choose_format(conv::converters::all_converters(), source, conv::clock_now());
   if (!choice.ranked.empty()) {
     print_table(choice.ranked);
     std::printf("\n");

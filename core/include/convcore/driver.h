@@ -22,10 +22,10 @@ struct RunNotes {
   std::string reads;
 };
 
-// Runs the whole conversion; returns the process exit status. The source notes, when given, are
-// taken right before the defaults screen.
-int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
-                  const char* const* argv, const RunNotes& notes = {});
+// Runs the whole conversion of the source files in `source`; returns the process exit status.
+// The source notes, when given, are taken right before the defaults screen.
+int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
+                  int argc, const char* const* argv, const RunNotes& notes = {});
 
 // ---- Steps of the run, exposed for testing.
 
