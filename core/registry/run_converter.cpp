@@ -2,7 +2,9 @@
 // against the bids of every converter of the suite, so that the warning names the program that
 // IDENTIFY would name.
 #include "convcore/bid.h"
+#include "convcore/descriptor.h"
 #include "convcore/driver.h"
+#include "convcore/operator_notes.h"
 #include "convcore/platform.h"
 #include "convcore/registry.h"
 
@@ -10,19 +12,26 @@ namespace conv {
 
 int run_converter(const ConverterDescriptor& converter, const SourceBackend& source, int argc,
                   const char* const* argv) {
-  return run_converter(
-      converter.profile, converter.ops, source, argc, argv,
-      [&] {
-        // Other packages' files that are no regular file are left out of the ranking, and named.
-        std::string notes;
-        for (const std::string& host : irregular_source_files(converters::all_converters())) {
-          notes += std::string(converter.profile.program_name) + ": note: " + host +
-                   " is not a regular file (a directory, FIFO, device or socket); the fit check leaves it out.\n";
-        }
-        return notes + fit_warning(converter, choose_format(converters::all_converters(), source, clock_now(),
-                                                            BidDepth::until_beaten, &converter));
-      },
-      converter.source_files);
+  RunNotes notes;
+  notes.sources = [&](RunContext& run) {
+    SourceNotes found = source_notes(converter, run);
+    // Other packages' files that are no regular file are left out of the ranking, and named.
+    for (const std::string& name : irregular_source_files(converters::all_converters())) {
+      found.warnings += std::string(converter.profile.program_name) + ": note: " + name +
+                        " is not a regular file (a directory, FIFO, device or socket); the fit check leaves it out.\n";
+    }
+    found.warnings += fit_warning(converter, choose_format(converters::all_converters(), source,
+                                                           clock_now(), BidDepth::until_beaten,
+                                                           &converter));
+    return found;
+  };
+  notes.reads = std::string(converter.package) + " user files (";
+  for (std::size_t i = 0; i < converter.source_files.size(); ++i) {
+    notes.reads += std::string(i == 0 ? "" : ", ") + converter.source_files[i];
+  }
+  notes.reads += ")";
+  notes.source_files = converter.source_files;
+  return run_converter(converter.profile, converter.ops, source, argc, argv, notes);
 }
 
 int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {

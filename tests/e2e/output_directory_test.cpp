@@ -90,7 +90,8 @@ TEST(OutputDirectory, ReplacedPairStaysAsTheBakPair) {
   support::write_file(dir.file("NAME.BAK"), "older name");
   const RunResult first = support::run_with_enter("TALQUIN", dir);
   ASSERT_EQ(first.exit_status, 0) << support::describe(first);
-  EXPECT_NE(first.err.find("TALQUIN: the previous pair is kept as USER.BAK and NAME.BAK.\n"), std::string::npos)
+  EXPECT_NE(first.err.find("TALQUIN: The previous pair is USER.BAK and NAME.BAK in the current directory.\n"),
+            std::string::npos)
       << first.err;
   EXPECT_EQ(support::read_file(dir.file("USER.BAK")), kOldUser);
   EXPECT_EQ(support::read_file(dir.file("NAME.BAK")), kOldName);

@@ -94,6 +94,18 @@ void prepare(const std::string& dir) {
   write_file(dir + "/NAME.BAK", kOlderNameBak);
 }
 
+// Standard error after the prompt: without the notes on what the run will write and replace.
+std::string after_prompt(const std::string& err) {
+  std::string kept;
+  for (std::size_t start = 0; start < err.size();) {
+    const std::size_t end = std::min(err.find('\n', start), err.size() - 1) + 1;
+    const std::string line = err.substr(start, end - start);
+    if (!line.starts_with("TESTPROG: writes ") && !line.starts_with("TESTPROG: replaces ")) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -120,7 +132,8 @@ TEST_F(ReplacementFaults, EveryFailurePointLeavesOnePairAndSaysSoOnce) {
   EXPECT_EQ(replaced.user_bak, kOldUser);
   EXPECT_EQ(replaced.name_bak, kOldName);
   EXPECT_EQ(strays(clean.path()), std::vector<std::string>{});
-  EXPECT_NE(good.err.find("TESTPROG: the previous pair is kept as USER.BAK and NAME.BAK."), std::string::npos)
+  EXPECT_NE(good.err.find("TESTPROG: The previous pair is USER.BAK and NAME.BAK in the current directory."),
+            std::string::npos)
       << good.err;
 
   // Both files are on the disk before anything is renamed, and the marker with the directory
@@ -189,7 +202,7 @@ TEST_F(ReplacementFaults, EveryFailurePointLeavesOnePairAndSaysSoOnce) {
       // One message on the console, then the summary as ever; the reason once on standard error.
       EXPECT_EQ(count_of(run.out, "ERROR: "), 1u) << run.out;
       EXPECT_NE(run.out.find("\r\n\r\nProgram Complete!"), std::string::npos);
-      EXPECT_EQ(count_of(run.err, "TESTPROG: "), 1u) << run.err;
+      EXPECT_EQ(count_of(after_prompt(run.err), "TESTPROG: "), 1u) << run.err;
       EXPECT_TRUE(run.err.find("are kept") != std::string::npos ||
                   run.err.find("have been put back") != std::string::npos)
           << run.err;
@@ -212,8 +225,8 @@ TEST_F(ReplacementFaults, WriteFailureIsReportedOnceWithTheRestCounted) {
   const std::string at = "\b\b\b\b0079\r\nERROR: Writing USER.DAT file.\b\b\b\b0080";
   EXPECT_NE(run.out.find(at), std::string::npos) << run.out;
   EXPECT_EQ(count_of(run.out, "ERROR: "), 1u);
-  EXPECT_EQ(run.err, "TESTPROG: 21 more users could not be written (the disk is full); nothing was "
-                     "replaced: the old USER.DAT and NAME.DAT in the current directory are kept.\n");
+  EXPECT_EQ(after_prompt(run.err), "TESTPROG: 21 more users could not be written (the disk is full); nothing "
+                                   "was replaced: the old USER.DAT and NAME.DAT in the current directory are kept.\n");
   EXPECT_EQ(read_file_if_exists(dir.file("USER.DAT")), kOldUser);
   EXPECT_EQ(read_file_if_exists(dir.file("NAME.DAT")), kOldName);
 }
