@@ -72,6 +72,9 @@ std::string output_directory_error(const std::string& output_path) {
     case DirectoryState::not_writable:
       problem = "is not writable";
       break;
+    case DirectoryState::too_long:
+      problem = "is a path too long for the system";
+      break;
   }
   const std::string subject =
       directory.empty() ? std::string("The current directory") : "The output directory " + directory;
@@ -189,7 +192,8 @@ std::string made_up_password_note(const ConverterProfile& profile, int32_t taken
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
                   const char* const* argv, const FitCheck& fit_check) {
   const int32_t now = clock_now();
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  ProgramArguments texts(argc, argv);
+  const std::vector<std::string> args(texts.argv() + (argc > 0 ? 1 : 0), texts.argv() + (argc > 0 ? argc : 0));
 
   if (is_usage_request(args)) {
     console_write(usage_text(profile));

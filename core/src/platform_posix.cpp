@@ -144,6 +144,12 @@ Confirmation wait_for_confirmation() {
   return result;
 }
 
+ProgramArguments::ProgramArguments(int argc, const char* const* argv) {
+  for (int i = 0; i < argc; ++i) texts_.emplace_back(argv[i]);
+  for (std::string& text : texts_) pointers_.push_back(text.data());
+  pointers_.push_back(nullptr);
+}
+
 std::string dos_path_to_host(std::string_view dos_path) {
   if (dos_path.size() >= 2 && std::isalpha(static_cast<unsigned char>(dos_path[0])) &&
       dos_path[1] == ':') {

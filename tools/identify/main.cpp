@@ -81,6 +81,9 @@ void print_table(const std::vector<conv::RankedBid>& ranked) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  conv::ProgramArguments texts(argc, argv);  // UTF-8, every letter as typed
+  argc = texts.argc();
+  argv = texts.argv();
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

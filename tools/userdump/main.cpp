@@ -262,6 +262,9 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  conv::ProgramArguments texts(argc, argv);  // UTF-8, every letter as typed
+  argc = texts.argc();
+  argv = texts.argv();
   const Options options = parse_args(argc, argv);
   if (!options.error.empty()) {
     error_line(options.error);

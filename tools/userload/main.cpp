@@ -146,6 +146,8 @@ std::string output_directory_problem(const std::string& directory) {
       return subject + " is not a directory";
     case conv::DirectoryState::not_writable:
       return subject + " is not writable";
+    case conv::DirectoryState::too_long:
+      return subject + " is a path too long for the system";
   }
   return {};
 }
@@ -253,6 +255,9 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  conv::ProgramArguments texts(argc, argv);  // UTF-8, every letter as typed
+  argc = texts.argc();
+  argv = texts.argv();
   const Options options = parse_args(argc, argv);
   if (!options.error.empty()) {
     error_line(options.error);

@@ -39,6 +39,22 @@ enum class Confirmation { enter, abort, end_of_input };
 // Waits for Enter (13, or 10 from a pipe) or Ctrl-C (3); other keys are ignored.
 Confirmation wait_for_confirmation();
 
+// The program's command line as UTF-8 texts, for main to read in place of its own argv: on
+// Windows from the wide command line, so that letters outside the ANSI code page survive (main's
+// argv has '?' for them); elsewhere argv as it is.
+class ProgramArguments {
+ public:
+  ProgramArguments(int argc, const char* const* argv);
+  ProgramArguments(const ProgramArguments&) = delete;
+  ProgramArguments& operator=(const ProgramArguments&) = delete;
+  int argc() const { return static_cast<int>(texts_.size()); }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
+
 // The output-path argument as a host directory. On POSIX hosts backslashes become slashes and
 // a leading drive letter is dropped: "C:\DODA\DATA\USER\" becomes "/DODA/DATA/USER/". On
 // Windows the DOS path is the host path and stays as it is, drive letter included.
@@ -104,6 +120,15 @@ bool sync_file(FileHandle file);
 // system may report a failed write only here). A handle that is not open is no error.
 bool close_file(FileHandle& file);
 
+// Why the last file call of this thread that failed did so, as far as the run tells the operator.
+enum class FileError {
+  none,
+  in_use,    // another program holds the file open (Windows refuses to replace or remove it)
+  too_long,  // the path is longer than the host allows
+  other,
+};
+FileError last_file_error();
+
 // Puts the file `from` in the place of `to` in one step: `to` is at every moment either the old
 // file or the new one. Both lie in the same directory. False on an error; nothing changed then.
 bool replace_file(const std::string& from, const std::string& to);
@@ -120,7 +145,7 @@ std::string directory_of(const std::string& host_path);
 // How many files this process has opened or created through these functions.
 uint64_t files_opened();
 
-enum class DirectoryState { writable, missing, not_a_directory, not_writable };
+enum class DirectoryState { writable, missing, not_a_directory, not_writable, too_long };
 // Whether files can be created in the host directory ("" is the current directory).
 DirectoryState directory_state(const std::string& host_directory);
 
