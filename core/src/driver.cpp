@@ -292,6 +292,12 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   const bool user_in_place = reported(kUserDatName, end.user_dat);
   const bool name_in_place = reported(kNameDatName, end.name_dat);
   all_written = all_written && user_in_place && name_in_place;
+  if (end.in_use != nullptr) {
+    error_write(std::string("\n") + end.in_use + " is in use: another program holds it open (a BBS node, a "
+                "viewer or editor, a backup program or a virus scanner), and Windows does not replace a "
+                "file that is open. The old " + kUserDatName + " and " + kNameDatName +
+                " are left as they were. Close that program and run again.\n");
+  }
 
   console_write(summary_line(profile, skipped));
   console_write("\r\n\r\nProgram Complete!");

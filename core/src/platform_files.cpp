@@ -141,6 +141,8 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 FileError last_file_error() { return g_last_error; }
 
+bool held_open_elsewhere(const std::string&) { return false; }
+
 bool sync_directory(const std::string& directory) {
   const int fd = open_retrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;

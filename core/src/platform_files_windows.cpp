@@ -229,6 +229,8 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 FileError last_file_error() { return g_last_error; }
 
+bool held_open_elsewhere(const std::string& host_path) { return held_by_another_program(host_path); }
+
 bool sync_directory(const std::string&) {
   // Windows has no flush of a directory's entries for ordinary programs; the replacement was
   // written through by MoveFileEx (MOVEFILE_WRITE_THROUGH).

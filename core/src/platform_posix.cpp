@@ -144,6 +144,8 @@ Confirmation wait_for_confirmation() {
   return result;
 }
 
+std::string text_for_stdout(std::string_view utf8) { return std::string(utf8); }
+
 ProgramArguments::ProgramArguments(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) texts_.emplace_back(argv[i]);
   for (std::string& text : texts_) pointers_.push_back(text.data());

@@ -396,6 +396,27 @@ std::wstring program_directory() {
 
 }  // namespace win
 
+std::string text_for_stdout(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size() + utf8.size() / 16);
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) text += '\r';
+    text += utf8[i];
+  }
+  if (!console_output().is_console) return text;
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page == CP_UTF8 || code_page == 0) return text;
+  const std::wstring wide = win::widen(text);
+  if (wide.empty()) return text;
+  const int size = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  if (size <= 0) return text;
+  std::string converted(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), converted.data(), size, nullptr,
+                      nullptr);
+  return converted;
+}
+
 ProgramArguments::ProgramArguments(int argc, const char* const* argv) {
   // The wide command line holds every letter as typed; the argv of main only those of the ANSI
   // code page (others become '?'). It is taken only for the process's own arguments (the C

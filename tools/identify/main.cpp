@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,18 +59,33 @@ constexpr const char* kHelp =
     "or when the only candidate looks damaged; 2 when the command line is wrong or the\n"
     "directory cannot be read.\n";
 
+// Text for the operator on standard output, as the host shows text (on Windows CR LF, and the
+// console's code page at a console).
+[[gnu::format(printf, 1, 2)]] void print(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  std::fputs(conv::text_for_stdout(text).c_str(), stdout);
+}
+
 int percent(int32_t part, int32_t whole) {
   return whole > 0 ? static_cast<int>((int64_t{part} * 100 + whole / 2) / whole) : 0;
 }
 
 void print_table(const std::vector<conv::RankedBid>& ranked) {
-  std::printf("%-8s  %-20s  %5s  %5s  %-8s  %5s  %5s  %6s  %4s  %s\n", "Program", "Package", "Score",
+  print("%-8s  %-20s  %5s  %5s  %-8s  %5s  %5s  %6s  %4s  %s\n", "Program", "Package", "Score",
               "Users", "Length", "Names", "Dates", "Sound", "Own", "Files");
   for (const conv::RankedBid& r : ranked) {
     const conv::BidEvidence& e = r.bid.evidence;
     const std::string own =
         e.has_own_field ? std::to_string(percent(e.own_field_set, e.examined)) + "%" : "-";
-    std::printf("%-8s  %-20s  %5d  %5ld  %-8s  %4d%%  %4d%%  %5d%%  %4s  %d of %d\n",
+    print("%-8s  %-20s  %5d  %5ld  %-8s  %4d%%  %4d%%  %5d%%  %4s  %d of %d\n",
                 r.converter->profile.program_name, r.converter->package, r.bid.score,
                 static_cast<long>(e.count), e.length_agrees ? "agrees" : "differs",
                 percent(e.printable_names, e.examined), percent(e.dated, e.examined),
@@ -88,7 +104,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h" || arg == "/?") {
-      std::fputs(kHelp, stdout);
+      print("%s", kHelp);
       return kExitOneFits;
     }
     if (arg.size() > 1 && arg[0] == '-') {
@@ -114,32 +130,32 @@ int main(int argc, char** argv) {
   const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
   if (!choice.ranked.empty()) {
     print_table(choice.ranked);
-    std::printf("\n");
+    print("\n");
   }
   switch (choice.verdict) {
     case conv::Verdict::one:
-      std::printf("Run %s.\n", choice.best.front()->profile.program_name);
+      print("Run %s.\n", choice.best.front()->profile.program_name);
       return kExitOneFits;
     case conv::Verdict::tie:
-      std::printf("These fit equally:");
+      print("These fit equally:");
       for (const conv::ConverterDescriptor* best : choice.best) {
-        std::printf(" %s", best->profile.program_name);
+        print(" %s", best->profile.program_name);
       }
-      std::printf(" (the files cannot tell them apart)\n");
+      print(" (the files cannot tell them apart)\n");
       return kExitNoneOrTied;
     case conv::Verdict::damaged: {
       const conv::ConverterDescriptor& only = *choice.best.front();
       const auto ranked = std::find_if(choice.ranked.begin(), choice.ranked.end(),
                                        [&](const conv::RankedBid& r) { return r.converter == &only; });
-      std::printf("%s is the only candidate, but its records look damaged: %s.\n",
+      print("%s is the only candidate, but its records look damaged: %s.\n",
                   only.profile.program_name, ranked->bid.reason.c_str());
       return kExitNoneOrTied;
     }
     case conv::Verdict::none:
       break;
   }
-  std::printf("No converter fits the files in %s.\n",
+  print("No converter fits the files in %s.\n",
               paths.empty() ? "the current directory" : directory.c_str());
-  std::printf("%s", kOtherPackage);
+  print("%s", kOtherPackage);
   return kExitNoneOrTied;
 }

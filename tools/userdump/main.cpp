@@ -168,7 +168,9 @@ const char* writer_name(Mode mode) {
   return "table";
 }
 
-bool write_stdout(const std::string& text) {
+bool write_stdout(const std::string& raw, bool text_mode) {
+  // The table, --user and --check are text for the operator; CSV and JSON stay UTF-8 as made.
+  const std::string text = text_mode ? conv::text_for_stdout(raw) : raw;
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return false;
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
@@ -203,7 +205,7 @@ int run(const Options& options) {
       out += std::to_string(problems.size()) + (problems.size() == 1 ? " fault" : " faults") +
              " found.\n";
     }
-    if (!write_stdout(out)) {
+    if (!write_stdout(out, true)) {
       error_line("cannot write to standard output");
       return kExitFault;
     }
@@ -242,7 +244,7 @@ int run(const Options& options) {
   }
   const userdump::RecordWriter& writer = *userdump::find_writer(writer_name(options.mode));
   const std::string out = userdump::write_records(writer, source);
-  if (!write_stdout(out)) {
+  if (!write_stdout(out, options.mode != Mode::csv && options.mode != Mode::json)) {
     error_line("cannot write to standard output");
     return kExitFault;
   }
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
     return kExitFault;
   }
   if (options.help) {
-    return write_stdout(kHelp) ? kExitOk : kExitFault;
+    return write_stdout(kHelp, true) ? kExitOk : kExitFault;
   }
   return run(options);
 }

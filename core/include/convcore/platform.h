@@ -31,6 +31,12 @@ void error_write(std::string_view text);
 // On a terminal, a line break after the last text when it does not end with one, so that the
 // shell prompt starts on its own line; nothing when standard output is not a terminal.
 void console_end_line_at_terminal();
+// The text of a tool's text mode (UTF-8, LF line ends; not CSV or JSON) as the host's standard
+// output takes it: on Windows with CR LF line ends, and in the console's code page when standard
+// output is a console (a letter the code page lacks becomes '?'), UTF-8 into a file or a pipe;
+// elsewhere as it is.
+std::string text_for_stdout(std::string_view utf8);
+
 // ESC [H ESC [2J on a terminal (on Windows a console, in its virtual-terminal mode), nothing
 // otherwise.
 void clear_screen();
@@ -128,6 +134,10 @@ enum class FileError {
   other,
 };
 FileError last_file_error();
+// True when another program holds the file open in a way that keeps it from being replaced or
+// removed: on Windows, one that did not allow deletion when it opened it (a BBS node, a viewer,
+// a backup or virus scanner). Always false on POSIX hosts, where an open file can be replaced.
+bool held_open_elsewhere(const std::string& host_path);
 
 // Puts the file `from` in the place of `to` in one step: `to` is at every moment either the old
 // file or the new one. Both lie in the same directory. False on an error; nothing changed then.
