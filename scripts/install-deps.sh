@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(cmake make g++ libgtest-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata groff-base clang libclang-rt-14-dev strace)
 for option in "$@"; do
   case "$option" in
-    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine zip) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine zip python3) ;;
     --deb) packages+=(man-db dpkg-dev file) ;;
     *) echo "usage: install-deps.sh [--windows] [--deb]" >&2; exit 2 ;;
   esac

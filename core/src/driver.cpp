@@ -100,13 +100,19 @@ std::string usage_text(const ConverterProfile& profile) {
          "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
          "    (default=current path)\r\n" +
          // What the operator needs beyond the usage line: the path forms and the .CFG file.
-         "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
-         "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
-         "DATA\\USER directory.\r\n" +
+         (kHostIsWindows
+              ? "\r\n[DODA Path] is a Windows path (C:\\DODA, ..\\DODA, D:..\\BBS, \\\\server\\share\\DODA,\r\n"
+                "in double quotes when it holds a space; any length and any letters); USER.DAT\r\n"
+                "and NAME.DAT go to its DATA\\USER directory.\r\n"
+              : "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
+                "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
+                "DATA\\USER directory.\r\n") +
          "\r\n" + profile.program_name +
          ".CFG in the current directory holds the import rules, one value a line:\r\n"
-         "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
-         "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
+         "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n" +
+         (kHostIsWindows ? "value. README.txt beside the program, section \"The run-configuration file\",\r\n"
+                           "describes each line.\r\n"
+                         : "value. README.md, section \"The run-configuration file\", describes each line.\r\n");
 }
 
 std::string output_path_from_args(std::span<const std::string> args) {

@@ -28,9 +28,15 @@ constexpr const char* kHelp =
     "\n"
     "Reads USER.DAT and NAME.DAT from [DODA Path]\\DATA\\USER\\, where the converters write\n"
     "them, or from the current directory when no path is given. The path is taken as the\n"
+#ifdef _WIN32
+    "converters take it: a Windows path (C:\\DODA, ..\\DODA, D:..\\BBS, \\\\server\\share\\DODA,\n"
+    "in double quotes when it holds a space); names are matched without regard to letter\n"
+    "case. README.txt and MANUAL.txt beside the program tell more.\n"
+#else
     "converters take it: a DOS path (C:\\DODA, ..\\DODA; backslashes separate directories, a\n"
     "leading drive letter is dropped) or, when it holds a forward slash, a host path\n"
     "(/srv/bbs/DODA, ../DODA); names are matched without regard to letter case.\n"
+#endif
     "\n"
     "  (no option)  a table of the chief fields, one user a line; * marks record 0, the\n"
     "               system operator\n"

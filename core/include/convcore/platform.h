@@ -66,6 +66,14 @@ class ProgramArguments {
 // Windows the DOS path is the host path and stays as it is, drive letter included.
 std::string dos_path_to_host(std::string_view dos_path);
 
+// Whether the programs are built for Windows: the help texts name the files that come with them
+// and the host's path rules.
+#ifdef _WIN32
+inline constexpr bool kHostIsWindows = true;
+#else
+inline constexpr bool kHostIsWindows = false;
+#endif
+
 // The directory separator the host's paths are built with, and the ones it reads.
 #ifdef _WIN32
 inline constexpr char kHostSeparator = '\\';
