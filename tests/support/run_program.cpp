@@ -137,6 +137,8 @@ std::string program_path(const std::string& program) {
 
 std::string program_runner() { return setting("CONV_PROGRAM_RUNNER", ""); }
 
+bool windows_programs() { return setting("CONV_PROGRAM_SUFFIX", "") == ".exe"; }
+
 std::string shown_path(std::string posix_form) {
   if (setting("CONV_PROGRAM_SUFFIX", "") == ".exe") {
     for (char& c : posix_form) {
@@ -152,7 +154,7 @@ namespace {
 // Windows. Their text is compared as on Linux when every line end is CR LF; a bare LF is left,
 // so that the comparison fails on it.
 bool writes_host_text(const std::string& program, const std::vector<std::string>& args) {
-  if (setting("CONV_PROGRAM_SUFFIX", "") != ".exe") return false;
+  if (!windows_programs()) return false;
   if (program == "IDENTIFY") return true;
   if (program != "USERDUMP") return false;
   for (const std::string& arg : args) {
