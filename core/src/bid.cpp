@@ -100,6 +100,8 @@ BidEvidence examine(const ConverterDescriptor& converter, const BidRules& rules,
     }
   }
   e.file_length = source_file_length(run.sources, profile.count_file_name);
+  if (converter.ops.choose_layout != nullptr) converter.ops.choose_layout(run, now);
+  e.layout_name = run.layout_name;
   const CountResult count = count_source_records(run, profile, converter.ops);
   e.count_file_opened = count.has_value();
   e.count = count.value_or(0);
@@ -195,6 +197,10 @@ bool printable_name(std::string_view name) {
 
 Bid bid_by_rules(const ConverterDescriptor& converter, const BidRules& rules, int32_t now) {
   return score(converter, rules, examine(converter, rules, now));
+}
+
+Bid score_evidence(const ConverterDescriptor& converter, const BidRules& rules, const BidEvidence& evidence) {
+  return score(converter, rules, evidence);
 }
 
 Bid default_bid(const ConverterDescriptor& converter, int32_t now) {

@@ -138,7 +138,9 @@ CountResult count_source_records(RunContext& run, const ConverterProfile& profil
     SourceRecord header;
     const int64_t length = load_count_header(run.sources, header, profile.count_file_name, header_end);
     if (length < 0) return std::nullopt;
-    const int64_t records = profile.record_size == 0 ? 0 : length / profile.record_size;
+    // A record size that the converter's layout choice found in the files wins over the profile's.
+    const int64_t record_size = run.record_size != 0 ? run.record_size : profile.record_size;
+    const int64_t records = record_size == 0 ? 0 : length / record_size;
     switch (profile.count_rule) {
       case CountRule::by_length:
         count = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
@@ -195,6 +197,15 @@ std::string made_up_password_note(const ConverterProfile& profile, int32_t taken
   return note;
 }
 
+std::string replaced_password_note(const ConverterProfile& profile, int32_t replaced) {
+  const std::string program = std::string(profile.program_name) + ": ";
+  return program + std::to_string(replaced) + (replaced == 1 ? " user" : " users") +
+         " received a random password of 8 upper-case letters and digits: " +
+         (profile.replaced_password_reason != nullptr ? profile.replaced_password_reason
+                                                      : "the stored one cannot be carried over") +
+         ".\n" + program + "USERDUMP --csv --passwords lists them: tell each user the new password.\n";
+}
+
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
                   const char* const* argv, const FitCheck& fit_check) {
   const int32_t now = clock_now();
@@ -222,6 +233,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   const RunConfig& config = *loaded;
 
   RunContext run;
+  const std::string layout_note = ops.choose_layout != nullptr ? ops.choose_layout(run, now) : std::string();
   const std::string count_error =
       std::string("\r\nERROR: Opening ") + profile.count_file_name + " file.";
   CountResult count;
@@ -235,6 +247,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
 
   // The operator sees the warning above the prompt and can still press Ctrl-C; standard output
   // keeps the console text as it is.
+  if (!layout_note.empty()) error_write(layout_note);
   if (fit_check) {
     const std::string warning = fit_check();
     if (!warning.empty()) error_write(warning);
@@ -273,11 +286,13 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   bool all_written = true;
   int32_t skipped = 0;
   int32_t taken = 0;
+  int32_t passwords_replaced = 0;
   UserRecord record;
   for (int32_t i = 0; i < *count; ++i) {
     console_write(counter_text(i + 1));
     console_flush_if_terminal();
     reset_user_record(record, config);
+    run.password_replaced = false;
     ops.read_user(run, i, record);
     const int32_t filter_time = ops.filter_time ? ops.filter_time(run, record) : record.last_on;
     const bool excluded = ops.is_excluded != nullptr && ops.is_excluded(record);
@@ -287,6 +302,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     }
     const int32_t index = i - skipped;
     ++taken;
+    if (run.password_replaced) ++passwords_replaced;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
     const bool user_ok = reported(
@@ -313,6 +329,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   if (profile.made_up_password_rule != nullptr && taken > 0) {
     error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
   }
+  if (passwords_replaced > 0) error_write(replaced_password_note(profile, passwords_replaced));
   return status;
 }
 

@@ -31,6 +31,8 @@ bool option_test_holds(uint8_t byte, OptionTest test, uint8_t operand) {
       return byte == operand;
     case OptionTest::any_bits:
       return (byte & operand) != 0;
+    case OptionTest::no_bits:
+      return (byte & operand) == 0;
   }
   return false;
 }

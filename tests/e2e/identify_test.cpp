@@ -38,12 +38,13 @@ RunResult identify(const std::string& dir, const std::vector<std::string>& args)
   return support::run_program("IDENTIFY", dir, args, "");
 }
 
-// The programs named on the verdict line: "Run X." or "These fit equally: X Y (...)".
+// The programs named on the verdict line: "Run X.", "Run X: layout." or "These fit equally: X Y
+// (...)".
 std::vector<std::string> verdict(const RunResult& run) {
   std::vector<std::string> named;
   const std::size_t single = run.out.rfind("\nRun ");
   if (single != std::string::npos) {
-    named.push_back(run.out.substr(single + 5, run.out.find('.', single) - single - 5));
+    named.push_back(run.out.substr(single + 5, run.out.find_first_of(".:", single) - single - 5));
     return named;
   }
   const std::string tie = "These fit equally:";

@@ -707,4 +707,42 @@ TEST_F(DriverRun, SysopReminder) {
   EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0) << out;
 }
 
+// A converter whose files hold a layout of their own: the choice is made once, before the count,
+// and the record size it found counts the records.
+int g_layout_choices = 0;
+
+std::string choose_layout_seven(conv::RunContext& run, int32_t /*now*/) {
+  ++g_layout_choices;
+  run.layout = 7;
+  run.record_size = 200;
+  return "TESTPROG: layout seven\n";
+}
+
+void read_user_in_layout_seven(conv::RunContext& run, int32_t index, conv::UserRecord& record) {
+  EXPECT_EQ(run.layout, 7);
+  fake_read_user(run, index, record);
+}
+
+TEST_F(DriverRun, TheLayoutIsChosenOnceAndItsRecordSizeCounts) {
+  g_layout_choices = 0;
+  ops_.choose_layout = choose_layout_seven;
+  ops_.read_user = read_user_in_layout_seven;
+  const std::string out = run({}, "\r");
+  EXPECT_EQ(status_, conv::kExitOk);
+  EXPECT_EQ(g_layout_choices, 1);
+  // 500 bytes of 200-byte records, where the profile's are 100 bytes; the note is not console text.
+  EXPECT_NE(out.find("0002 users to convert.\r\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("layout seven"), std::string::npos);
+  EXPECT_EQ(g_read_indexes, (std::vector<int32_t>{0, 1}));
+}
+
+TEST(DriverNotes, ReplacedPasswords) {
+  ConverterProfile p = test_profile();
+  p.replaced_password_reason = "they were kept as digests";
+  EXPECT_EQ(conv::replaced_password_note(p, 1),
+            "TESTPROG: 1 user received a random password of 8 upper-case letters and digits: they were kept "
+            "as digests.\nTESTPROG: USERDUMP --csv --passwords lists them: tell each user the new password.\n");
+  EXPECT_EQ(conv::replaced_password_note(p, 3).substr(0, 19), "TESTPROG: 3 users r");
+}
+
 }  // namespace

@@ -47,8 +47,12 @@ constexpr const char* kHelp =
     "  Dates   users with a logon date set, none in the future\n"
     "  Sound   users with nothing against them: no date in the future, level and counters\n"
     "          in their ranges, no control characters in their texts\n"
-    "  Own     users in whom the field only this format holds is set (- where it has none)\n"
+    "  Own     users in whom the field only this format holds is set (- where it has none),\n"
+    "          or who show the marks of the package's own layout that the converter found\n"
     "  Files   how many of the files the converter reads are there\n"
+    "\n"
+    "Where a converter reads a layout of the package's own (Maximus 3.x, Telegard 2.5i),\n"
+    "the Package column and the last line name it.\n"
     "\n"
     "The last line names the program to run, or the programs that fit equally, or the\n"
     "only candidate whose layout agrees but whose records look damaged, or says that no\n"
@@ -78,15 +82,20 @@ int percent(int32_t part, int32_t whole) {
   return whole > 0 ? static_cast<int>((int64_t{part} * 100 + whole / 2) / whole) : 0;
 }
 
+// The package, or the layout of it that the converter found in the files.
+const char* package_read(const conv::RankedBid& r) {
+  return r.bid.evidence.layout_name != nullptr ? r.bid.evidence.layout_name : r.converter->package;
+}
+
 void print_table(const std::vector<conv::RankedBid>& ranked) {
-  print("%-8s  %-20s  %5s  %5s  %-8s  %5s  %5s  %6s  %4s  %s\n", "Program", "Package", "Score",
+  print("%-8s  %-26s  %5s  %5s  %-8s  %5s  %5s  %6s  %4s  %s\n", "Program", "Package", "Score",
               "Users", "Length", "Names", "Dates", "Sound", "Own", "Files");
   for (const conv::RankedBid& r : ranked) {
     const conv::BidEvidence& e = r.bid.evidence;
     const std::string own =
         e.has_own_field ? std::to_string(percent(e.own_field_set, e.examined)) + "%" : "-";
-    print("%-8s  %-20s  %5d  %5ld  %-8s  %4d%%  %4d%%  %5d%%  %4s  %d of %d\n",
-                r.converter->profile.program_name, r.converter->package, r.bid.score,
+    print("%-8s  %-26s  %5d  %5ld  %-8s  %4d%%  %4d%%  %5d%%  %4s  %d of %d\n",
+                r.converter->profile.program_name, package_read(r), r.bid.score,
                 static_cast<long>(e.count), e.length_agrees ? "agrees" : "differs",
                 percent(e.printable_names, e.examined), percent(e.dated, e.examined),
                 percent(e.examined - e.against, e.examined), own.c_str(), e.files_present,
@@ -133,9 +142,15 @@ int main(int argc, char** argv) {
     print("\n");
   }
   switch (choice.verdict) {
-    case conv::Verdict::one:
-      print("Run %s.\n", choice.best.front()->profile.program_name);
+    case conv::Verdict::one: {
+      const conv::RankedBid& best = choice.ranked.front();
+      if (best.bid.evidence.layout_name != nullptr) {
+        print("Run %s: %s.\n", best.converter->profile.program_name, best.bid.evidence.layout_name);
+      } else {
+        print("Run %s.\n", best.converter->profile.program_name);
+      }
       return kExitOneFits;
+    }
     case conv::Verdict::tie:
       print("These fit equally:");
       for (const conv::ConverterDescriptor* best : choice.best) {

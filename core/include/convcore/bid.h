@@ -34,7 +34,9 @@ inline constexpr int kLengthPoints = 20;    // the file's length or header agree
 inline constexpr int kNamePoints = 45;      // times the share of printable names
 inline constexpr int kDatePoints = 15;      // times the share of users with a date set
 inline constexpr int kFilePoints = 10;      // times the share of the converter's files present
-inline constexpr int kOwnFieldPoints = 10;  // times the share of users with the format's own field
+// Times the share of users with the format's own field, or, for a converter that reads a layout
+// of its package's own, with the marks of that layout (its own bid credits them).
+inline constexpr int kOwnFieldPoints = 10;
 // Taken off, times the share of users with evidence against the format (BidEvidence::against).
 inline constexpr int kAgainstPoints = 20;
 
@@ -69,6 +71,9 @@ struct BidEvidence {
   // character in a text: evidence against the format.
   int32_t against = 0;
   int32_t readable = 0;  // users with a printable name and nothing against them
+  // The record layout the converter chose for the files where it is not its profile's one
+  // (RunContext::layout_name); nullptr otherwise.
+  const char* layout_name = nullptr;
   bool has_own_field = false;
   int32_t own_field_set = 0;  // users whose own field (BidRules::own_field) is printable
 };
@@ -86,6 +91,9 @@ bool printable_name(std::string_view name);
 
 // The bid by the converter's profile and reader and the rules given.
 Bid bid_by_rules(const ConverterDescriptor& converter, const BidRules& rules, int32_t now);
+// The bid that evidence gives under the rules: for a converter's own bid that adds evidence of
+// its own (the marks of a layout, as the own field) to what bid_by_rules found.
+Bid score_evidence(const ConverterDescriptor& converter, const BidRules& rules, const BidEvidence& evidence);
 // The bid of a converter that has no bid of its own: bid_by_rules with no rules.
 Bid default_bid(const ConverterDescriptor& converter, int32_t now);
 // The converter's own bid, or the default one.

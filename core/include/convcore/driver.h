@@ -48,6 +48,11 @@ std::string summary_line(const ConverterProfile& profile, int32_t skipped);
 std::string made_up_password_note(const ConverterProfile& profile, int32_t taken,
                                   bool sysop_password_set);
 
+// The note on standard error at the end of a run in which the reader gave `replaced` of the users
+// taken a random password in place of a stored one it cannot carry over: how many, why, and where
+// the operator finds them. Never the passwords themselves.
+std::string replaced_password_note(const ConverterProfile& profile, int32_t replaced);
+
 // printf-style "%4.4ld" and the like with one long value.
 std::string format_long(const char* format, long value);
 

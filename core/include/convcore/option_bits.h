@@ -19,6 +19,7 @@ enum class OptionTest : uint8_t {
   zero,      // the byte is 0
   equals,    // the byte equals the operand
   any_bits,  // the byte has any of the operand's bits
+  no_bits,   // the byte has none of the operand's bits
 };
 
 // Which set of the working record an option changes.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "convcore/run_config.h"
 #include "convcore/source_record.h"
@@ -45,6 +46,9 @@ struct ConverterProfile {
   // How the reader makes up the passwords of the users, for the note on standard error at the end
   // of a run; nullptr: the users keep their own passwords and no note is given.
   const char* made_up_password_rule = nullptr;
+  // Why the reader may give a user a random password in place of the stored one, for the note
+  // on standard error at the end of a run; nullptr: it never does.
+  const char* replaced_password_reason = nullptr;
   // Printed with the number of passed-over users when there are any; holds one long conversion.
   const char* summary_text = kStandardSummary;
 };
@@ -56,8 +60,19 @@ using CountResult = std::optional<int32_t>;
 // files, what the count step found in them, and what the reader found for the inactivity rule.
 struct RunContext {
   SourceFiles sources;
-  uint32_t record_size = 0;   // a record size the count step read from the source file
+  // A record size the count step or the layout choice read from the source file; for the
+  // length-based count rules it takes the place of the profile's.
+  uint32_t record_size = 0;
   int32_t activity_time = 0;  // a time the reader took for the inactivity rule of this user
+  // The record layout the count step and the reader use, for a converter whose package wrote
+  // more than one: 0 is the layout its profile describes; other values are the converter's own.
+  int layout = 0;
+  // The name of the layout where it is not the profile's one, as IDENTIFY shows it
+  // ("Maximus 3.x (own layout)"); nullptr otherwise.
+  const char* layout_name = nullptr;
+  // Set by the reader when it gave this user a random password in place of a stored one that
+  // cannot be carried over; cleared before every user.
+  bool password_replaced = false;
 };
 
 struct ConverterOps {
@@ -70,6 +85,10 @@ struct ConverterOps {
   bool (*is_excluded)(const UserRecord& record) = nullptr;
   // The count step for CountRule::converter_count.
   CountResult (*count_records)(RunContext& run, const ConverterProfile& profile) = nullptr;
+  // Decides, once per run and before the count, which record layout the source files hold, and
+  // keeps it in the run's context; returns a line for standard error naming the layout, empty
+  // when it is the profile's one. nullptr: always the profile's layout.
+  std::string (*choose_layout)(RunContext& run, int32_t now) = nullptr;
 };
 
 }  // namespace conv
