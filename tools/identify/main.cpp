@@ -89,17 +89,17 @@ const char* package_read(const conv::RankedBid& r) {
 
 void print_table(const std::vector<conv::RankedBid>& ranked) {
   print("%-8s  %-26s  %5s  %5s  %-8s  %5s  %5s  %6s  %4s  %s\n", "Program", "Package", "Score",
-              "Users", "Length", "Names", "Dates", "Sound", "Own", "Files");
+        "Users", "Length", "Names", "Dates", "Sound", "Own", "Files");
   for (const conv::RankedBid& r : ranked) {
     const conv::BidEvidence& e = r.bid.evidence;
     const std::string own =
         e.has_own_field ? std::to_string(percent(e.own_field_set, e.examined)) + "%" : "-";
     print("%-8s  %-26s  %5d  %5ld  %-8s  %4d%%  %4d%%  %5d%%  %4s  %d of %d\n",
-                r.converter->profile.program_name, package_read(r), r.bid.score,
-                static_cast<long>(e.count), e.length_agrees ? "agrees" : "differs",
-                percent(e.printable_names, e.examined), percent(e.dated, e.examined),
-                percent(e.examined - e.against, e.examined), own.c_str(), e.files_present,
-                e.files_total);
+          r.converter->profile.program_name, package_read(r), r.bid.score,
+          static_cast<long>(e.count), e.length_agrees ? "agrees" : "differs",
+          percent(e.printable_names, e.examined), percent(e.dated, e.examined),
+          percent(e.examined - e.against, e.examined), own.c_str(), e.files_present,
+          e.files_total);
   }
 }
 
@@ -163,14 +163,14 @@ int main(int argc, char** argv) {
       const auto ranked = std::find_if(choice.ranked.begin(), choice.ranked.end(),
                                        [&](const conv::RankedBid& r) { return r.converter == &only; });
       print("%s is the only candidate, but its records look damaged: %s.\n",
-                  only.profile.program_name, ranked->bid.reason.c_str());
+            only.profile.program_name, ranked->bid.reason.c_str());
       return kExitNoneOrTied;
     }
     case conv::Verdict::none:
       break;
   }
   print("No converter fits the files in %s.\n",
-              paths.empty() ? "the current directory" : directory.c_str());
+        paths.empty() ? "the current directory" : directory.c_str());
   print("%s", kOtherPackage);
   return kExitNoneOrTied;
 }
