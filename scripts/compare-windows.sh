@@ -86,12 +86,48 @@ compare_one() {  # compare_one ZONE SET SOURCE_DIR
   fi
 }
 
+# A CSV of 600 users whose four times are random local dates from 1902 to 2037, each day as
+# likely as any (the same file every run): USERLOAD turns them into times by the zone's rules
+# and USERDUMP back into dates, where the samples and the benchmark sources hold few dates.
+make_dates_csv() {
+  awk 'function civil(days,   z, era, doe, yoe, doy, mp, d, m, y) {
+         z = days + 719468; era = int((z >= 0 ? z : z - 146096) / 146097)
+         doe = z - era * 146097; yoe = int((doe - int(doe / 1460) + int(doe / 36524) - int(doe / 146096)) / 365)
+         doy = doe - (365 * yoe + int(yoe / 4) - int(yoe / 100)); mp = int((5 * doy + 2) / 153)
+         d = doy - int((153 * mp + 2) / 5) + 1; m = mp < 10 ? mp + 3 : mp - 9; y = yoe + era * 400 + (m <= 2)
+         return sprintf("%04d-%02d-%02d", y, m, d) }
+       BEGIN { srand(1); print "alias,last_on_date,first_on_date,expire_date,password_mod_date"
+         for (n = 0; n < 600; n++) {
+           line = "DATE USER " n
+           for (k = 0; k < 4; k++) line = line "," civil(int(rand() * 49300) - 24470)
+           print line } }' >"$1"
+}
+
+compare_dates() {  # compare_dates ZONE
+  local zone=$1 linux windows file
+  export TZ=$zone
+  linux=$work/run/$zone/dates/linux
+  windows=$work/run/$zone/dates/windows
+  mkdir -p "$linux" "$windows"
+  (cd "$linux" && { "$linux_bin/USERLOAD" "$work/dates.csv" >console.txt 2>errors.txt </dev/null; echo $? >status.txt; }) || true
+  (cd "$windows" && { wine_start "$windows_bin/USERLOAD.exe" "$work/dates.csv" >console.txt 2>errors.txt </dev/null; echo $? >status.txt; }) || true
+  for file in console.txt errors.txt status.txt USER.DAT NAME.DAT; do
+    same "$zone dates $file" "$linux/$file" "$windows/$file"
+  done
+  (cd "$linux" && { "$linux_bin/USERDUMP" >tool.txt 2>&1 </dev/null; echo $? >>tool.txt; }) || true
+  (cd "$linux" && { wine_start "$windows_bin/USERDUMP.exe" >tool-win.txt 2>&1 </dev/null; echo $? >>tool-win.txt; }) || true
+  without_cr "$linux/tool-win.txt"
+  same "$zone dates: USERDUMP" "$linux/tool.txt" "$linux/tool-win.txt"
+}
+
 jobs=${CONV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 8 ] && jobs=8
 : >"$work/differences"
 : >"$work/starts"
 compared=0
+make_dates_csv "$work/dates.csv"
 for zone in "${zones[@]}"; do
+  compare_dates "$zone" &
   for set in samples bench; do
     if [ "$set" = samples ]; then root=$work/samples; else root=$bench_dir; fi
     for source in "$root"/*/; do
@@ -106,7 +142,8 @@ wait
 differences=$(wc -l <"$work/differences")
 starts=$(wc -l <"$work/starts")
 
-echo "compared $compared conversions (samples and 9000-user sources in ${zones[*]}), $differences differences, $starts Windows program starts"
+echo "compared $compared conversions (samples and 9000-user sources) and 600 users' random dates" \
+  "in ${zones[*]}: $differences differences, $starts Windows program starts"
 if [ "$differences" -ne 0 ]; then
   trap - EXIT
   echo "the runs are kept in $work/run" >&2
