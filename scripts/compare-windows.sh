@@ -75,7 +75,7 @@ compare_one() {  # compare_one ZONE SET SOURCE_DIR
     read -r -a words <<<"$tool_run"
     (cd "$linux" && { "$linux_bin/${words[0]}" "${words[@]:1}" >tool.txt 2>&1 </dev/null; echo $? >>tool.txt; }) || true
     (cd "$linux" && { wine_start "$windows_bin/${words[0]}.exe" "${words[@]:1}" >tool-win.txt 2>&1 </dev/null; echo $? >>tool-win.txt; }) || true
-    [ "$tool_run" = USERDUMP ] && without_cr "$linux/tool-win.txt"
+    [ "${words[1]:-}" != --csv ] && without_cr "$linux/tool-win.txt"
     same "$zone $set $program: $tool_run" "$linux/tool.txt" "$linux/tool-win.txt"
   done
   if [ "$set" = samples ] && [ "$zone" = "${zones[0]}" ]; then
