@@ -1,9 +1,10 @@
 // USERLOAD: writes a Raradedede USER.DAT and NAME.DAT from a CSV or JSON file in USERDUMP's
 // form, so that a user base can come from any other package's export or from a spreadsheet,
 // and a dump can be edited and loaded back.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -100,17 +101,18 @@ std::string output_directory(const Options& options) {
 }
 
 bool read_whole_file(const std::string& path, std::string& text) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0, std::ios::beg);
-  text.resize(static_cast<std::size_t>(size));
-  in.read(text.data(), size);
-  return in.gcount() == size;
+  // Through the host layer, so that a Windows path of any length and any letters opens.
+  conv::FileHandle file = conv::open_read_only(path);
+  if (!file.is_open()) return false;
+  const int64_t size = conv::is_directory(file) ? -1 : conv::file_size(file);
+  bool read = size >= 0;
+  if (read) {
+    text.resize(static_cast<std::size_t>(size));
+    read = conv::read_at(file, 0, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size())) ==
+           text.size();
+  }
+  conv::close_file(file);
+  return read;
 }
 
 void error_line(const std::string& text) { std::fprintf(stderr, "USERLOAD: %s\n", text.c_str()); }
