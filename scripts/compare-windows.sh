@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Converts every bundled sample (make_samples) and every 9000-user benchmark source (BENCH)
 # with the Linux programs and with the Windows programs under Wine, and compares USER.DAT,
-# NAME.DAT, the console text and the exit status byte for byte; then IDENTIFY on every
-# sample and USERDUMP (table and --check) on every result. All of it in UTC; the conversion and
-# the USERDUMP table, the steps that read the zone, once more in America/New_York and in
-# Europe/Berlin (the zones of CONV_COMPARE_ZONES, when set). The sysop password setting is set,
-# so that nothing depends on the moment or on chance.
+# NAME.DAT, the console text, standard error and the exit status byte for byte; then IDENTIFY
+# on every sample and USERDUMP (table, --check, --csv) on every result, and USERLOAD and
+# USERDUMP on 600 users' random dates. All of it in UTC; the conversion, the dates and the
+# USERDUMP table, the steps that read the zone, once more in America/New_York and in
+# Europe/Berlin (the zones of CONV_COMPARE_ZONES, when set). The tools' text modes end their
+# lines with CR LF on Windows (the end-to-end tests check that); they are compared without the
+# CR. The sysop password setting is set, so that nothing depends on the moment or on chance.
 #   compare-windows.sh LINUX_BIN_DIR WINDOWS_BIN_DIR
 # Wine's settings (WINEPREFIX ...) come from the environment (scripts/test-windows.sh).
 set -euo pipefail
