@@ -160,6 +160,10 @@ int64_t local_to_utc(const Rules& rules, int64_t local_seconds) {
     const date::local_info info =
         footer->get_info(date::local_seconds{std::chrono::seconds{local_seconds}});
     // Unique, skipped (first: the offset before the gap) or repeated (first: its first occurrence).
+    if (info.result == date::local_info::nonexistent && info.first.save.count() != 0 &&
+        info.second.save.count() == 0) {
+      return local_seconds - info.second.offset.count();
+    }
     return local_seconds - info.first.offset.count();
   }
   // The offsets in force around the local time: before the window and after each change in it.
@@ -179,12 +183,16 @@ int64_t local_to_utc(const Rules& rules, int64_t local_seconds) {
   auto last = std::upper_bound(rules.transitions.begin(), rules.transitions.end(), to);
   for (auto it = first; it != last; ++it) consider(type_at(rules, *it).offset);
   if (found) return best;
-  // Skipped: the local time lies in the gap a change opens; it counts with the offset before.
+  // Skipped: the local time lies in the gap a change opens. It counts with the offset before
+  // the change, which gives a time after it; where only the time before the change falls in
+  // daylight-saving time (a change from summer time to a later standard time), mktime prefers
+  // that one, so it counts with the offset after.
   for (auto it = first; it != last; ++it) {
-    const int32_t before = type_at(rules, *it - 1).offset;
-    const int32_t after = type_at(rules, *it).offset;
-    if (after > before && local_seconds >= *it + before && local_seconds < *it + after) {
-      return local_seconds - before;
+    const LocalType before = type_at(rules, *it - 1);
+    const LocalType after = type_at(rules, *it);
+    if (after.offset > before.offset && local_seconds >= *it + before.offset &&
+        local_seconds < *it + after.offset) {
+      return local_seconds - (before.dst && !after.dst ? after.offset : before.offset);
     }
   }
   return local_seconds - type_at(rules, local_seconds).offset;

@@ -112,7 +112,9 @@ TEST(ZoneRules, SameAsTheCLibraryOnEveryMidnight) {
   // day, move the standard offset or lie south of the equator.
   const char* zones[] = {"UTC", "America/New_York", "Europe/Berlin", "America/Sao_Paulo", "Pacific/Apia",
                          "Asia/Tehran", "America/Havana", "Europe/Lisbon", "Australia/Sydney",
-                         "Africa/Casablanca", "America/St_Johns", "Asia/Kolkata"};
+                         "Africa/Casablanca", "America/St_Johns", "Asia/Kolkata",
+                         // a change from summer time to a later standard time opens a gap
+                         "Europe/Tallinn", "Asia/Hong_Kong"};
   const int64_t first = days_from_civil(1800, 1, 1), last = days_from_civil(2037, 12, 31);
   for (const char* zone : zones) {
     const std::vector<uint8_t> bytes = host_zone_file(zone);

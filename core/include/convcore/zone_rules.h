@@ -39,9 +39,10 @@ bool read_posix_rule(const std::string& text, Rules& rules);
 LocalType type_at(const Rules& rules, int64_t utc);
 
 // Local seconds (the local calendar date and time counted as if it were UTC) to UTC seconds, as
-// the C library's mktime does with tm_isdst -1: a local time that is skipped by a change of
+// the GNU C library's mktime does with tm_isdst -1: a local time that is skipped by a change of
 // offset (a spring-forward gap) counts with the offset before the change, so 02:30 in a gap
-// from 02:00 to 03:00 is 03:30; a local time that occurs twice counts as its first occurrence.
+// from 02:00 to 03:00 is 03:30, except where only the time before the change is daylight-saving
+// time (then the offset after); a local time that occurs twice counts as its first occurrence.
 int64_t local_to_utc(const Rules& rules, int64_t local_seconds);
 
 }  // namespace conv::zone
