@@ -286,8 +286,9 @@ const zone::Rules& current_rules() {
       warned = true;
       const std::string text = "Warning: the time zone of Windows" +
                                (wanted.empty() ? std::string() : " (" + wanted + ")") +
-                               " is not in the zone files beside the program; dates count as UTC. "
-                               "Set TZ to the zone's IANA name, such as America/New_York.\n";
+                               " is not in the zone files (the folder zoneinfo beside the "
+                               "program, or the one TZDIR names); dates count as UTC. Set TZ to the zone's "
+                               "IANA name, such as America/New_York.\n";
       error_write(text);
     }
   }
