@@ -195,6 +195,13 @@ std::string resolve_host_path(std::string_view host_path) {
 
 bool time_to_local(std::time_t time, std::tm& local) { return localtime_r(&time, &local) != nullptr; }
 
+std::string local_zone_abbreviation(std::time_t time) {
+  std::tm local{};
+  char name[64] = "";
+  if (localtime_r(&time, &local) != nullptr) std::strftime(name, sizeof name, "%Z", &local);
+  return name;
+}
+
 // getrandom, or /dev/urandom where getrandom is not available.
 bool os_random_bytes(uint8_t* data, std::size_t size) {
   std::size_t done = 0;

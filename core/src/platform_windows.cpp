@@ -517,6 +517,10 @@ std::string resolve_host_path(std::string_view host_path) {
   return resolved;
 }
 
+std::string local_zone_abbreviation(std::time_t time) {
+  return zone::type_at(current_rules(), static_cast<int64_t>(time)).abbreviation;
+}
+
 bool time_to_local(std::time_t time, std::tm& local) {
   const zone::LocalType type = zone::type_at(current_rules(), static_cast<int64_t>(time));
   civil_from_seconds(static_cast<int64_t>(time) + type.offset, local);

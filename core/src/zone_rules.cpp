@@ -71,7 +71,8 @@ LocalType footer_type_at(const Rules& rules, int64_t utc) {
   // A rule without its dates of change (no ',') never has daylight-saving time, whatever the
   // library leaves in `save` then.
   const bool has_changes = rules.footer.find(',') != std::string::npos;
-  return LocalType{static_cast<int32_t>(info.offset.count()), has_changes && info.save.count() != 0};
+  return LocalType{static_cast<int32_t>(info.offset.count()), has_changes && info.save.count() != 0,
+                   info.abbrev};
 }
 
 }  // namespace
@@ -103,8 +104,13 @@ bool read_zone_file(const uint8_t* data, std::size_t size, Rules& rules) {
   rules.type_after.assign(p, p + counts.time);
   p += counts.time;
   rules.types.resize(counts.type);
+  const uint8_t* designations = p + uint64_t{counts.type} * 6;
   for (uint32_t i = 0; i < counts.type; ++i) {
-    rules.types[i] = LocalType{be32_signed(p + i * 6), p[i * 6 + 4] != 0};
+    rules.types[i] = LocalType{be32_signed(p + i * 6), p[i * 6 + 4] != 0, {}};
+    // The abbreviation: a NUL-terminated text among the designation bytes.
+    for (uint32_t k = p[i * 6 + 5]; k < counts.chars && designations[k] != 0; ++k) {
+      rules.types[i].abbreviation += static_cast<char>(designations[k]);
+    }
   }
   for (uint8_t type : rules.type_after) {
     if (type >= counts.type) return false;

@@ -76,6 +76,18 @@ TEST(ZoneHistory, PcboardDateInNewYork) {
   // The last call of 21 March 1996 is stored as local midnight, 05:00 UTC.
   unit::TimeZone tz("America/New_York");
   EXPECT_EQ(conv::date_to_time("03/21/96"), 827384400);
+  EXPECT_EQ(conv::local_zone_abbreviation(827384400), "EST");
+  EXPECT_EQ(conv::local_zone_abbreviation(827384400 + 120 * kDay), "EDT");
+}
+
+TEST(ZoneHistory, AbbreviationsOfOtherZones) {
+  {
+    unit::TimeZone tz("UTC");
+    EXPECT_EQ(conv::local_zone_abbreviation(0), "UTC");
+  }
+  unit::TimeZone tz("Europe/Berlin");
+  EXPECT_EQ(conv::local_zone_abbreviation(827384400), "CET");
+  EXPECT_EQ(conv::local_zone_abbreviation(827384400 + 120 * kDay), "CEST");
 }
 
 TEST(ZoneRules, RejectsWhatIsNoZoneFile) {
@@ -135,7 +147,8 @@ TEST(ZoneRules, SameAsTheCLibraryOnEveryMidnight) {
         const std::time_t t = static_cast<std::time_t>(got);
         localtime_r(&t, &at);
         const conv::zone::LocalType type = conv::zone::type_at(rules, got);
-        if (got != want || type.offset != at.tm_gmtoff || type.dst != (at.tm_isdst > 0)) {
+        if (got != want || type.offset != at.tm_gmtoff || type.dst != (at.tm_isdst > 0) ||
+            type.abbreviation != at.tm_zone) {
           if (++differences <= 5) {
             ADD_FAILURE() << zone << " day " << day << " hour " << hour << ": " << got << " vs " << want << " offset " << type.offset << " vs " << at.tm_gmtoff << " dst " << type.dst << " vs " << at.tm_isdst;
           }

@@ -174,6 +174,10 @@ int32_t clock_now();
 // (localtime_r); false when the host cannot convert the time.
 bool time_to_local(std::time_t time, std::tm& local);
 
+// The abbreviation of the local zone at a time ("EST", "CEST", "UTC") by the same rules; empty
+// when the host cannot tell.
+std::string local_zone_abbreviation(std::time_t time);
+
 // Fills the buffer from the operating system's random source; false when it has none.
 bool os_random_bytes(uint8_t* data, std::size_t size);
 

@@ -17,6 +17,7 @@ namespace conv::zone {
 struct LocalType {
   int32_t offset = 0;  // seconds east of UTC
   bool dst = false;
+  std::string abbreviation;  // "EST", "CEST", "UTC"
 };
 
 struct Rules {
