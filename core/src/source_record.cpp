@@ -41,8 +41,8 @@ void read_record_at(SourceFile& file, uint64_t offset, std::size_t length, Sourc
   const bool fits = starts_inside && (offset - file.window_start + length <= held ||
                                       file.window_reaches_end);
   if (!fits) {
-    // Not zero-filled: only the bytes read are ever looked at.
-    if (!file.window) file.window = std::make_unique_for_overwrite<uint8_t[]>(kSourceWindowSize);
+    // Not zero-filled (new without an initialiser): only the bytes read are ever looked at.
+    if (!file.window) file.window.reset(new uint8_t[kSourceWindowSize]);
     file.window_size = read_at(file.handle, offset, std::span<uint8_t>(file.window.get(), kSourceWindowSize));
     file.window_start = offset;
     file.window_reaches_end = file.window_size < kSourceWindowSize;

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -46,7 +46,9 @@ inline void put_u32(std::vector<uint8_t>& rec, std::size_t offset, uint32_t valu
 
 // An IEEE 754 double, little-endian, as its 8 bytes.
 inline void put_f64(std::vector<uint8_t>& rec, std::size_t offset, double value) {
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
   for (std::size_t k = 0; k < 8; ++k) {
     put_u8(rec, offset + k, static_cast<uint8_t>((bits >> (8 * k)) & 0xffu));
   }

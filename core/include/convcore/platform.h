@@ -172,7 +172,7 @@ int32_t clock_now();
 
 // Seconds since 1970 UTC to the local calendar date and time by the host's time-zone rules
 // (localtime_r); false when the host cannot convert the time.
-bool time_to_local(std::time_t time, std::tm& local);
+bool time_to_local(int64_t time, std::tm& local);
 
 // The abbreviation of the local zone at a time ("EST", "CEST", "UTC") by the same rules; empty
 // when the host cannot tell.
@@ -190,8 +190,10 @@ uint64_t peak_memory_bytes();
 
 // A local calendar date and time to seconds since 1970 UTC by the host's time-zone rules
 // (the C runtime's mktime, TZ as usual). On POSIX hosts the rules are looked up once per run:
-// with TZ unset the C library would examine /etc/localtime again on every call.
-std::time_t local_to_time(std::tm& local);
+// with TZ unset the C library would examine /etc/localtime again on every call. The result is
+// 64 bits wide on every host, so that a date outside the signed 32-bit range is seen as such
+// also where time_t has 32 bits.
+int64_t local_to_time(std::tm& local);
 
 }  // namespace conv
 
