@@ -211,10 +211,11 @@ bool time_to_local(int64_t time, std::tm& local) {
   return localtime_r(&host_time, &local) != nullptr;
 }
 
-std::string local_zone_abbreviation(std::time_t time) {
+std::string local_zone_abbreviation(int64_t time) {
+  const std::time_t host_time = static_cast<std::time_t>(time);
   std::tm local{};
   char name[64] = "";
-  if (localtime_r(&time, &local) != nullptr) std::strftime(name, sizeof name, "%Z", &local);
+  if (localtime_r(&host_time, &local) != nullptr) std::strftime(name, sizeof name, "%Z", &local);
   return name;
 }
 

@@ -457,7 +457,7 @@ void write_stderr(const char* data, std::size_t size) { write_all(2, data, size)
 
 // A local calendar date and time (fields out of range carry over, as in mktime) to UTC seconds
 // by the zone's history; `local` is then the normalised local time of the result.
-std::time_t local_to_time(std::tm& local) {
+int64_t local_to_time(std::tm& local) {
   const zone::Rules& rules = current_rules();
   const int64_t month = static_cast<int64_t>(local.tm_mon);
   const int64_t year = static_cast<int64_t>(local.tm_year) + 1900 + (month >= 0 ? month / 12 : (month - 11) / 12);
@@ -469,7 +469,7 @@ std::time_t local_to_time(std::tm& local) {
   const zone::LocalType type = zone::type_at(rules, utc);
   civil_from_seconds(utc + type.offset, local);
   local.tm_isdst = type.dst ? 1 : 0;
-  return static_cast<std::time_t>(utc);
+  return utc;
 }
 
 }  // namespace host
@@ -517,13 +517,13 @@ std::string resolve_host_path(std::string_view host_path) {
   return resolved;
 }
 
-std::string local_zone_abbreviation(std::time_t time) {
-  return zone::type_at(current_rules(), static_cast<int64_t>(time)).abbreviation;
+std::string local_zone_abbreviation(int64_t time) {
+  return zone::type_at(current_rules(), time).abbreviation;
 }
 
-bool time_to_local(std::time_t time, std::tm& local) {
-  const zone::LocalType type = zone::type_at(current_rules(), static_cast<int64_t>(time));
-  civil_from_seconds(static_cast<int64_t>(time) + type.offset, local);
+bool time_to_local(int64_t time, std::tm& local) {
+  const zone::LocalType type = zone::type_at(current_rules(), time);
+  civil_from_seconds(time + type.offset, local);
   local.tm_isdst = type.dst ? 1 : 0;
   return true;
 }

@@ -145,7 +145,7 @@ std::string utc_date_text(int32_t seconds) {
 // The local time zone as the dates are read in it: its abbreviation at `seconds` and the TZ
 // setting ("TZ=America/New_York", or that TZ is not set).
 std::string local_zone_text(int32_t seconds) {
-  const std::string name = conv::local_zone_abbreviation(static_cast<std::time_t>(seconds));
+  const std::string name = conv::local_zone_abbreviation(seconds);
   const char* tz = std::getenv("TZ");
   const std::string setting = tz != nullptr ? std::string("TZ=") + tz : "TZ not set";
   return (!name.empty() ? name + ", " : std::string()) + setting;

@@ -176,7 +176,7 @@ bool time_to_local(int64_t time, std::tm& local);
 
 // The abbreviation of the local zone at a time ("EST", "CEST", "UTC") by the same rules; empty
 // when the host cannot tell.
-std::string local_zone_abbreviation(std::time_t time);
+std::string local_zone_abbreviation(int64_t time);
 
 // Fills the buffer from the operating system's random source; false when it has none.
 bool os_random_bytes(uint8_t* data, std::size_t size);
