@@ -98,9 +98,9 @@ make_dates_csv() {
          doy = doe - (365 * yoe + int(yoe / 4) - int(yoe / 100)); mp = int((5 * doy + 2) / 153)
          d = doy - int((153 * mp + 2) / 5) + 1; m = mp < 10 ? mp + 3 : mp - 9; y = yoe + era * 400 + (m <= 2)
          return sprintf("%04d-%02d-%02d", y, m, d) }
-       BEGIN { srand(1); print "alias,last_on_date,first_on_date,expire_date,password_mod_date"
+       BEGIN { srand(1); print "alias,password,last_on_date,first_on_date,expire_date,password_mod_date"
          for (n = 0; n < 600; n++) {
-           line = "DATE USER " n
+           line = "DATE USER " n ",PW" n
            for (k = 0; k < 4; k++) line = line "," civil(int(rand() * 49300) - 24470)
            print line } }' >"$1"
 }
@@ -116,6 +116,8 @@ compare_dates() {  # compare_dates ZONE
   for file in console.txt errors.txt status.txt USER.DAT NAME.DAT; do
     same "$zone dates $file" "$linux/$file" "$windows/$file"
   done
+  # The dates must load, or nothing is compared.
+  [ "$(cat "$linux/status.txt")" = 0 ] || echo "FAILED: $zone dates: USERLOAD did not load them" | tee -a "$work/differences"
   (cd "$linux" && { "$linux_bin/USERDUMP" >tool.txt 2>&1 </dev/null; echo $? >>tool.txt; }) || true
   (cd "$linux" && { wine_start "$windows_bin/USERDUMP.exe" >tool-win.txt 2>&1 </dev/null; echo $? >>tool-win.txt; }) || true
   without_cr "$linux/tool-win.txt"
