@@ -160,12 +160,22 @@ std::vector<std::string> directory_names(const std::string& directory);
 // The directory part of a host path, ending in its separator; "" for a bare name.
 std::string directory_of(const std::string& host_path);
 
+// The host's words for why the last failed file call of this thread failed ("No such file or
+// directory", "Permission denied", ...), as POSIX gives them on every host; `fallback` when the
+// host kept no reason. clear_file_error forgets the last one, before a call to be told about.
+std::string last_file_error(const char* fallback);
+void clear_file_error();
+
 // How many files this process has opened or created through these functions.
 uint64_t files_opened();
 
 enum class DirectoryState { writable, missing, not_a_directory, not_writable, too_long };
 // Whether files can be created in the host directory ("" is the current directory).
 DirectoryState directory_state(const std::string& host_directory);
+
+// Why files cannot be read in the host directory ("" is the current one), in the host's words
+// ("No such file or directory", "Not a directory", "Permission denied"); empty when they can.
+std::string directory_read_error(const std::string& host_directory);
 
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();
