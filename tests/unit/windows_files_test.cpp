@@ -15,6 +15,7 @@
 #include "convcore/driver.h"
 #include "convcore/platform.h"
 #include "convcore/profile.h"
+#include "convcore/source_record.h"
 #include "convcore/user_record.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
@@ -108,7 +109,8 @@ class WindowsFiles : public testing::Test {
     unit::StdinFrom in(dir_.file("keys.in"));
     testing::internal::CaptureStderr();
     result.console = unit::console_of([&] {
-      result.status = conv::run_converter(unit::test_profile(), ops, 2, argv.data());
+      const conv::DirectorySource here("");
+      result.status = conv::run_converter(unit::test_profile(), ops, here, 2, argv.data());
     });
     result.errors = testing::internal::GetCapturedStderr();
     return result;
