@@ -3,8 +3,9 @@
 #   1. the core's unit tests, cross-built, run under Wine;
 #   2. the end-to-end suite of the Linux build run against the .exe files through Wine;
 #   3. scripts/compare-windows.sh: every sample and every 9000-user benchmark source converted
-#      by both builds gives the same USER.DAT, NAME.DAT, console text and exit status.
-# Wine keeps its own prefix in build-win64/wine-prefix. TZ is fixed at UTC.
+#      by both builds gives the same USER.DAT, NAME.DAT, console text and exit status, in UTC,
+#      America/New_York and Europe/Berlin.
+# Wine keeps its own prefix in build-win64/wine-prefix. TZ is UTC but in the comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -31,10 +32,6 @@ export TZ=UTC
 
 echo "== unit tests under Wine"
 wine build-win64/bin/core_tests.exe --gtest_brief=1
-# Wine's C runtime takes a daylight-saving rule only from the zone the process starts in: the
-# tests of New York's zone once more, started in it.
-TZ=EST5EDT wine build-win64/bin/core_tests.exe --gtest_brief=1 \
-  --gtest_filter='DateToTime.LocalMidnightInNewYork:LocalMidnight.DayCountsToTimes'
 
 echo "== end-to-end tests against the .exe files, $jobs shards"
 export CONV_PROGRAM_DIR="$PWD/build-win64/bin" CONV_PROGRAM_SUFFIX=.exe CONV_PROGRAM_RUNNER=wine

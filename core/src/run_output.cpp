@@ -497,6 +497,16 @@ OutputEnd finish_output(RunOutput& output) {
     files.push_back({stream.name, old_entry, stream.temp_path.substr(directory.size())});
   }
   step("synced");
+  // A file another program holds open cannot be replaced on Windows: neither file is, so that
+  // the old pair stays together.
+  for (std::size_t k = 0; k < 2; ++k) {
+    OutputStream& stream = *streams[k];
+    if (stream.temp_path.empty() || !held_open_elsewhere(stream.target)) continue;
+    *results[k] = WriteResult::write_failed;
+    end.in_use = stream.name;
+    for (OutputStream* other : streams) discard(*other);
+    return end;
+  }
 
   // The previous pair becomes the .BAK pair.
   const bool any_old = std::any_of(files.begin(), files.end(),
@@ -530,6 +540,7 @@ OutputEnd finish_output(RunOutput& output) {
     if (!replace_file(directory + files[k].temp_name, directory + files[k].name)) {
       failed_step = "putting it in place: " + host_reason();
       failed_stream = files[k].name == kNameDatName ? 0 : 1;
+      if (last_file_error() == FileError::in_use) end.in_use = files[k].name == kUserDatName ? kUserDatName : kNameDatName;
       break;
     }
     step(files[k].name == kNameDatName ? "name_replaced" : "replaced");

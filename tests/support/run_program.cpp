@@ -137,6 +137,8 @@ std::string program_path(const std::string& program) {
 
 std::string program_runner() { return setting("CONV_PROGRAM_RUNNER", ""); }
 
+bool windows_programs() { return setting("CONV_PROGRAM_SUFFIX", "") == ".exe"; }
+
 std::string shown_path(std::string posix_form) {
   if (setting("CONV_PROGRAM_SUFFIX", "") == ".exe") {
     for (char& c : posix_form) {
@@ -145,6 +147,34 @@ std::string shown_path(std::string posix_form) {
   }
   return posix_form;
 }
+
+namespace {
+
+// The text modes of the tools (not USERDUMP's CSV and JSON) end their lines with CR LF on
+// Windows. Their text is compared as on Linux when every line end is CR LF; a bare LF is left,
+// so that the comparison fails on it.
+bool writes_host_text(const std::string& program, const std::vector<std::string>& args) {
+  if (!windows_programs()) return false;
+  if (program == "IDENTIFY") return true;
+  if (program != "USERDUMP") return false;
+  for (const std::string& arg : args) {
+    if (arg == "--csv" || arg == "--json") return false;
+  }
+  return true;
+}
+
+void crlf_to_lf(std::string& text) {
+  std::string lf;
+  lf.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return;  // a bare LF: kept as printed
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lf += text[i];
+  }
+  text = std::move(lf);
+}
+
+}  // namespace
 
 RunResult run_program(const std::string& program, const std::string& dir,
                       const std::vector<std::string>& args, const std::string& stdin_bytes,
@@ -275,6 +305,7 @@ RunResult run_program(const std::string& program, const std::string& dir,
                   : code == 3 ? "cannot become user " + std::to_string(options.run_as_user)
                               : "cannot execute " + path;
   }
+  if (writes_host_text(program, args)) crlf_to_lf(result.out);
   return result;
 }
 

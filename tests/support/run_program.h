@@ -56,6 +56,9 @@ std::vector<char*> exec_pointers(std::vector<std::string>& texts);
 // The full path of a built program.
 std::string program_path(const std::string& program);
 
+// True when the programs under test are the Windows programs (CONV_PROGRAM_SUFFIX ".exe").
+bool windows_programs();
+
 // The runner that starts the programs (CONV_PROGRAM_RUNNER), empty when they run directly.
 std::string program_runner();
 

@@ -57,6 +57,9 @@ struct RunOutput {
 struct OutputEnd {
   WriteResult user_dat = WriteResult::ok;
   WriteResult name_dat = WriteResult::ok;
+  // The file (kUserDatName or kNameDatName) that another program holds open, so that neither
+  // file was replaced; nullptr when that was not the reason.
+  const char* in_use = nullptr;
   bool nothing_written = false;  // no record at all: the old files stay as they are
   bool backed_up = false;        // the replaced pair is now USER.BAK and NAME.BAK
   std::string note;              // for standard error: what failed and what was kept
