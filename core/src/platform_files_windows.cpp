@@ -134,7 +134,8 @@ bool write_failed() {
 }  // namespace
 
 FileKind file_kind(const std::string& host_path) {
-  const DWORD attributes = GetFileAttributesA(host_path.c_str());
+  const std::wstring wide = win::file_api_path(host_path);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::missing;
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ? FileKind::other
                                                                                 : FileKind::regular;
@@ -156,7 +157,8 @@ std::FILE* open_text_file(const std::string& host_path) {
   FileHandle file = open_read_only(host_path);
   if (!file.is_open()) return nullptr;
   close_file(file);
-  return std::fopen(host_path.c_str(), "r");
+  const std::wstring wide = win::file_api_path(host_path);
+  return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"r");
 }
 
 FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
@@ -285,14 +287,18 @@ bool sync_directory(const std::string&) {
 }
 
 bool link_file(const std::string& from, const std::string& to) {
-  return !injected(FileOp::link) && CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0;
+  const std::wstring wide_from = win::file_api_path(from);
+  const std::wstring wide_to = win::file_api_path(to);
+  return !injected(FileOp::link) && !wide_from.empty() && !wide_to.empty() &&
+         CreateHardLinkW(wide_to.c_str(), wide_from.c_str(), nullptr) != 0;
 }
 
 bool copy_access(FileHandle file, const std::string& model_path) {
   // The attributes that say who sees the file (hidden, system, archive); read-only would keep
   // the file from being renamed into place, and the file's security descriptor is inherited
   // from the directory as the old one's was.
-  const DWORD attributes = GetFileAttributesA(model_path.c_str());
+  const std::wstring wide = win::file_api_path(model_path);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   FILE_BASIC_INFO info = {};
   if (!GetFileInformationByHandleEx(handle_of(file), FileBasicInfo, &info, sizeof info)) return false;
@@ -312,10 +318,12 @@ LockResult lock_directory(const std::string& host_directory, bool exclusive, Fil
   // has the file open.
   const std::string path = host_directory + kLockFileName;
   constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareNoDelete, nullptr,
+  const std::wstring wide = win::file_api_path(path);
+  if (wide.empty()) return LockResult::unavailable;
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareNoDelete, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE && !exclusive) {
-    handle = CreateFileA(path.c_str(), GENERIC_READ, kShareNoDelete, nullptr, OPEN_EXISTING,
+    handle = CreateFileW(wide.c_str(), GENERIC_READ, kShareNoDelete, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   FileHandle file = disk_file_only(handle);
@@ -335,7 +343,8 @@ LockResult lock_directory(const std::string& host_directory, bool exclusive, Fil
 void unlock_directory(FileHandle& lock, const std::string& host_directory) {
   if (!lock.is_open()) return;
   close_file(lock);
-  DeleteFileA((host_directory + kLockFileName).c_str());
+  const std::wstring wide = win::file_api_path(host_directory + kLockFileName);
+  if (!wide.empty()) DeleteFileW(wide.c_str());
 }
 
 bool remove_file(const std::string& host_path) {
