@@ -43,7 +43,7 @@ done
 # The tests a log shows finished: "[       OK ] T (..)", "[  FAILED  ] T (..)" (T may be followed
 # by ", where GetParam() = ..."), "[  SKIPPED ] T (..)".
 finished() {
-  grep -a -o -E '^\[ +(OK|FAILED|SKIPPED) +\] [^ ,]+(, where [^(]*)? \([0-9]+ ms\)$' "$1" |
+  grep -a -o -E '^\[ +(OK|FAILED|SKIPPED) +\] [^ ,]+(, where .*)? \([0-9]+ ms\)$' "$1" |
     sed -E 's/^\[ +[A-Z]+ +\] ([^ ,]+).*/\1/' | sort -u
 }
 
@@ -73,7 +73,7 @@ for ((shard = 0; shard < shards; shard++)); do
   fi
 done
 
-failed=$(cat "$logs"/shard-*.txt | grep -a -E '^\[  FAILED  \] [^ ,]+(, where [^(]*)? \([0-9]+ ms\)$' |
+failed=$(cat "$logs"/shard-*.txt | grep -a -E '^\[  FAILED  \] [^ ,]+(, where .*)? \([0-9]+ ms\)$' |
   sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u || true)
 skipped=$(cat "$logs"/shard-*.txt | grep -a -c -E '^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$' || true)
 retries=$(cat "$logs"/shard-*.txt | grep -a -E '^\[  RETRY   \] ' || true)
@@ -92,7 +92,7 @@ grep -a -h '^\[ SKIPPED  \] case' "$logs"/shard-*.txt | sort | uniq -c || true
 if [ "$failed_count" -gt 0 ]; then
   echo "test-shards: failed:" >&2
   sed 's/^/  /' <<<"$failed" >&2
-  grep -a -h -B20 -E '^\[  FAILED  \] [^ ,]+(, where [^(]*)? \([0-9]+ ms\)$' "$logs"/shard-*.txt | head -200 >&2
+  grep -a -h -B20 -E '^\[  FAILED  \] [^ ,]+(, where .*)? \([0-9]+ ms\)$' "$logs"/shard-*.txt | head -200 >&2
   faults=$((faults + 1))
 fi
 if [ "$faults" -ne 0 ]; then
