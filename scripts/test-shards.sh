@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Runs a GoogleTest program in SHARDS parallel shards and fails unless every shard ended with exit
-# status 0 and every listed test ran in one of them and passed (or was skipped). GoogleTest deals
-# the tests of --gtest_list_tests to the shards in turn (test k to shard k modulo SHARDS); each
+# Runs a GoogleTest program in shards, JOBS at a time, and fails unless every shard ended with exit
+# status 0 and every listed test ran in one of them and passed (or was skipped). There are four
+# shards a job, so that a shard that happens to hold slow tests does not leave the other cores
+# idle at the end. GoogleTest deals the tests of --gtest_list_tests to the shards in turn (test k
+# to shard k modulo the number of shards); each
 # shard's log must show every test dealt to it finished, so a shard that crashed, hung or ended
 # early with status 0 fails the step, and names the tests it did not run.
 # The programs' runner (tests/support/run_program.cpp) starts a program once more only when Wine
 # itself failed to start it, and logs a "[  RETRY   ]" line naming the test: they are counted and
 # shown here. There is no other retry: a test that fails, fails the step.
-#   test-shards.sh PROGRAM SHARDS LOG_DIR [GTEST_ARGUMENT...]
+#   test-shards.sh PROGRAM JOBS LOG_DIR [GTEST_ARGUMENT...]
 # The logs are LOG_DIR/shard-N.txt; LOG_DIR/tests.txt lists the tests.
 set -euo pipefail
 program=$1
-shards=$2
+jobs=$2
+shards=$((4 * jobs))
 logs=$3
 shift 3
 rm -rf "$logs" && mkdir -p "$logs"
@@ -33,17 +36,24 @@ if [ "$listed" -eq 0 ]; then
   exit 1
 fi
 
-pids=()
-for ((shard = 0; shard < shards; shard++)); do
+# run_shard N: runs shard N; its exit status goes to LOG_DIR/status-N.
+run_shard() {
+  local shard=$1 status=0
+  shift
   GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-    "$program" "$@" >"$logs/shard-$shard.txt" 2>&1 </dev/null &
-  pids+=($!)
+    "$program" "$@" >"$logs/shard-$shard.txt" 2>&1 </dev/null || status=$?
+  echo "$status" >"$logs/status-$shard"
+}
+for ((shard = 0; shard < shards; shard++)); do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_shard "$shard" "$@" &
 done
+wait
 
 # The tests a log shows finished: "[       OK ] T (..)", "[  FAILED  ] T (..)" (T may be followed
 # by ", where GetParam() = ..."), "[  SKIPPED ] T (..)".
 finished() {
-  grep -a -o -E '^\[ +(OK|FAILED|SKIPPED) +\] [^ ,]+(, where .*)? \([0-9]+ ms\)$' "$1" |
+  { grep -a -o -E '^\[ +(OK|FAILED|SKIPPED) +\] [^ ,]+(, where .*)? \([0-9]+ ms\)$' "$1" || true; } |
     sed -E 's/^\[ +[A-Z]+ +\] ([^ ,]+).*/\1/' | sort -u
 }
 
@@ -51,8 +61,7 @@ faults=0
 ran=0
 for ((shard = 0; shard < shards; shard++)); do
   log=$logs/shard-$shard.txt
-  status=0
-  wait "${pids[$shard]}" || status=$?
+  status=$(cat "$logs/status-$shard" 2>/dev/null || echo 255)
   awk -v n="$shards" -v k="$shard" '(NR - 1) % n == k' "$logs/tests.txt" | sort >"$logs/dealt-$shard.txt"
   finished "$log" >"$logs/finished-$shard.txt"
   dealt=$(wc -l <"$logs/dealt-$shard.txt")
@@ -80,7 +89,7 @@ retries=$(cat "$logs"/shard-*.txt | grep -a -E '^\[  RETRY   \] ' || true)
 retry_count=$(grep -c . <<<"$retries" || true)
 failed_count=$(grep -c . <<<"$failed" || true)
 
-echo "$(basename "$program"): $listed tests listed, $ran ran in $shards shards: $((ran - failed_count - skipped)) passed, $skipped skipped, $failed_count failed; $retry_count programs started once more after Wine failed to start them"
+echo "$(basename "$program"): $listed tests listed, $ran ran in $shards shards, $jobs at a time: $((ran - failed_count - skipped)) passed, $skipped skipped, $failed_count failed; $retry_count programs started once more after Wine failed to start them"
 if [ "$retry_count" -gt 0 ]; then
   sed 's/^/  /' <<<"$retries"
 fi
