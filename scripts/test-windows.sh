@@ -25,8 +25,12 @@ if [ ! -d "$WINEPREFIX/drive_c" ]; then
   echo "== making the Wine prefix"
   wineboot -i >/dev/null 2>&1 || true
 fi
-# One Wine server for all the runs below, ended when the script ends.
-wineserver -p 2>/dev/null || true  # already running after wineboot
+# One Wine server for all the runs below, kept running (persistent) and ended when the script
+# ends. Without it the server and Wine's own services start afresh whenever no program has run
+# for a moment, which makes a program start take seconds instead of a tenth of one. A server
+# still running (the one wineboot started) is waited for first: -p would not start a second.
+wineserver -w 2>/dev/null || true
+wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 export TZ=UTC
 
