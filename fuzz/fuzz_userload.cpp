@@ -14,16 +14,17 @@
 
 namespace {
 
-void load_and_check(const userload::ReadResult& read, bool cut) {
-  if (!read.ok) {
-    fuzz::check(!read.error.empty(), "a file that cannot be read without a reason");
-    return;
-  }
+void check_read(const userload::ReadResult& read) {
+  if (!read.ok) fuzz::check(!read.error.empty(), "a file that cannot be read without a reason");
+}
+
+void load_and_check(std::string_view text, bool cut) {
   userload::LoadOptions options;
   options.cut = cut;
+  options.no_passwords = !cut;
   options.config.flag_set3 = 0x15;
   options.config.default_main_level = 30;
-  const userload::LoadResult result = userload::load_users(read.table, options);
+  const userload::LoadResult result = userload::load_text("fuzz", text, options);
   fuzz::check(result.errors.size() <= options.error_limit, "more errors listed than the limit");
   fuzz::check(result.errors.size() <= result.error_count, "errors listed but not counted");
   if (!result.ok()) return;
@@ -45,8 +46,9 @@ void load_and_check(const userload::ReadResult& read, bool cut) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const bool cut = size % 2 == 1;
-  load_and_check(userload::read_csv(text), cut);
-  load_and_check(userload::read_json(text), cut);
-  load_and_check(userload::read_table(text), !cut);
+  check_read(userload::read_csv(text));
+  check_read(userload::read_json(text));
+  load_and_check(text, cut);
+  load_and_check(text, !cut);
   return 0;
 }

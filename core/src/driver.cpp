@@ -1,4 +1,5 @@
 #include "convcore/driver.h"
+#include "convcore/login_names.h"
 
 #include <cstdio>
 #include <string>
@@ -194,7 +195,7 @@ std::string replaced_password_note(const ConverterProfile& profile, int32_t repl
          " received a random password of 8 upper-case letters and digits: " +
          (profile.replaced_password_reason != nullptr ? profile.replaced_password_reason
                                                       : "the stored one cannot be carried over") +
-         ".\n" + program + "USERDUMP --passwords lists them: tell each user the new password.\n";
+         ".\n" + program + "USERDUMP --csv --passwords lists them: tell each user the new password.\n";
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int argc,
@@ -278,6 +279,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
   int32_t taken = 0;
   int32_t passwords_replaced = 0;
   UserRecord record;
+  LoginNames logins;  // users of one name, told after the run
   for (int32_t i = 0; i < *count; ++i) {
     console_write(counter_text(i + 1));
     console_flush_if_terminal();
@@ -299,6 +301,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
         kUserDatName, add_user_record(output, build_user_image(index, record, config, profile)));
     const bool name_ok = reported(kNameDatName, add_name_entry(output, name));
     all_written = all_written && user_ok && name_ok;
+    note_login(logins, profile.program_name, profile.count_file_name, i, record.alias, name);
   }
   const OutputEnd end = finish_output(output);
   const bool user_in_place = reported(kUserDatName, end.user_dat);
@@ -314,6 +317,8 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, int 
     error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
   }
   if (passwords_replaced > 0) error_write(replaced_password_note(profile, passwords_replaced));
+  const std::string twice = login_warnings(logins, profile.program_name);
+  if (!twice.empty()) error_write(twice);
   return status;
 }
 

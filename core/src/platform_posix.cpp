@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -209,5 +210,15 @@ bool os_random_bytes(uint8_t* data, std::size_t size) {
 }
 
 uint64_t process_number() { return static_cast<uint64_t>(::getpid()); }
+
+uint64_t peak_memory_bytes() {
+  struct rusage usage {};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0 || usage.ru_maxrss < 0) return 0;
+#ifdef __APPLE__
+  return static_cast<uint64_t>(usage.ru_maxrss);  // bytes there
+#else
+  return static_cast<uint64_t>(usage.ru_maxrss) * 1024u;  // kilobytes on Linux and the BSDs
+#endif
+}
 
 }  // namespace conv

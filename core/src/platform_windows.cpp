@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <psapi.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -279,5 +280,12 @@ bool os_random_bytes(uint8_t* data, std::size_t size) {
 }
 
 uint64_t process_number() { return GetCurrentProcessId(); }
+
+uint64_t peak_memory_bytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return static_cast<uint64_t>(counters.PeakWorkingSetSize);
+}
 
 }  // namespace conv

@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <unordered_map>
 
+#include "convcore/login_names.h"
 #include "convcore/platform.h"
 
 namespace conv {
@@ -103,50 +107,79 @@ void check_number_slot(Slot slot, const SlotLayout& layout, std::string_view tex
   }
 }
 
-void check_name_entries(const LoadedFile& user_dat, const LoadedFile& name_dat,
-                        std::vector<Problem>& out) {
-  const std::size_t entries = whole_entries(name_dat.bytes);
-  const std::size_t records = whole_records(user_dat.bytes);
+// The faults of NAME.DAT entry n: its fill and CR LF, and its name against its record (null
+// when USER.DAT has no record n).
+void check_name_entry(std::span<const uint8_t> entry, std::size_t n, const uint8_t* record,
+                      std::vector<Problem>& out) {
   const SlotLayout name_layout{"name", 0, static_cast<uint16_t>(kNameWidth), SlotKind::text};
   const std::array<uint8_t, kNameEntrySize> blank = name_entry("");
-  for (std::size_t n = 0; n < entries; ++n) {
-    const std::size_t start = n * kNameEntrySize;
-    const std::span<const uint8_t> entry = entry_bytes(name_dat.bytes, n);
-    const std::string where =
-        "NAME.DAT entry " + to_text(n) + " (file byte " + to_text(start) + "): ";
-    const SlotContent content = slot_content(entry, name_layout);
-    if (content.byte_after_fill) {
-      const std::size_t at = *content.byte_after_fill;
-      out.push_back({where + "byte " + byte_text(entry[at]) + " at position " + to_text(at) +
-                     " after the ETX fill, which starts at position " +
-                     to_text(content.text.size())});
+  const std::size_t start = n * kNameEntrySize;
+  const std::string where =
+      "NAME.DAT entry " + to_text(n) + " (file byte " + to_text(start) + "): ";
+  const SlotContent content = slot_content(entry, name_layout);
+  if (content.byte_after_fill) {
+    const std::size_t at = *content.byte_after_fill;
+    out.push_back({where + "byte " + byte_text(entry[at]) + " at position " + to_text(at) +
+                   " after the ETX fill, which starts at position " +
+                   to_text(content.text.size())});
+  }
+  const uint8_t a = entry[kNameWidth];
+  const uint8_t b = entry[kNameWidth + 1];
+  if (a != '\r' || b != '\n') {
+    out.push_back(
+        {where + "missing CR LF at offset 25 (found " + byte_text(a) + " " + byte_text(b) + ")"});
+  }
+  if (record == nullptr) return;
+  const std::span<const uint8_t> image(record, kUserRecordSize);
+  const std::string name = entry_name(entry, 0);
+  if (all_zero(image)) {
+    // The record was never written (reported with the record); a name without it is a fault.
+    if (!std::equal(entry.begin(), entry.end(), blank.begin())) {
+      out.push_back({where + "name " + quoted_text(name) + " has no record: USER.DAT record " +
+                     to_text(n) + " was never written"});
     }
-    const uint8_t a = entry[kNameWidth];
-    const uint8_t b = entry[kNameWidth + 1];
-    if (a != '\r' || b != '\n') {
-      out.push_back(
-          {where + "missing CR LF at offset 25 (found " + byte_text(a) + " " + byte_text(b) + ")"});
-    }
-    if (n >= records) continue;
-    const std::span<const uint8_t> image = record_image(user_dat.bytes, n);
-    if (all_zero(image)) {
-      // The record was never written (reported with the record); a name without it is a fault.
-      if (!std::equal(entry.begin(), entry.end(), blank.begin())) {
-        out.push_back({where + "name " + quoted_text(entry_name(name_dat.bytes, n)) +
-                       " has no record: USER.DAT record " + to_text(n) + " was never written"});
-      }
-      continue;
-    }
+    return;
+  }
+  const std::string alias = slot_text(image, Slot::alias);
+  const std::string real_name = slot_text(image, Slot::real_name);
+  const auto same_name = [&](std::string_view candidate) {
+    const std::array<uint8_t, kNameEntrySize> expected = name_entry(candidate);
+    return std::equal(entry.begin(), entry.begin() + kNameWidth, expected.begin());
+  };
+  if (!same_name(alias) && !same_name(real_name)) {
+    out.push_back({where + "name " + quoted_text(name) + " differs from record " + to_text(n) +
+                   "'s alias " + quoted_text(alias) + " and real name " + quoted_text(real_name)});
+  }
+}
+
+// Two users of one name: the later record's alias, or its entry, is the same as an earlier
+// one's without regard to case.
+struct Logins {
+  std::unordered_map<std::string, std::size_t> aliases;
+  std::unordered_map<std::string, std::size_t> entries;
+};
+
+void check_login(Logins& logins, std::span<const uint8_t> image, const std::string* entry,
+                 std::size_t n, std::vector<Problem>& out) {
+  std::optional<std::size_t> alias_twin;
+  if (!all_zero(image)) {
     const std::string alias = slot_text(image, Slot::alias);
-    const std::string real_name = slot_text(image, Slot::real_name);
-    const auto same_name = [&](std::string_view name) {
-      const std::array<uint8_t, kNameEntrySize> expected = name_entry(name);
-      return std::equal(entry.begin(), entry.begin() + kNameWidth, expected.begin());
-    };
-    if (!same_name(alias) && !same_name(real_name)) {
-      out.push_back({where + "name " + quoted_text(entry_name(name_dat.bytes, n)) +
-                     " differs from record " + to_text(n) + "'s alias " + quoted_text(alias) +
-                     " and real name " + quoted_text(real_name)});
+    if (!alias.empty()) {
+      const auto [at, fresh] = logins.aliases.emplace(login_key(alias), n);
+      if (!fresh) {
+        alias_twin = at->second;
+        out.push_back({"USER.DAT record " + to_text(n) + ": alias " + quoted_text(alias) +
+                       " is the name of record " + to_text(at->second) +
+                       " too (without regard to case); only one of them can log in"});
+      }
+    }
+  }
+  if (entry != nullptr && !entry->empty()) {
+    const auto [at, fresh] = logins.entries.emplace(login_key(*entry), n);
+    if (!fresh && alias_twin != at->second) {
+      out.push_back({"NAME.DAT entry " + to_text(n) + ": name " + quoted_text(*entry) +
+                     " is entry " + to_text(at->second) +
+                     "'s name too (without regard to case); only one of them can log in"});
     }
   }
 }
@@ -371,44 +404,181 @@ void check_user_record(std::span<const uint8_t> image, std::size_t record,
   }
 }
 
-std::vector<Problem> check_user_files(const LoadedFile& user_dat, const LoadedFile& name_dat) {
-  std::vector<Problem> out;
+namespace {
+
+void collect_problem(void* context, const Problem& problem) {
+  static_cast<std::vector<Problem>*>(context)->push_back(problem);
+}
+
+// Reads a file's records (or entries) in blocks of a few hundred.
+struct BlockReader {
+  const StoredFile& file;
+  std::size_t unit;
+  std::vector<uint8_t> block;
+  std::size_t first = 0;  // the first unit the block holds
+  std::size_t count = 0;  // how many it holds
+
+  static constexpr std::size_t kUnits = 256;
+
+  // Unit n, n below the file's whole units; empty when it cannot be read.
+  std::span<const uint8_t> at(std::size_t n) {
+    if (n < first || n >= first + count) {
+      const std::size_t whole = static_cast<std::size_t>(file.size / unit);
+      first = n;
+      count = std::min(kUnits, whole - n);
+      block.resize(count * unit);
+      if (!read_stored(file, static_cast<uint64_t>(first) * unit, block)) {
+        count = 0;
+        return {};
+      }
+    }
+    return std::span<const uint8_t>(block).subspan((n - first) * unit, unit);
+  }
+};
+
+}  // namespace
+
+void check_stored_files(const StoredFile& user_dat, const StoredFile& name_dat,
+                        void (*emit)(void* context, const Problem& problem), void* context) {
+  std::vector<Problem> found;
+  const auto flush = [&] {
+    for (const Problem& problem : found) emit(context, problem);
+    found.clear();
+  };
+  const std::size_t records =
+      user_dat.loaded ? static_cast<std::size_t>(user_dat.size / kUserRecordSize) : 0;
+  const std::size_t entries =
+      name_dat.loaded ? static_cast<std::size_t>(name_dat.size / kNameEntrySize) : 0;
+  BlockReader user_blocks{user_dat, kUserRecordSize, {}};
+  BlockReader name_blocks{name_dat, kNameEntrySize, {}};
   if (!user_dat.loaded) {
-    out.push_back({"USER.DAT: cannot read " + user_dat.host_path + ": " + user_dat.error});
+    found.push_back({"USER.DAT: cannot read " + user_dat.host_path + ": " + user_dat.error});
   } else {
-    const std::size_t records = whole_records(user_dat.bytes);
-    const std::size_t rest = user_dat.bytes.size() % kUserRecordSize;
+    const uint64_t rest = user_dat.size % kUserRecordSize;
     for (std::size_t r = 0; r < records; ++r) {
-      check_user_record(record_image(user_dat.bytes, r), r, out);
+      const std::span<const uint8_t> image = user_blocks.at(r);
+      if (image.empty()) {
+        found.push_back({"USER.DAT record " + to_text(r) + ": cannot be read"});
+      } else {
+        check_user_record(image, r, found);
+      }
+      flush();
     }
     if (rest != 0) {
-      out.push_back({"USER.DAT record " + to_text(records) + " (file byte " +
-                     to_text(records * kUserRecordSize) + "): short record, " + to_text(rest) +
-                     " of 834 bytes; the file is " + to_text(user_dat.bytes.size()) +
-                     " bytes long, not a whole number of 834-byte records"});
+      found.push_back({"USER.DAT record " + to_text(records) + " (file byte " +
+                       std::to_string(static_cast<uint64_t>(records) * kUserRecordSize) +
+                       "): short record, " + std::to_string(rest) + " of 834 bytes; the file is " +
+                       std::to_string(user_dat.size) +
+                       " bytes long, not a whole number of 834-byte records"});
     }
   }
   if (!name_dat.loaded) {
-    out.push_back({"NAME.DAT: cannot read " + name_dat.host_path + ": " + name_dat.error});
+    found.push_back({"NAME.DAT: cannot read " + name_dat.host_path + ": " + name_dat.error});
   } else {
-    const std::size_t rest = name_dat.bytes.size() % kNameEntrySize;
+    const uint64_t rest = name_dat.size % kNameEntrySize;
     if (rest != 0) {
-      out.push_back({"NAME.DAT: the file is " + to_text(name_dat.bytes.size()) +
-                     " bytes long, not a multiple of 27 (entry " +
-                     to_text(whole_entries(name_dat.bytes)) + " is short, " + to_text(rest) +
-                     " of 27 bytes)"});
+      found.push_back({"NAME.DAT: the file is " + std::to_string(name_dat.size) +
+                       " bytes long, not a multiple of 27 (entry " + to_text(entries) +
+                       " is short, " + std::to_string(rest) + " of 27 bytes)"});
     }
   }
+  flush();
   if (user_dat.loaded && name_dat.loaded) {
-    check_name_entries(user_dat, name_dat, out);
-    const std::size_t records = whole_records(user_dat.bytes);
-    const std::size_t entries = whole_entries(name_dat.bytes);
+    for (std::size_t n = 0; n < entries; ++n) {
+      const std::span<const uint8_t> entry = name_blocks.at(n);
+      if (entry.empty()) {
+        found.push_back({"NAME.DAT entry " + to_text(n) + ": cannot be read"});
+        flush();
+        continue;
+      }
+      const std::span<const uint8_t> image = n < records ? user_blocks.at(n) : std::span<const uint8_t>();
+      check_name_entry(entry, n, image.empty() ? nullptr : image.data(), found);
+      flush();
+    }
     if (records != entries) {
-      out.push_back({"NAME.DAT has " + to_text(entries) + " entries but USER.DAT has " +
-                     to_text(records) + " records; every record has one entry"});
+      found.push_back({"NAME.DAT has " + to_text(entries) + " entries but USER.DAT has " +
+                       to_text(records) + " records; every record has one entry"});
+    }
+    flush();
+  }
+  if (user_dat.loaded) {
+    Logins logins;
+    const std::size_t checked = std::min(records, kMaxCheckedLogins);
+    for (std::size_t n = 0; n < checked; ++n) {
+      const std::span<const uint8_t> image = user_blocks.at(n);
+      if (image.empty()) continue;
+      std::string name;
+      const bool has_entry = name_dat.loaded && n < entries;
+      if (has_entry) {
+        const std::span<const uint8_t> entry = name_blocks.at(n);
+        if (!entry.empty()) name = entry_name(entry, 0);
+      }
+      check_login(logins, user_blocks.at(n), has_entry ? &name : nullptr, n, found);
+      flush();
     }
   }
+}
+
+std::vector<Problem> check_user_files(const LoadedFile& user_dat, const LoadedFile& name_dat) {
+  std::vector<Problem> out;
+  check_stored_files(stored_view(user_dat), stored_view(name_dat), collect_problem, &out);
   return out;
+}
+
+StoredFile stored_view(const LoadedFile& file) {
+  StoredFile view;
+  view.host_path = file.host_path;
+  view.loaded = file.loaded;
+  view.error = file.error;
+  view.size = file.bytes.size();
+  view.memory = file.bytes;
+  return view;
+}
+
+StoredFile open_stored_file(const std::string& host_path) {
+  StoredFile file;
+  file.host_path = host_path;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(host_path, error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    file.error = std::filesystem::is_directory(status) ? "it is a directory"
+                                                       : "it is not a regular file";
+    return file;
+  }
+  errno = 0;
+  file.handle = open_read_only(host_path);
+  if (!file.handle.is_open()) {
+    file.error = std::strerror(errno != 0 ? errno : ENOENT);
+    return file;
+  }
+  if (is_directory(file.handle)) {
+    file.error = "it is a directory";
+    close_file(file.handle);
+    return file;
+  }
+  const int64_t size = file_size(file.handle);
+  if (size < 0) {
+    file.error = std::strerror(EIO);
+    close_file(file.handle);
+    return file;
+  }
+  file.size = static_cast<uint64_t>(size);
+  file.loaded = true;
+  return file;
+}
+
+void close_stored_file(StoredFile& file) {
+  if (file.handle.is_open()) close_file(file.handle);
+  file.loaded = false;
+}
+
+bool read_stored(const StoredFile& file, uint64_t offset, std::span<uint8_t> into) {
+  if (!file.loaded || offset > file.size || into.size() > file.size - offset) return false;
+  if (!file.handle.is_open()) {
+    std::copy_n(file.memory.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+    return true;
+  }
+  return read_at(file.handle, offset, into) == into.size();
 }
 
 // ---------------------------------------------------------------- code page 437

@@ -366,6 +366,13 @@ TEST(GilvornPackageLayout, TheLayoutIsChosenByTheWholeFile) {
          for (Telegard25iUser& user : users) user.name.clear();
          return fixtures::telegard25i_user_lst(users, package_user("Record 0"));
        }(), 0, false},
+      {"two of four without a name", [] {
+         std::vector<Telegard25iUser> users;
+         for (int k = 0; k < 4; ++k) users.push_back(package_user(k < 2 ? "" : "User " + std::to_string(k)));
+         return fixtures::telegard25i_user_lst(users, package_user("Record 0"));
+       }(), 1, false},
+      {"a record 0 of no name and no date (only users count)",
+       fixtures::telegard25i_user_lst({package_user("A"), package_user("B")}, Telegard25iUser{}), 2, true},
       {"a byte after the records", with_tail, 1, false},
       {"one record only", fixtures::telegard25i_user_lst({}, package_user("Record 0")), -1, false},
       {"a length that 2089 divides too (893 x 2089 bytes)", both_sizes, 892, false},
@@ -376,7 +383,9 @@ TEST(GilvornPackageLayout, TheLayoutIsChosenByTheWholeFile) {
     const Cfg cfg;
     const support::Conversion out = convert(dir, c.user_lst, cfg);
     // A run that takes no user keeps the old output and says so: its status is not this test's.
-    if (c.count > 0) ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+    if (c.count > 0) {
+      ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
+    }
     char count_line[32];
     std::snprintf(count_line, sizeof count_line, "%4.4lld users to convert.\r\n", static_cast<long long>(c.count));
     EXPECT_NE(out.run.out.find(count_line), std::string::npos);

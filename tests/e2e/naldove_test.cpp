@@ -808,7 +808,7 @@ TEST(NaldovePackageLayout, DigestPasswordsBecomeRandomOnes) {
             std::string(kOwnLayout3x) +
                 "NALDOVE: 2 users received a random password of 8 upper-case letters and digits: Maximus 3.x "
                 "kept their password as an MD5 digest, which cannot be carried over.\n"
-                "NALDOVE: USERDUMP --passwords lists them: tell each user the new password.\n");
+                "NALDOVE: USERDUMP --csv --passwords lists them: tell each user the new password.\n");
   ASSERT_TRUE(out.files.user_dat.has_value());
   const std::string sysop_password = stored_password(out.files, 0);
   const std::string hashed_password = stored_password(out.files, 2);
@@ -871,6 +871,15 @@ std::vector<uint8_t> with_text_at_142(std::vector<MaximusPackageUser> users, std
 // reading converts the file as before: a stamped user then has no date.
 TEST(NaldovePackageLayout, TheLayoutIsChosenByTheWholeFile) {
   using fixtures::maximus_package_user_bbs;
+  // The year bound is the program's current year: no run straddles a new year.
+  support::avoid_midnight();
+  const int this_year = support::today_utc().year;
+  // Users 1 to 3 of four (user 0 stays on 1 June 1995) called on `date_word`.
+  const auto three_of_four_on = [](uint16_t date_word) {
+    std::vector<MaximusPackageUser> users = stamped_users(4, 0);
+    for (std::size_t k = 1; k < users.size(); ++k) users[k].last_call_date = date_word;
+    return maximus_package_user_bbs(users, MaximusVersion::v2);
+  };
   const std::vector<ChoiceCase> cases = {
       {"2.x, every record stamped", maximus_package_user_bbs(stamped_users(4, 0), MaximusVersion::v2), true},
       {"3.x, three in four stamped", maximus_package_user_bbs(stamped_users(4, 1), MaximusVersion::v3), true},
@@ -902,6 +911,12 @@ TEST(NaldovePackageLayout, TheLayoutIsChosenByTheWholeFile) {
          users[0].last_call_time = fixtures::dos_time_word(10, 60, 0);
          return maximus_package_user_bbs(users, MaximusVersion::v2);
        }(), false},
+      {"three of four called on 1 January of this year", three_of_four_on(fixtures::dos_date_word(this_year, 1, 1)),
+       true},
+      {"three of four called in the next year", three_of_four_on(fixtures::dos_date_word(this_year + 1, 1, 1)),
+       false},
+      {"three of four with month 13 in the date word",
+       three_of_four_on(static_cast<uint16_t>((1995 - 1980) << 9 | 13 << 5 | 1)), false},
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "convcore/formatters.h"
 #include "convcore/profile.h"
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
@@ -111,9 +112,10 @@ TEST(UserloadRoundTrip, RandomRecordsOfTheWriter) {
   const auto text = [&](std::size_t longest) {
     std::string out(static_cast<std::size_t>(number(0, static_cast<int64_t>(longest))), ' ');
     for (char& c : out) {
-      // Any byte but NUL (texts are C strings) and ETX (the fill).
-      int64_t byte = number(1, 254);
-      if (byte >= 3) ++byte;
+      // Any byte but the control characters, which a loaded text may not hold (ETX, the fill,
+      // among them).
+      int64_t byte = number(0x20, 0xFE);
+      if (byte >= 0x7F) ++byte;
       c = static_cast<char>(byte);
     }
     return out;
@@ -149,9 +151,13 @@ TEST(UserloadRoundTrip, RandomRecordsOfTheWriter) {
       record.address = text(35);
       record.location = text(35);
       record.zipcode = text(12);
-      record.password = text(10);
+      record.password = conv::upper_cased(text(10));  // as the converters store passwords
       record.phone = text(14);
-      record.birth_date = text(9);
+      // A birth date is a date (USERLOAD checks it), in the slot's form MM/DD/YY.
+      char birth[16];
+      std::snprintf(birth, sizeof birth, "%02d/%02d/%02d", static_cast<int>(number(1, 12)),
+                    static_cast<int>(number(1, 28)), static_cast<int>(number(0, 99)));
+      record.birth_date = number(0, 9) == 0 ? std::string("00/00/00") : std::string(birth);
       record.last_on = static_cast<int32_t>(number(INT32_MIN, INT32_MAX));
       record.first_on = static_cast<int32_t>(number(0, 1) ? number(INT32_MIN, INT32_MAX) : 0);
       record.expire = static_cast<int32_t>(number(-100000, 100000));
@@ -190,7 +196,11 @@ TEST(UserloadRoundTrip, RandomRecordsOfTheFixtureBuilders) {
   };
   const auto text = [&](std::size_t longest) {
     std::string out(static_cast<std::size_t>(number(0, static_cast<int64_t>(longest))), ' ');
-    for (char& c : out) c = static_cast<char>(number(0x20, 0xFF));
+    for (char& c : out) {
+      int64_t byte = number(0x20, 0xFE);  // no control character (0x7F is one)
+      if (byte >= 0x7F) ++byte;
+      c = static_cast<char>(byte);
+    }
     return out;
   };
   const auto date = [&]() {
@@ -270,6 +280,14 @@ constexpr const char* kOldUser = "old user";
 constexpr const char* kOldName = "old name";
 
 // A scratch directory holding an earlier USER.DAT and NAME.DAT and the file to load.
+// What a conversion gives a new user: the standard values and the fixed misc options most
+// converters set (0x36910).
+ExpectedUser new_user(const support::ExpectedConfig& config = {}) {
+  ExpectedUser user = support::standard_user(config);
+  user.misc = 0x10 | 0x100 | 0x800 | 0x2000 | 0x4000 | 0x10000 | 0x20000;
+  return user;
+}
+
 struct LoadDir {
   support::ScratchDir scratch;
   explicit LoadDir(const std::string& file_text, const std::string& name = "users.csv") {
@@ -277,7 +295,12 @@ struct LoadDir {
     support::write_file(scratch.file("NAME.DAT"), kOldName);
     support::write_file(scratch.file(name), file_text);
   }
-  RunResult load(std::vector<std::string> args) const { return userload(scratch.path(), args); }
+  // Most files here give no passwords: loaded with --no-passwords. load_strict runs as given.
+  RunResult load(std::vector<std::string> args) const {
+    args.insert(args.begin(), "--no-passwords");
+    return userload(scratch.path(), args);
+  }
+  RunResult load_strict(std::vector<std::string> args) const { return userload(scratch.path(), args); }
   Base base() const { return read_base(scratch.path()); }
   bool old_files_kept() const {
     const Base now = base();
@@ -298,7 +321,7 @@ TEST(UserloadSpreadsheet, AliasRealNameAndPasswordGiveASoundBase) {
   EXPECT_EQ(run.out, no_cfg_line("users.csv", 3));
   EXPECT_EQ(run.err, "");
 
-  std::vector<ExpectedUser> users(3, support::standard_user());
+  std::vector<ExpectedUser> users(3, new_user());
   users[0].alias = "Sysop Sam";
   users[0].real_name = "Samuel Stone";
   users[0].password = "SECRET";
@@ -332,7 +355,7 @@ TEST(UserloadSpreadsheet, NewUsersValuesComeFromUserloadCfg) {
   config.exemptions = support::letters("Q");
   config.restrictions = support::letters("R");
   config.option_value = 4;
-  std::vector<ExpectedUser> users(2, support::standard_user(config));
+  std::vector<ExpectedUser> users(2, new_user(config));
   users[0].alias = "Sysop";
   support::make_sysop(users[0]);
   users[1].alias = "Carol";
@@ -342,7 +365,7 @@ TEST(UserloadSpreadsheet, NewUsersValuesComeFromUserloadCfg) {
   // Without the file, the built-in values: no flags, level 0.
   std::filesystem::remove(dir.scratch.file("USERLOAD.CFG"));
   ASSERT_EQ(dir.load({"users.csv"}).exit_status, 0);
-  std::vector<ExpectedUser> plain(2, support::standard_user());
+  std::vector<ExpectedUser> plain(2, new_user());
   plain[0].alias = "Sysop";
   support::make_sysop(plain[0]);
   plain[1].alias = "Carol";
@@ -364,13 +387,13 @@ TEST(UserloadSpreadsheet, GivenSlotsOfRecordZeroWinOverTheSysopRule) {
   const LoadDir dir("alias,level,flags1_letters,restrictions,handle,password_mod_date,option_value\r\n"
                     "Sam,10,AB,4,,1996-04-12,5\r\n");
   ASSERT_EQ(dir.load({"users.csv"}).exit_status, 0);
-  ExpectedUser sam = support::standard_user();
+  ExpectedUser sam = new_user();
   sam.alias = "Sam";
   support::make_sysop(sam);
   sam.level = 10;
   sam.flags1 = support::letters("AB");
   sam.restrictions = support::letters("C");
-  sam.handle = "";
+  // An empty cell is the new user's value: the handle from the alias.
   sam.password_mod = support::utc_midnight32(1996, 4, 12);
   sam.option_value = 5;
   EXPECT_TRUE(support::user_dat_equal(support::user_dat_image(sam), dir.base().user_dat));
@@ -397,7 +420,7 @@ TEST(UserloadSpreadsheet, RowsInTheirOrderWithAWarningForAMovedSysop) {
   ASSERT_EQ(run.exit_status, 0) << support::describe(run);
   EXPECT_EQ(run.err, "users.csv: warning: row 3, column sysop, value \"true\": only the first row "
                      "becomes record 0, the system operator's account; this row is record 1\n");
-  std::vector<ExpectedUser> users(2, support::standard_user());
+  std::vector<ExpectedUser> users(2, new_user());
   users[0].alias = "Bob";
   support::make_sysop(users[0]);
   users[0].level = 5;
@@ -437,7 +460,7 @@ TEST(UserloadSpreadsheet, CutShortensOverlongTextsWithAWarningEach) {
                 "\": is 30 characters long; the slot holds 25, cut to its first 25\n"
                 "users.csv: warning: row 2, column zipcode, value \"12345-67890\": is 11 "
                 "characters long; the slot holds 10, cut to its first 10\n");
-  std::vector<ExpectedUser> users(2, support::standard_user());
+  std::vector<ExpectedUser> users(2, new_user());
   users[0].alias = long_alias.substr(0, 25);
   users[0].zipcode = "12345-6789";
   support::make_sysop(users[0]);
@@ -482,30 +505,52 @@ TEST(UserloadErrors, EveryBadValueIsNamedWithRowColumnAndValueAndNothingIsWritte
        "the two, or both alike"},
       {"a date that is no date", "alias,last_on_date\r\nSam,1999-02-29\r\n",
        "row 2, column last_on_date, value \"1999-02-29\": is no date of the calendar"},
-      {"a date in another form", "alias,first_on_date\r\nSam,12/31/99\r\n",
-       "row 2, column first_on_date, value \"12/31/99\": a date is YYYY-MM-DD, such as "
-       "1996-04-12, or empty for no date"},
+      {"a date in no form a date is read in", "alias,first_on_date\r\nSam,1999/12/31\r\n",
+       "row 2, column first_on_date, value \"1999/12/31\": a date is YYYY-MM-DD (such as "
+       "1996-04-12), M/D/YYYY (4/12/1996) or MM/DD/YY (04/12/96, the year 1996), or empty for no "
+       "date"},
+      {"a date of the board's order that is no date", "alias,first_on_date\r\nSam,31/12/99\r\n",
+       "row 2, column first_on_date, value \"31/12/99\": is no date of the calendar"},
+      {"a birth date that is no date", "alias,birth_date\r\nSam,7/32/1958\r\n",
+       "row 2, column birth_date, value \"7/32/1958\": is no date of the calendar"},
+      {"a birth date in no form", "alias,birth_date\r\nSam,July 58\r\n",
+       "row 2, column birth_date, value \"July 58\": a birth date is MM/DD/YY, as the record "
+       "holds it, M/D/YYYY or YYYY-MM-DD"},
       {"a date a record cannot hold", "alias,expire_date\r\nSam,2040-01-01\r\n",
        "row 2, column expire_date, value \"2040-01-01\": is outside the dates a record can hold "
        "(1901-12-14 to 2038-01-19)"},
       {"a date that disagrees with the time", "alias,last_on,last_on_date\r\nSam,829267200,1996-04-13\r\n",
        "row 2, column last_on_date, value \"1996-04-13\": does not agree with last_on "
-       "(829267200); give one of the two, or both alike"},
+       "(829267200), which is 1996-04-12 in the local time zone (UTC, TZ=UTC) and 1996-04-12 in "
+       "UTC. Dates are read in the local time zone: a dump made under another one loads under "
+       "that setting (such as TZ=UTC USERLOAD ...); otherwise give one of the two, or both alike"},
       {"unknown column", "alias,color\r\nSam,red\r\n",
        "row 1, column 2, value \"color\": unknown column (USERLOAD --help lists the columns; "
        "names are lower case)"},
       {"duplicate column", "alias,real_name,alias\r\nSam,Sam,Sam\r\n",
        "row 1, column 3, value \"alias\": the column is given twice (also column 1)"},
       {"row of the wrong width", "alias,real_name\r\nSam,Sam\r\nBob\r\n",
-       "row 3: 1 field, the header has 2 (a field holding a comma or a line end is put in quotes)"},
+       "row 3: 1 field, the header has 2 (a field holding a separator or a line end is put in quotes)"},
       {"character outside code page 437", "alias\r\nEuro \xE2\x82\xAC\r\n",
        "row 2, column alias, value \"Euro \xE2\x82\xAC\": character 6, U+20AC '\xE2\x82\xAC', is "
        "not in code page 437, the character set of the record"},
       {"text that is not UTF-8", "alias\r\nS\xE9n\r\n",
        "row 2, column alias, value \"S\xE9n\": is not UTF-8 text (byte 0xe9 at byte 2)"},
       {"the fill character in a text", "alias\r\n\"A\x03\"\r\n",
-       "row 2, column alias, value \"A\\x03\": holds the character U+0003 (ETX), which the record "
-       "uses to fill its slots"},
+       "row 2, column alias, value \"A\\x03\": character 2 is the control character U+0003; a "
+       "text holds no control characters"},
+      {"a NUL in a text", std::string("alias,real_name\r\nSam,Sam\0y\r\n", 28),
+       "row 2, column real_name, value \"Sam\\x00y\": character 4 is the control character "
+       "U+0000; a text holds no control characters"},
+      {"a line end inside a quoted field", "alias,note\r\nSam,\"\u00e9l\u00e8ve\r\nx\"\r\n",
+       "row 2, column note, value \"\u00e9l\u00e8ve\\x0d\\x0ax\": character 6 is the control "
+       "character U+000D; a text holds no control characters"},
+      {"a DEL in a password, not shown", "alias,password\r\nSam,AB\x7f\r\n",
+       "row 2, column password, value (a password, not shown): character 3 is the control "
+       "character U+007F; a text holds no control characters"},
+      {"JSON: a TAB escaped in a string", "[{\"alias\": \"Sam\", \"comment\": \"a\\tb\"}]",
+       "row 1 (line 1), column comment, value \"a\\x09b\": character 2 is the control character "
+       "U+0009; a text holds no control characters", true},
       {"two characters for one byte", "alias,sex\r\nSam,MF\r\n",
        "row 2, column sex, value \"MF\": the slot holds one character"},
       {"a name entry that is no name of the user", "alias,real_name,name_entry\r\nSam,Sam Stone,Bob\r\n",
@@ -514,8 +559,9 @@ TEST(UserloadErrors, EveryBadValueIsNamedWithRowColumnAndValueAndNothingIsWritte
       {"flags4 without flags3", "alias,flags3,flags4\r\nSam,,5\r\n",
        "row 2, column flags4, value \"5\": flags3 is empty; flags3 and flags4 are both empty (the "
        "main-and-transfer layout) or both hold a flag set"},
-      {"sysop neither true nor false", "alias,sysop\r\nSam,yes\r\n",
-       "row 2, column sysop, value \"yes\": sysop is true or false"},
+      {"sysop neither true nor false", "alias,sysop\r\nSam,maybe\r\n",
+       "row 2, column sysop, value \"maybe\": sysop is true or false (TRUE, FALSE, yes, no, 1 and 0 "
+       "are read too)"},
       {"no alias column", "real_name\r\nSam\r\n",
        "the file has no alias column: alias is the one column every file needs"},
       {"no users", "alias,real_name\r\n",
@@ -573,7 +619,8 @@ TEST(UserloadErrors, AtMostNineThousandUsers) {
   const LoadDir dir(text);
   const RunResult run = dir.load({"users.csv"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "users.csv: the file holds 9001 users; a USER.DAT holds at most 9000\n"
+  EXPECT_EQ(run.err, "users.csv: row 9002: the files hold more than 9000 users; a USER.DAT holds "
+                     "at most 9000 (nothing after this row is read)\n"
                      "USERLOAD: 1 error in users.csv; nothing written\n");
   EXPECT_TRUE(dir.old_files_kept());
 }
@@ -662,7 +709,7 @@ TEST(UserloadCommandLine, HelpAndUsageErrors) {
   for (const char* help : {"--help", "-h", "/?"}) {
     const RunResult run = userload(scratch.path(), {help});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(contains(run.out, "Usage: USERLOAD [--check] [--cut] FILE [DODA Path]")) << run.out;
+    EXPECT_TRUE(contains(run.out, "Usage: USERLOAD [--check] [--cut] [--no-passwords] FILE... [DODA Path]")) << run.out;
     EXPECT_TRUE(contains(run.out, " flags1_letters ")) << run.out;
   }
   const RunResult none = userload(scratch.path(), {});
@@ -672,7 +719,7 @@ TEST(UserloadCommandLine, HelpAndUsageErrors) {
   EXPECT_EQ(unknown.err, "USERLOAD: unknown option --fast\nTry USERLOAD --help.\n");
   const RunResult missing = userload(scratch.path(), {"x.csv"});
   EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_EQ(missing.err, "USERLOAD: cannot read x.csv\n");
+  EXPECT_EQ(missing.err, "USERLOAD: cannot read x.csv: it does not exist\n");
   EXPECT_EQ(support::list_dir(scratch.path()), std::vector<std::string>{});
 }
 

@@ -741,7 +741,7 @@ TEST(DriverNotes, ReplacedPasswords) {
   p.replaced_password_reason = "they were kept as digests";
   EXPECT_EQ(conv::replaced_password_note(p, 1),
             "TESTPROG: 1 user received a random password of 8 upper-case letters and digits: they were kept "
-            "as digests.\nTESTPROG: USERDUMP --passwords lists them: tell each user the new password.\n");
+            "as digests.\nTESTPROG: USERDUMP --csv --passwords lists them: tell each user the new password.\n");
   EXPECT_EQ(conv::replaced_password_note(p, 3).substr(0, 19), "TESTPROG: 3 users r");
 }
 

@@ -8,7 +8,11 @@
 #include "convcore/slot_values.h"
 #include "convcore/user_dat.h"
 #include "convcore/user_record.h"
+#include "convcore/platform.h"
 #include "input_table.h"
+#include "load.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "text_in.h"
 
 namespace {
@@ -75,8 +79,8 @@ TEST(UserloadCsv, SyntaxAndWidthFaults) {
   ASSERT_TRUE(wide.ok);
   EXPECT_EQ(wide.table.rows.size(), 1u);
   EXPECT_EQ(wide.table.errors, (std::vector<std::string>{
-                                   "row 2: 3 fields, the header has 2 (a field holding a comma or "
-                                   "a line end is put in quotes)"}));
+                                   "row 2: 3 fields, the header has 2 (a field holding a separator "
+                                   "or a line end is put in quotes)"}));
 }
 
 TEST(UserloadJson, ValuesEscapesAndColumns) {
@@ -206,6 +210,46 @@ TEST(SlotValues, NumbersAndTextsStoredAsTheWriterStoresThem) {
   EXPECT_EQ(slot_bytes(conv::Slot::sex), "\x03");
   conv::put_slot_empty(image, conv::Slot::flags3);
   EXPECT_EQ(slot_bytes(conv::Slot::flags3), std::string(8, '\x03'));
+}
+
+}  // namespace
+
+namespace {
+
+// A file is read through a 64 KiB buffer: a CR LF, a doubled quote and a separator that
+// straddle its end read as they do in memory.
+TEST(UserloadFileInput, ReadsAcrossTheBufferAsFromMemory) {
+  const support::ScratchDir scratch;
+  // The byte at 65535, the last of the first buffer, is the CR, then each byte before it.
+  for (std::size_t shift = 0; shift < 11; ++shift) {
+    SCOPED_TRACE(shift);
+    std::string text = "alias;password;comment\r\n";
+    int row = 0;
+    while (text.size() < 65536 - 40 - shift) {
+      text += "User " + std::to_string(row++) + ";PW;plain\r\n";
+    }
+    text += std::string(65535 - shift - 10 - text.size(), 'x') + ";PW;\"a\"\"b\"\r\nLast;PW;z\r\n";
+    ASSERT_EQ(text[65535 - shift], '\r');
+    const std::string path = scratch.file("users.csv");
+    support::write_file(path, text);
+    conv::FileHandle handle = conv::open_read_only(path);
+    ASSERT_TRUE(handle.is_open());
+    userload::ByteInput file_input(handle);
+    const userload::InputFile file{"users.csv", &file_input};
+    userload::LoadOptions options;
+    options.cut = true;  // the filler alias may be longer than its slot
+    const userload::LoadResult from_file =
+        userload::load_files(std::span<const userload::InputFile>(&file, 1), options);
+    conv::close_file(handle);
+    const userload::LoadResult from_memory = userload::load_text("users.csv", text, options);
+    ASSERT_TRUE(from_file.ok()) << (from_file.errors.empty() ? from_file.syntax_error : from_file.errors[0]);
+    EXPECT_EQ(from_file.users, static_cast<std::size_t>(row) + 2);
+    EXPECT_EQ(from_file.user_dat, from_memory.user_dat);
+    ASSERT_EQ(from_file.user_dat.size(), (static_cast<std::size_t>(row) + 2) * 834);
+    // The comment of the row before the last: a"b, its doubled quote read whole.
+    EXPECT_EQ(std::string(from_file.user_dat.end() - 834 - 834 + 122, from_file.user_dat.end() - 834 - 834 + 125), "a\"b");
+    EXPECT_EQ(from_file.names, from_memory.names);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 
 #include "convcore/platform.h"
 #include "convcore/user_dat.h"
@@ -104,10 +105,14 @@ const std::vector<Column>& columns() {
 }
 
 const Column* find_column(std::string_view name) {
-  for (const Column& column : columns()) {
-    if (column.name == name) return &column;
-  }
-  return nullptr;
+  // A hash of the names, so that a file naming many columns costs a constant time a name.
+  static const std::unordered_map<std::string_view, const Column*> by_name = [] {
+    std::unordered_map<std::string_view, const Column*> map;
+    for (const Column& column : columns()) map.emplace(column.name, &column);
+    return map;
+  }();
+  const auto found = by_name.find(name);
+  return found == by_name.end() ? nullptr : found->second;
 }
 
 std::size_t column_position(const Column& column) {

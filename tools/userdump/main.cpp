@@ -12,7 +12,6 @@
 
 namespace {
 
-using conv::LoadedFile;
 using conv::Problem;
 
 constexpr int kExitOk = 0;
@@ -185,51 +184,91 @@ std::string record_range(std::size_t records) {
          std::to_string(records - 1);
 }
 
+// The faults of the two files as the views need them: the first few, and how many.
+struct FaultSummary {
+  std::vector<std::string> first;
+  std::size_t count = 0;
+};
+
+void keep_fault(void* context, const Problem& problem) {
+  FaultSummary& summary = *static_cast<FaultSummary*>(context);
+  if (summary.first.size() < kFaultsShownWithOutput) summary.first.push_back(problem.text);
+  ++summary.count;
+}
+
+// --check: each fault on standard output as it is found.
+struct CheckOutput {
+  std::size_t count = 0;
+  bool failed = false;
+};
+
+void print_fault(void* context, const Problem& problem) {
+  CheckOutput& output = *static_cast<CheckOutput*>(context);
+  ++output.count;
+  const std::string line = problem.text + "\n";
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) output.failed = true;
+}
+
+bool write_piece(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && !std::ferror(stdout);
+}
+
 int run(const Options& options) {
   const std::string directory = output_directory(options);
-  const LoadedFile user_dat = conv::load_file(conv::resolve_host_path(directory + "USER.DAT"));
-  const LoadedFile name_dat = conv::load_file(conv::resolve_host_path(directory + "NAME.DAT"));
-  const std::vector<Problem> problems = conv::check_user_files(user_dat, name_dat);
+  // Read record by record through a small buffer; only regular files are opened (a FIFO or a
+  // device would block or never end).
+  conv::StoredFile user_dat = conv::open_stored_file(conv::resolve_host_path(directory + "USER.DAT"));
+  conv::StoredFile name_dat = conv::open_stored_file(conv::resolve_host_path(directory + "NAME.DAT"));
+  struct Closer {
+    conv::StoredFile& a;
+    conv::StoredFile& b;
+    ~Closer() {
+      conv::close_stored_file(a);
+      conv::close_stored_file(b);
+    }
+  } closer{user_dat, name_dat};
 
   if (options.mode == Mode::check) {
+    CheckOutput output;
+    conv::check_stored_files(user_dat, name_dat, print_fault, &output);
     std::string out;
-    for (const Problem& problem : problems) out += problem.text + "\n";
-    if (problems.empty()) {
-      const std::size_t records = conv::whole_records(user_dat.bytes);
+    if (output.count == 0) {
+      const std::size_t records = static_cast<std::size_t>(user_dat.size / conv::kUserRecordSize);
       out += "OK: " + user_dat.host_path + " holds " + std::to_string(records) +
              (records == 1 ? " record" : " records") + ", " + name_dat.host_path +
              " as many name entries; the structure is sound.\n";
     } else {
-      out += std::to_string(problems.size()) + (problems.size() == 1 ? " fault" : " faults") +
+      out += std::to_string(output.count) + (output.count == 1 ? " fault" : " faults") +
              " found.\n";
     }
-    if (!write_stdout(out)) {
+    if (output.failed || !write_stdout(out)) {
       error_line("cannot write to standard output");
       return kExitFault;
     }
-    return problems.empty() ? kExitOk : kExitFault;
+    return output.count == 0 ? kExitOk : kExitFault;
   }
 
   if (!user_dat.loaded) {
     error_line("cannot read " + user_dat.host_path + ": " + user_dat.error);
     if (options.has_path) {
       const std::string given = conv::directory_arg_to_host(options.path);
-      const LoadedFile beside = conv::load_file(
+      conv::StoredFile beside = conv::open_stored_file(
           conv::resolve_host_path(given + (given.empty() || given.back() == '/' ? "" : "/") + "USER.DAT"));
       if (beside.loaded) {
         error_line("note: the path is the Raradedede directory; USER.DAT is read from its "
                    "DATA\\USER subdirectory. To read the files in " + given +
                    ", run USERDUMP there without a path.");
       }
+      conv::close_stored_file(beside);
     }
     return kExitFault;
   }
 
-  const std::size_t records = conv::whole_records(user_dat.bytes);
+  const std::size_t records = static_cast<std::size_t>(user_dat.size / conv::kUserRecordSize);
   userdump::DumpSource source{user_dat, name_dat, options.passwords, 0, records};
   if (options.mode == Mode::user) {
     if (options.user < 0 || static_cast<uint64_t>(options.user) >= records) {
-      const std::size_t rest = user_dat.bytes.size() % conv::kUserRecordSize;
+      const uint64_t rest = user_dat.size % conv::kUserRecordSize;
       error_line("record " + std::to_string(options.user) + " is not in " + user_dat.host_path +
                  ": " + record_range(records) +
                  (rest != 0 ? " (and a short record of " + std::to_string(rest) +
@@ -241,20 +280,19 @@ int run(const Options& options) {
     source.count = 1;
   }
   const userdump::RecordWriter& writer = *userdump::find_writer(writer_name(options.mode));
-  const std::string out = userdump::write_records(writer, source);
-  if (!write_stdout(out)) {
+  if (!userdump::write_records(writer, source, write_piece) || !write_stdout("")) {
     error_line("cannot write to standard output");
     return kExitFault;
   }
-  if (problems.empty()) return kExitOk;
-  error_line("the files are damaged; " + std::to_string(problems.size()) +
-             (problems.size() == 1 ? " fault:" : " faults:"));
-  for (std::size_t k = 0; k < problems.size() && k < kFaultsShownWithOutput; ++k) {
-    std::fprintf(stderr, "  %s\n", problems[k].text.c_str());
-  }
-  if (problems.size() > kFaultsShownWithOutput) {
+  FaultSummary faults;
+  conv::check_stored_files(user_dat, name_dat, keep_fault, &faults);
+  if (faults.count == 0) return kExitOk;
+  error_line("the files are damaged; " + std::to_string(faults.count) +
+             (faults.count == 1 ? " fault:" : " faults:"));
+  for (const std::string& fault : faults.first) std::fprintf(stderr, "  %s\n", fault.c_str());
+  if (faults.count > kFaultsShownWithOutput) {
     std::fprintf(stderr, "  ... and %zu more; USERDUMP --check lists them all.\n",
-                 problems.size() - kFaultsShownWithOutput);
+                 faults.count - kFaultsShownWithOutput);
   }
   return kExitFault;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,8 @@ class JsonWriter {
 
   // The document; complete when every object and array was closed.
   const std::string& text() const { return out_; }
+  // The text written since the last take, which is then dropped (the document goes on).
+  std::string take() { return std::exchange(out_, {}); }
 
  private:
   struct Level {
@@ -62,6 +65,7 @@ class CsvWriter {
   void field(std::string_view utf8);
   void end_record();
   const std::string& text() const { return out_; }
+  std::string take() { return std::exchange(out_, {}); }
 
  private:
   std::string out_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace userdump {
 
@@ -131,61 +132,71 @@ std::string count_text(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + (count == 1 ? one : many);
 }
 
+std::size_t table_position(std::size_t c) {
+  static const std::array<std::size_t, kTableColumns.size()> positions = [] {
+    std::array<std::size_t, kTableColumns.size()> at{};
+    for (std::size_t k = 0; k < kTableColumns.size(); ++k) at[k] = position_of(kTableColumns[k].column);
+    return at;
+  }();
+  return positions[c];
+}
+
+void table_line(WriterContext& ctx, const std::array<std::string, kTableColumns.size()>& cells) {
+  std::string line;
+  for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
+    if (c > 1) line += "  ";  // the sysop mark sits right after the index
+    line += pad(cells[c], ctx.widths[c], kTableColumns[c].right_aligned);
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  ctx.out += line + "\n";
+}
+
 void table_begin(WriterContext& ctx) {
-  const conv::LoadedFile& user_dat = ctx.source.user_dat;
-  const conv::LoadedFile& name_dat = ctx.source.name_dat;
+  if (ctx.measuring) {
+    ctx.widths.assign(kTableColumns.size(), 0);
+    for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
+      ctx.widths[c] = display_width(kTableColumns[c].header);
+    }
+    return;
+  }
+  const conv::StoredFile& user_dat = ctx.source.user_dat;
+  const conv::StoredFile& name_dat = ctx.source.name_dat;
   ctx.out = "USER.DAT  " + user_dat.host_path + "  (" +
             count_text(ctx.source.count, " record)\n", " records)\n");
   ctx.out += "NAME.DAT  " + name_dat.host_path;
   if (name_dat.loaded) {
-    ctx.out += "  (" + count_text(conv::whole_entries(name_dat.bytes), " entry)\n", " entries)\n");
+    ctx.out += "  (" + count_text(static_cast<std::size_t>(name_dat.size / conv::kNameEntrySize),
+                                  " entry)\n", " entries)\n");
   } else {
     ctx.out += "  (not read: " + name_dat.error + ")\n";
   }
   ctx.out += "\n";
-}
-
-void table_end_record(WriterContext& ctx, const Record& record) {
-  static const std::array<std::size_t, kTableColumns.size()> positions = [] {
-    std::array<std::size_t, kTableColumns.size()> at{};
-    for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
-      at[c] = position_of(kTableColumns[c].column);
-    }
-    return at;
-  }();
-  TableRow row;
-  row.reserve(kTableColumns.size());
-  for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
-    row.push_back(kTableColumns[c].cell(record.values[positions[c]], record));
-  }
-  ctx.table_rows.push_back(std::move(row));
-}
-
-void table_end(WriterContext& ctx) {
-  if (ctx.table_rows.empty()) {
+  if (ctx.table_rows == 0) {
     ctx.out += "No users.\n";
     return;
   }
-  std::array<std::size_t, kTableColumns.size()> widths{};
+  std::array<std::string, kTableColumns.size()> headers;
+  for (std::size_t c = 0; c < kTableColumns.size(); ++c) headers[c] = kTableColumns[c].header;
+  table_line(ctx, headers);
+}
+
+void table_end_record(WriterContext& ctx, const Record& record) {
+  std::array<std::string, kTableColumns.size()> cells;
   for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
-    widths[c] = display_width(kTableColumns[c].header);
-    for (const TableRow& row : ctx.table_rows) {
-      widths[c] = std::max(widths[c], display_width(row[c]));
-    }
+    cells[c] = kTableColumns[c].cell(record.values[table_position(c)], record);
   }
-  const auto add_line = [&](auto cell_of) {
-    std::string line;
+  if (ctx.measuring) {
+    ++ctx.table_rows;
     for (std::size_t c = 0; c < kTableColumns.size(); ++c) {
-      if (c > 1) line += "  ";  // the sysop mark sits right after the index
-      line += pad(cell_of(c), widths[c], kTableColumns[c].right_aligned);
+      ctx.widths[c] = std::max(ctx.widths[c], display_width(cells[c]));
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    ctx.out += line + "\n";
-  };
-  add_line([](std::size_t c) { return std::string(kTableColumns[c].header); });
-  for (const TableRow& row : ctx.table_rows) {
-    add_line([&](std::size_t c) { return row[c]; });
+    return;
   }
+  table_line(ctx, cells);
+}
+
+void table_end(WriterContext& ctx) {
+  if (ctx.measuring || ctx.table_rows == 0) return;
   ctx.out += "\n* record 0: the system operator's account\n";
 }
 
@@ -216,7 +227,7 @@ void csv_presence(WriterContext& ctx, const Column&, const Value& value) {
 
 void csv_end_record(WriterContext& ctx, const Record&) { ctx.csv.end_record(); }
 
-void csv_end(WriterContext& ctx) { ctx.out = ctx.csv.text(); }
+void csv_end(WriterContext&) {}
 
 // ---------------------------------------------------------------- JSON
 
@@ -247,10 +258,7 @@ void json_boolean(WriterContext& ctx, const Column& column, const Value& value) 
 
 void json_end_record(WriterContext& ctx, const Record&) { ctx.json.end_object(); }
 
-void json_end(WriterContext& ctx) {
-  ctx.json.end_array();
-  ctx.out = ctx.json.text();
-}
+void json_end(WriterContext& ctx) { ctx.json.end_array(); }
 
 // ---------------------------------------------------------------- --user
 
@@ -310,13 +318,13 @@ void user_presence(WriterContext& ctx, const Column& column, const Value& value)
 
 constexpr std::array<RecordWriter, 4> kWriters = {{
     {"table", table_begin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, table_end_record,
-     table_end},
+     table_end, true},
     {"csv", csv_begin, nullptr, csv_none, csv_text, csv_number, csv_boolean, csv_presence,
-     csv_end_record, csv_end},
+     csv_end_record, csv_end, false},
     {"json", json_begin, json_begin_record, json_none, json_text, json_number, json_boolean,
-     json_boolean, json_end_record, json_end},
+     json_boolean, json_end_record, json_end, false},
     {"user", user_begin, nullptr, user_none, user_text, user_number, user_boolean, user_presence,
-     nullptr, nullptr},
+     nullptr, nullptr, false},
 }};
 
 ValueCallback callback_for(const RecordWriter& writer, Value::Type type) {
@@ -344,27 +352,82 @@ const RecordWriter* find_writer(std::string_view name) {
   return nullptr;
 }
 
-std::string write_records(const RecordWriter& writer, const DumpSource& source) {
-  WriterContext ctx{source, {}, {}, {}, {}, 0};
+namespace {
+
+constexpr std::size_t kFlushSize = 64 * 1024;
+
+// The text the context holds so far, in the order it was written: the plain text, then what
+// the CSV or JSON writer made.
+std::string take_text(WriterContext& ctx) {
+  std::string text = std::exchange(ctx.out, {});
+  text += ctx.csv.take();
+  text += ctx.json.take();
+  return text;
+}
+
+// One pass over the records; the text goes to `sink` when it is given (and is dropped when the
+// pass only measures).
+bool pass(const RecordWriter& writer, WriterContext& ctx, TextSink sink, std::string* whole) {
+  const DumpSource& source = ctx.source;
+  const auto emit = [&](bool force) {
+    if (ctx.measuring) return true;
+    if (!force && ctx.out.size() + ctx.csv.text().size() + ctx.json.text().size() < kFlushSize) {
+      return true;
+    }
+    const std::string text = take_text(ctx);
+    if (whole != nullptr) {
+      *whole += text;
+      return true;
+    }
+    return text.empty() || sink(text);
+  };
   if (writer.begin) writer.begin(ctx);
   const std::size_t entries =
-      source.name_dat.loaded ? conv::whole_entries(source.name_dat.bytes) : 0;
+      source.name_dat.loaded ? static_cast<std::size_t>(source.name_dat.size / conv::kNameEntrySize) : 0;
   const std::vector<Column>& columns = user_columns::columns();
+  std::array<uint8_t, conv::kUserRecordSize> image{};
+  std::array<uint8_t, conv::kNameEntrySize> entry{};
   for (std::size_t r = source.first; r < source.first + source.count; ++r) {
     std::optional<std::string> name_entry;
-    if (r < entries) name_entry = conv::entry_name(source.name_dat.bytes, r);
+    if (r < entries && conv::read_stored(source.name_dat, uint64_t{r} * conv::kNameEntrySize, entry)) {
+      name_entry = conv::entry_name(entry, 0);
+    }
+    if (!conv::read_stored(source.user_dat, uint64_t{r} * conv::kUserRecordSize, image)) image.fill(0);
     const Record record =
-        user_columns::read_record(conv::record_image(source.user_dat.bytes, r),
-                                  static_cast<int32_t>(r), name_entry, source.show_passwords);
+        user_columns::read_record(image, static_cast<int32_t>(r), name_entry, source.show_passwords);
     if (writer.begin_record) writer.begin_record(ctx, record);
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const ValueCallback callback = callback_for(writer, record.values[k].type);
       if (callback) callback(ctx, columns[k], record.values[k]);
     }
     if (writer.end_record) writer.end_record(ctx, record);
+    if (!emit(false)) return false;
   }
   if (writer.end) writer.end(ctx);
-  return std::move(ctx.out);
+  return emit(true);
+}
+
+bool run_writer(const RecordWriter& writer, const DumpSource& source, TextSink sink, std::string* whole) {
+  WriterContext ctx{source, {}, {}, {}, false, 0, {}, 0};
+  if (writer.two_passes) {
+    ctx.measuring = true;
+    if (!pass(writer, ctx, sink, whole)) return false;
+    ctx.measuring = false;
+    ctx.out.clear();
+  }
+  return pass(writer, ctx, sink, whole);
+}
+
+}  // namespace
+
+bool write_records(const RecordWriter& writer, const DumpSource& source, TextSink sink) {
+  return run_writer(writer, source, sink, nullptr);
+}
+
+std::string write_records(const RecordWriter& writer, const DumpSource& source) {
+  std::string whole;
+  run_writer(writer, source, nullptr, &whole);
+  return whole;
 }
 
 }  // namespace userdump

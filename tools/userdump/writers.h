@@ -19,14 +19,17 @@ using user_columns::Record;
 using user_columns::Value;
 
 // The records a view writes: records `first` to `first + count - 1` of USER.DAT, each with its
-// NAME.DAT entry when there is one.
+// NAME.DAT entry when there is one. The files are read record by record.
 struct DumpSource {
-  const conv::LoadedFile& user_dat;
-  const conv::LoadedFile& name_dat;
+  const conv::StoredFile& user_dat;
+  const conv::StoredFile& name_dat;
   bool show_passwords = false;
   std::size_t first = 0;
   std::size_t count = 0;
 };
+
+// Where a view's text goes as it is made, a piece at a time; false when it cannot be written.
+using TextSink = bool (*)(const std::string& text);
 
 // A row of the table view, its cells UTF-8.
 using TableRow = std::vector<std::string>;
@@ -37,7 +40,11 @@ struct WriterContext {
   std::string out;
   CsvWriter csv;
   JsonWriter json;
-  std::vector<TableRow> table_rows;
+  // The table: a first pass over the records finds the widths of its columns, a second writes
+  // the lines, so that no row is kept.
+  bool measuring = false;
+  std::size_t table_rows = 0;
+  std::vector<std::size_t> widths;
   std::size_t name_width = 0;  // --user: the widest column name
 };
 
@@ -54,12 +61,17 @@ struct RecordWriter {
   ValueCallback presence;
   void (*end_record)(WriterContext&, const Record&);
   void (*end)(WriterContext&);
+  bool two_passes;  // the records are read twice, first with `measuring` set
 };
 
 // The writer of a view: "table", "csv", "json" or "user"; null for any other name.
 const RecordWriter* find_writer(std::string_view name);
 
-// Reads the source's records one by one and passes each through the writer; returns the text.
+// Reads the source's records one by one and passes each through the writer, handing the text
+// to `sink` as it grows; false when the sink failed.
+bool write_records(const RecordWriter& writer, const DumpSource& source, TextSink sink);
+
+// The same, the whole text returned (for a few records, and the tests).
 std::string write_records(const RecordWriter& writer, const DumpSource& source);
 
 }  // namespace userdump

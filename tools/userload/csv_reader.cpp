@@ -1,4 +1,5 @@
 #include <string>
+#include <unordered_map>
 
 #include "input_table.h"
 
@@ -6,37 +7,75 @@ namespace userload {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kInputBuffer = 64 * 1024;
 
-std::string_view without_bom(std::string_view text) {
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-  return text;
+// Skips a UTF-8 byte-order mark at the start; the input is left at the first byte after it.
+void skip_bom(ByteInput& in) {
+  static constexpr uint8_t kBom[3] = {0xEF, 0xBB, 0xBF};
+  for (uint8_t b : kBom) {
+    if (in.peek() != b) {
+      in.rewind();
+      return;
+    }
+    in.get();
+  }
 }
 
-// Splits the text into records of fields; a syntax error ends the reading.
+void add_capped(Cell& cell, char c) {
+  if (cell.text.size() < kCellLimit) {
+    cell.text += c;
+  } else {
+    cell.too_long = true;
+  }
+}
+
+// The separator of the file: the first comma, semicolon or TAB of the header row outside
+// quotes; a comma when the row has none (a file of one column). The input is rewound.
+char find_separator(ByteInput& in) {
+  skip_bom(in);
+  bool quoted = false;
+  char found = ',';
+  for (int c = in.get(); c >= 0; c = in.get()) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == ',' || c == ';' || c == '\t')) {
+      found = static_cast<char>(c);
+      break;
+    } else if (!quoted && (c == '\n' || c == '\r')) {
+      break;
+    }
+  }
+  in.rewind();
+  skip_bom(in);
+  return found;
+}
+
+// Splits the input into records of fields; a syntax error ends the reading.
 class CsvParser {
  public:
-  explicit CsvParser(std::string_view text) : text_(text) {}
+  CsvParser(ByteInput& in, char separator) : in_(in), separator_(separator) {}
 
-  // The next record; false at the end of the text or on an error (then error() is set).
-  bool next(std::vector<std::string>& fields, std::size_t& start_line) {
-    fields.clear();
-    if (pos_ >= text_.size() || !error_.empty()) return false;
+  // The next record, each field given to `field` as it ends; false at the end of the input or
+  // on an error (then error() is set).
+  template <typename FieldFn>
+  bool next(std::size_t& start_line, FieldFn&& field) {
+    if (in_.peek() < 0 || !error_.empty()) return false;
     ++record_;
     start_line = line_;
-    std::string field;
-    for (;;) {
-      if (!read_field(field, fields.size() + 1)) return false;
-      fields.push_back(std::move(field));
-      field.clear();
-      if (pos_ >= text_.size()) return true;
-      const char c = text_[pos_];
-      if (c == ',') {
-        ++pos_;
+    Cell cell;
+    for (std::size_t number = 1;; ++number) {
+      cell.text.clear();
+      cell.too_long = false;
+      if (!read_field(cell, number)) return false;
+      field(cell);
+      const int c = in_.peek();
+      if (c < 0) return true;
+      if (c == separator_) {
+        in_.get();
         continue;
       }
-      // read_field stops only at a comma, a line end or the end of the text.
-      pos_ += c == '\r' ? 2 : 1;
+      // read_field stops only at a separator, a line end or the end of the input.
+      if (in_.get() == '\r') in_.get();
       ++line_;
       return true;
     }
@@ -46,130 +85,265 @@ class CsvParser {
   std::size_t record() const { return record_; }
 
  private:
-  bool at_line_end() const {
-    return text_[pos_] == '\n' ||
-           (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n');
+  // At a line end: LF, or CR LF (a lone CR is a character of the field).
+  bool at_line_end() {
+    const int c = in_.peek();
+    return c == '\n' || (c == '\r' && in_.peek_second() == '\n');
   }
 
-  void fail(std::size_t field_number, const std::string& why) {
-    error_ = "row " + std::to_string(record_) + " (line " + std::to_string(line_) + "), field " +
-             std::to_string(field_number) + ": " + why;
+  void fail(std::size_t field_number, const std::string& why, std::size_t line = 0) {
+    error_ = "row " + std::to_string(record_) + " (line " + std::to_string(line ? line : line_) +
+             "), field " + std::to_string(field_number) + ": " + why;
   }
 
-  bool read_field(std::string& field, std::size_t field_number) {
-    if (pos_ < text_.size() && text_[pos_] == '"') {
-      ++pos_;
+  bool read_field(Cell& cell, std::size_t field_number) {
+    if (in_.peek() == '"') {
+      in_.get();
+      const std::size_t start_line = line_;
       for (;;) {
-        const std::size_t quote = text_.find('"', pos_);
-        if (quote == std::string_view::npos) {
-          fail(field_number, "the quoted field has no closing quote");
+        const int c = in_.get();
+        if (c < 0) {
+          fail(field_number, "the quoted field has no closing quote", start_line);
           return false;
         }
-        for (std::size_t k = pos_; k < quote; ++k) {
-          if (text_[k] == '\n') ++line_;
+        if (c == '"') {
+          if (in_.peek() == '"') {
+            in_.get();
+            add_capped(cell, '"');
+            continue;
+          }
+          break;
         }
-        field.append(text_.substr(pos_, quote - pos_));
-        pos_ = quote + 1;
-        if (pos_ < text_.size() && text_[pos_] == '"') {
-          field += '"';
-          ++pos_;
-          continue;
-        }
-        break;
+        if (c == '\n') ++line_;
+        add_capped(cell, static_cast<char>(c));
       }
-      if (pos_ < text_.size() && text_[pos_] != ',' && !at_line_end()) {
+      const int after = in_.peek();
+      if (after >= 0 && after != separator_ && !at_line_end()) {
         fail(field_number, "text after the closing quote (a quote inside a field is written twice)");
         return false;
       }
       return true;
     }
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] != ',' && !at_line_end()) {
-      if (text_[pos_] == '"') {
+    for (;;) {
+      const int c = in_.peek();
+      if (c < 0 || c == separator_ || at_line_end()) return true;
+      if (c == '"') {
         fail(field_number,
              "a quote inside a field that does not start with one (such a field is put in quotes "
              "and its quotes are written twice)");
         return false;
       }
-      ++pos_;
+      in_.get();
+      add_capped(cell, static_cast<char>(c));
     }
-    field.assign(text_.substr(start, pos_ - start));
-    return true;
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  ByteInput& in_;
+  char separator_;
   std::size_t line_ = 1;
   std::size_t record_ = 0;
   std::string error_;
 };
 
-bool all_empty(const std::vector<std::string>& fields) {
-  for (const std::string& field : fields) {
-    if (!field.empty()) return false;
+}  // namespace
+
+ByteInput::ByteInput(std::string_view text) : text_(text), data_(text.data()), end_(text.size()) {}
+
+ByteInput::ByteInput(conv::FileHandle file) : file_(file), from_file_(true) {
+  buffer_.resize(kInputBuffer);
+  data_ = reinterpret_cast<const char*>(buffer_.data());
+  size_ = conv::file_size(file);
+}
+
+void ByteInput::rewind() {
+  if (!from_file_) {
+    pos_ = 0;
+    return;
   }
-  return true;
+  pos_ = 0;
+  end_ = 0;
+  offset_ = 0;
+}
+
+bool ByteInput::refill() {
+  if (!from_file_) return false;
+  const std::size_t kept = end_ - pos_;
+  for (std::size_t k = 0; k < kept; ++k) buffer_[k] = buffer_[pos_ + k];
+  const std::size_t n =
+      conv::read_at(file_, offset_, std::span<uint8_t>(buffer_).subspan(kept));
+  offset_ += n;
+  pos_ = 0;
+  end_ = kept + n;
+  if (n == 0 && size_ >= 0 && offset_ < static_cast<uint64_t>(size_)) read_failed_ = true;
+  return n > 0;
+}
+
+}  // namespace userload
+
+namespace userload {
+
+ReadOutcome read_csv(ByteInput& in, TableSink& sink) {
+  ReadOutcome outcome;
+  const char separator = find_separator(in);
+  CsvParser parser(in, separator);
+  Row row;
+  std::vector<std::optional<std::size_t>> header;  // the column of each field of the header
+  bool have_header = false;
+  bool refused = false;
+  std::size_t line = 0;
+  for (;;) {
+    row.order.clear();
+    std::size_t fields = 0;
+    bool all_empty = true;
+    Row where;  // the header row, for the sink's messages about its columns
+    Cell first;  // the header's first field, held until the record is known not to be empty
+    const auto header_field = [&](std::string_view name, std::size_t position) {
+      const std::optional<std::size_t> column = sink.column(name, where, position);
+      if (!column) refused = true;
+      // Once a column is refused the file is not loaded: the rest of the header is only
+      // checked, not kept.
+      if (!refused) header.push_back(column);
+    };
+    const bool more = parser.next(line, [&](Cell& cell) {
+      ++fields;
+      if (!cell.text.empty()) all_empty = false;
+      if (!have_header) {
+        where.number = parser.record();
+        where.line = line;
+        if (fields == 1) {
+          first = std::move(cell);
+          return;
+        }
+        if (fields == 2) header_field(first.text, 1);
+        header_field(cell.text, fields);
+        return;
+      }
+      if (fields > header.size()) return;  // counted, reported below
+      const std::size_t column = *header[fields - 1];
+      if (row.cells.size() <= column) row.cells.resize(column + 1);
+      row.cells[column] = std::move(cell);
+      row.order.push_back(column);
+    });
+    if (!more) break;
+    // An empty line is no row (a lone empty field), also when the file has one column.
+    if (fields == 1 && all_empty) {
+      for (std::size_t column : row.order) row.cells[column].reset();
+      continue;
+    }
+    if (!have_header && fields == 1) header_field(first.text, 1);
+    if (!have_header) {
+      have_header = true;
+      if (refused) {
+        outcome.ok = true;
+        return outcome;
+      }
+      continue;
+    }
+    row.number = parser.record();
+    row.line = line;
+    row.blank = false;
+    if (fields != header.size()) {
+      sink.fault(row_label(false, row) + ": " + std::to_string(fields) +
+                 (fields == 1 ? " field" : " fields") + ", the header has " +
+                 std::to_string(header.size()) +
+                 " (a field holding a separator or a line end is put in quotes)");
+    } else {
+      if (all_empty && header.size() > 1) {
+        row.blank = true;  // left out by the loader, with a warning
+        for (std::size_t column : row.order) row.cells[column].reset();
+        row.order.clear();
+      }
+      if (!sink.row(row)) {
+        outcome.ok = true;
+        return outcome;
+      }
+    }
+    for (std::size_t column : row.order) row.cells[column].reset();
+  }
+  if (!parser.error().empty()) {
+    outcome.error = parser.error();
+    return outcome;
+  }
+  if (in.read_failed()) {
+    outcome.error = "the file could not be read to its end";
+    return outcome;
+  }
+  if (!have_header) {
+    outcome.error = "the file is empty: it needs a header row of column names";
+    return outcome;
+  }
+  outcome.ok = true;
+  return outcome;
+}
+
+bool looks_like_json(ByteInput& in) {
+  skip_bom(in);
+  int c = in.peek();
+  while (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    in.get();
+    c = in.peek();
+  }
+  in.rewind();
+  return c == '[';
+}
+
+ReadOutcome read_table(ByteInput& in, TableSink& sink, bool json) {
+  return json ? read_json(in, sink) : read_csv(in, sink);
+}
+
+std::string row_label(bool json, const Row& row) {
+  std::string label = "row " + std::to_string(row.number);
+  if (json || row.line != row.number) label += " (line " + std::to_string(row.line) + ")";
+  return label;
+}
+
+std::string row_label(const InputTable& table, const Row& row) { return row_label(table.json, row); }
+
+// ---------------------------------------------------------------- whole texts
+
+namespace {
+
+// Keeps every column and row, each name its own column (a name given twice too, in CSV).
+class CollectingSink : public TableSink {
+ public:
+  explicit CollectingSink(InputTable& table) : table_(table) {}
+
+  std::optional<std::size_t> column(std::string_view name, const Row&, std::size_t) override {
+    if (table_.json) {
+      const auto found = numbers_.find(std::string(name));
+      if (found != numbers_.end()) return found->second;
+      numbers_.emplace(std::string(name), table_.columns.size());
+    }
+    table_.columns.emplace_back(name);
+    return table_.columns.size() - 1;
+  }
+  void fault(std::string message) override { table_.errors.push_back(std::move(message)); }
+  bool row(const Row& row) override {
+    table_.rows.push_back(row);
+    return true;
+  }
+
+ private:
+  InputTable& table_;
+  std::unordered_map<std::string, std::size_t> numbers_;
+};
+
+ReadResult collect(std::string_view text, int form) {
+  ReadResult result;
+  ByteInput in(text);
+  CollectingSink sink(result.table);
+  const bool json = form == 2 ? looks_like_json(in) : form == 1;
+  result.table.json = json;
+  const ReadOutcome outcome = json ? read_json(in, sink) : read_csv(in, sink);
+  result.ok = outcome.ok;
+  result.error = outcome.error;
+  return result;
 }
 
 }  // namespace
 
-ReadResult read_csv(std::string_view text) {
-  ReadResult result;
-  InputTable& table = result.table;
-  CsvParser parser(without_bom(text));
-  std::vector<std::string> fields;
-  std::size_t line = 0;
-  bool have_header = false;
-  while (parser.next(fields, line)) {
-    // An empty line is no row (a lone empty field), also when the file has one column.
-    if (fields.size() == 1 && fields[0].empty()) continue;
-    if (!have_header) {
-      table.columns = fields;
-      have_header = true;
-      continue;
-    }
-    Row row;
-    row.number = parser.record();
-    row.line = line;
-    if (fields.size() != table.columns.size()) {
-      table.errors.push_back(row_label(table, row) + ": " + std::to_string(fields.size()) +
-                             (fields.size() == 1 ? " field" : " fields") + ", the header has " +
-                             std::to_string(table.columns.size()) +
-                             " (a field holding a comma or a line end is put in quotes)");
-      continue;
-    }
-    if (all_empty(fields) && table.columns.size() > 1) {
-      row.blank = true;  // left out by the loader, with a warning
-      table.rows.push_back(std::move(row));
-      continue;
-    }
-    row.cells.reserve(fields.size());
-    for (std::string& field : fields) row.cells.push_back(Cell{Cell::Type::text, std::move(field)});
-    table.rows.push_back(std::move(row));
-  }
-  if (!parser.error().empty()) {
-    result.error = parser.error();
-    return result;
-  }
-  if (!have_header) {
-    result.error = "the file is empty: it needs a header row of column names";
-    return result;
-  }
-  result.ok = true;
-  return result;
-}
-
-ReadResult read_table(std::string_view text) {
-  std::string_view rest = without_bom(text);
-  const std::size_t first = rest.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && rest[first] == '[') return read_json(rest);
-  return read_csv(text);
-}
-
-std::string row_label(const InputTable& table, const Row& row) {
-  std::string label = "row " + std::to_string(row.number);
-  if (table.json || row.line != row.number) label += " (line " + std::to_string(row.line) + ")";
-  return label;
-}
+ReadResult read_csv(std::string_view text) { return collect(text, 0); }
+ReadResult read_json(std::string_view text) { return collect(text, 1); }
+ReadResult read_table(std::string_view text) { return collect(text, 2); }
 
 }  // namespace userload

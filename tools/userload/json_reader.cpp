@@ -9,20 +9,27 @@ namespace {
 
 class JsonParser {
  public:
-  JsonParser(std::string_view text, InputTable& table) : text_(text), table_(table) {}
+  JsonParser(ByteInput& in, TableSink& sink) : in_(in), sink_(sink) {}
 
+  // False on a syntax error; `stopped` tells a reading that ended early without one.
   bool parse() {
+    if (in_.peek() == 0xEF) {
+      in_.get();
+      in_.get();
+      in_.get();
+    }
     skip_space();
     if (!expect('[', "the file starts with '[', the array of users")) return false;
     skip_space();
     if (peek() == ']') {
-      ++pos_;
+      in_.get();
     } else {
       for (;;) {
         if (!parse_object()) return false;
+        if (stopped_) return true;
         skip_space();
         if (peek() == ',') {
-          ++pos_;
+          in_.get();
           skip_space();
           continue;
         }
@@ -31,14 +38,19 @@ class JsonParser {
       }
     }
     skip_space();
-    if (pos_ < text_.size()) return fail("text after the end of the array");
+    if (in_.peek() >= 0) return fail("text after the end of the array");
+    if (in_.read_failed()) return fail("the file could not be read to its end");
     return true;
   }
 
   const std::string& error() const { return error_; }
 
  private:
-  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+  char peek() {
+    const int c = in_.peek();
+    return c < 0 ? '\0' : static_cast<char>(c);
+  }
+  bool at_end() { return in_.peek() < 0; }
 
   bool fail(const std::string& why) {
     if (error_.empty()) error_ = "line " + std::to_string(line_) + ": " + why;
@@ -46,72 +58,68 @@ class JsonParser {
   }
 
   bool expect(char c, const char* what) {
-    if (peek() != c || pos_ >= text_.size()) return fail(std::string("expected ") + what);
-    ++pos_;
+    if (at_end() || peek() != c) return fail(std::string("expected ") + what);
+    in_.get();
     return true;
   }
 
   void skip_space() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
+    for (int c = in_.peek(); c >= 0; c = in_.peek()) {
       if (c == '\n') {
         ++line_;
       } else if (c != ' ' && c != '\t' && c != '\r') {
         return;
       }
-      ++pos_;
+      in_.get();
     }
-  }
-
-  // The column of a member name; objects mostly name their members in the same order, so the
-  // member's place in its object is tried first.
-  std::size_t column_index(const std::string& name, std::size_t place) {
-    if (place < table_.columns.size() && table_.columns[place] == name) return place;
-    for (std::size_t k = 0; k < table_.columns.size(); ++k) {
-      if (table_.columns[k] == name) return k;
-    }
-    table_.columns.push_back(name);
-    return table_.columns.size() - 1;
   }
 
   bool parse_object() {
-    Row row;
-    row.number = table_.rows.size() + 1;
-    row.line = line_;
+    for (std::size_t column : row_.order) row_.cells[column].reset();
+    row_.order.clear();
+    row_.number = ++objects_;
+    row_.line = line_;
     if (!expect('{', "'{', the object of one user")) return false;
     skip_space();
+    bool refused = false;
     if (peek() == '}') {
-      ++pos_;
-      table_.rows.push_back(std::move(row));
-      return true;
-    }
-    for (std::size_t place = 0;; ++place) {
-      skip_space();
-      std::string name;
-      if (peek() != '"') return fail("expected a member name in quotes");
-      if (!parse_string(name)) return false;
-      skip_space();
-      if (!expect(':', "':' after a member name")) return false;
-      skip_space();
-      Cell cell;
-      if (!parse_value(cell, name)) return false;
-      const std::size_t column = column_index(name, place);
-      if (row.cells.size() <= column) row.cells.resize(column + 1);
-      if (row.cells[column]) {
-        table_.errors.push_back(row_label(table_, row) + ", column " + name +
-                                ": the column is given twice in one object");
-      } else {
-        row.cells[column] = std::move(cell);
+      in_.get();
+    } else {
+      for (std::size_t place = 1;; ++place) {
+        skip_space();
+        Cell name;
+        if (peek() != '"') return fail("expected a member name in quotes");
+        if (!parse_string(name)) return false;
+        skip_space();
+        if (!expect(':', "':' after a member name")) return false;
+        skip_space();
+        Cell cell;
+        if (!parse_value(cell, name.text)) return false;
+        const std::optional<std::size_t> column = sink_.column(name.text, row_, place);
+        if (!column) {
+          refused = true;
+        } else if (!refused) {
+          if (row_.cells.size() <= *column) row_.cells.resize(*column + 1);
+          if (row_.cells[*column]) {
+            sink_.fault(row_label(true, row_) + ", column " + name.text +
+                        ": the column is given twice in one object");
+          } else {
+            row_.cells[*column] = std::move(cell);
+            row_.order.push_back(*column);
+          }
+        }
+        skip_space();
+        if (peek() == ',') {
+          in_.get();
+          continue;
+        }
+        if (!expect('}', "',' or '}' after a member")) return false;
+        break;
       }
-      skip_space();
-      if (peek() == ',') {
-        ++pos_;
-        continue;
-      }
-      if (!expect('}', "',' or '}' after a member")) return false;
-      break;
     }
-    table_.rows.push_back(std::move(row));
+    // A refused member name ends the reading at the end of its object: the file's columns are
+    // wrong, and every object would name it again.
+    if (refused || !sink_.row(row_)) stopped_ = true;
     return true;
   }
 
@@ -119,20 +127,21 @@ class JsonParser {
     const char c = peek();
     if (c == '"') {
       cell.type = Cell::Type::text;
-      return parse_string(cell.text);
+      return parse_string(cell);
     }
-    for (const char* word : {"true", "false", "null"}) {
-      const std::string_view w(word);
-      if (text_.substr(pos_, w.size()) == w) {
-        pos_ += w.size();
-        cell.type = w == "null" ? Cell::Type::null : Cell::Type::boolean;
-        if (cell.type == Cell::Type::boolean) cell.text = word;
-        return true;
+    if (c == 't' || c == 'f' || c == 'n') {
+      const std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+      for (char expected : word) {
+        if (peek() != expected || at_end()) return fail("expected the value of " + name);
+        in_.get();
       }
+      cell.type = word == "null" ? Cell::Type::null : Cell::Type::boolean;
+      if (cell.type == Cell::Type::boolean) cell.text = word;
+      return true;
     }
     if (c == '-' || (c >= '0' && c <= '9')) {
       cell.type = Cell::Type::number;
-      return parse_number(cell.text);
+      return parse_number(cell);
     }
     if (c == '{' || c == '[') {
       return fail("the value of " + name + " is an " + (c == '{' ? "object" : "array") +
@@ -141,38 +150,48 @@ class JsonParser {
     return fail("expected the value of " + name);
   }
 
-  bool digits() {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    return pos_ > start;
+  void take(Cell& out) {
+    const int c = in_.get();
+    if (out.text.size() < kCellLimit) {
+      out.text += static_cast<char>(c);
+    } else {
+      out.too_long = true;
+    }
   }
 
-  bool parse_number(std::string& out) {
-    const std::size_t start = pos_;
-    if (peek() == '-') ++pos_;
+  bool digits(Cell& out) {
+    bool any = false;
+    while (!at_end() && peek() >= '0' && peek() <= '9') {
+      take(out);
+      any = true;
+    }
+    return any;
+  }
+
+  bool parse_number(Cell& out) {
+    if (peek() == '-') take(out);
     if (peek() == '0') {
-      ++pos_;
-    } else if (!digits()) {
+      take(out);
+    } else if (!digits(out)) {
       return fail("a number without digits");
     }
     if (peek() == '.') {
-      ++pos_;
-      if (!digits()) return fail("a number without digits after its '.'");
+      take(out);
+      if (!digits(out)) return fail("a number without digits after its '.'");
     }
     if (peek() == 'e' || peek() == 'E') {
-      ++pos_;
-      if (peek() == '+' || peek() == '-') ++pos_;
-      if (!digits()) return fail("a number without digits in its exponent");
+      take(out);
+      if (peek() == '+' || peek() == '-') take(out);
+      if (!digits(out)) return fail("a number without digits in its exponent");
     }
-    out.assign(text_.substr(start, pos_ - start));
     return true;
   }
 
   bool hex4(uint32_t& value) {
-    if (pos_ + 4 > text_.size()) return fail("a \\u escape needs four hexadecimal digits");
     value = 0;
     for (int k = 0; k < 4; ++k) {
-      const char c = text_[pos_++];
+      if (at_end()) return fail("a \\u escape needs four hexadecimal digits");
+      const char c = static_cast<char>(in_.get());
       uint32_t digit;
       if (c >= '0' && c <= '9') {
         digit = static_cast<uint32_t>(c - '0');
@@ -190,43 +209,51 @@ class JsonParser {
 
   // A string in quotes, its escapes resolved; the bytes between escapes are kept as they are
   // (UTF-8 is checked where the text goes into a slot).
-  bool parse_string(std::string& out) {
-    ++pos_;  // the opening quote
+  bool parse_string(Cell& cell) {
+    in_.get();  // the opening quote
+    std::string& out = cell.text;
     for (;;) {
-      if (pos_ >= text_.size()) return fail("a string has no closing quote");
-      const char c = text_[pos_++];
+      if (out.size() >= kCellLimit) {
+        // Only the start of an overlong string is kept: its bytes go to a scratch text that is
+        // emptied as it fills.
+        cell.too_long = true;
+        overflow_.clear();
+      }
+      std::string& into = out.size() >= kCellLimit ? overflow_ : out;
+      if (at_end()) return fail("a string has no closing quote");
+      const char c = static_cast<char>(in_.get());
       if (c == '"') return true;
       if (static_cast<uint8_t>(c) < 0x20) {
         return fail("a control character inside a string (write it as a \\u escape)");
       }
       if (c != '\\') {
-        out += c;
+        into += c;
         continue;
       }
-      if (pos_ >= text_.size()) return fail("a string has no closing quote");
-      const char e = text_[pos_++];
+      if (at_end()) return fail("a string has no closing quote");
+      const char e = static_cast<char>(in_.get());
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"': into += '"'; break;
+        case '\\': into += '\\'; break;
+        case '/': into += '/'; break;
+        case 'b': into += '\b'; break;
+        case 'f': into += '\f'; break;
+        case 'n': into += '\n'; break;
+        case 'r': into += '\r'; break;
+        case 't': into += '\t'; break;
         case 'u': {
           uint32_t unit = 0;
           if (!hex4(unit)) return false;
           if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("a \\u escape of a lone low surrogate");
           if (unit >= 0xD800 && unit <= 0xDBFF) {
             uint32_t low = 0;
-            if (text_.substr(pos_, 2) != "\\u" || (pos_ += 2, !hex4(low)) || low < 0xDC00 ||
-                low > 0xDFFF) {
+            const bool escape = peek() == '\\' && (in_.get(), peek() == 'u') && (in_.get(), true);
+            if (!escape || !hex4(low) || low < 0xDC00 || low > 0xDFFF) {
               return fail("a \\u escape of a high surrogate without its low surrogate");
             }
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           }
-          conv::append_utf8(out, static_cast<char32_t>(unit));
+          conv::append_utf8(into, static_cast<char32_t>(unit));
           break;
         }
         default:
@@ -235,25 +262,27 @@ class JsonParser {
     }
   }
 
-  std::string_view text_;
-  InputTable& table_;
-  std::size_t pos_ = 0;
+  ByteInput& in_;
+  TableSink& sink_;
+  Row row_;
+  std::size_t objects_ = 0;
   std::size_t line_ = 1;
+  bool stopped_ = false;
+  std::string overflow_;
   std::string error_;
 };
 
 }  // namespace
 
-ReadResult read_json(std::string_view text) {
-  ReadResult result;
-  result.table.json = true;
-  JsonParser parser(text, result.table);
+ReadOutcome read_json(ByteInput& in, TableSink& sink) {
+  ReadOutcome outcome;
+  JsonParser parser(in, sink);
   if (!parser.parse()) {
-    result.error = parser.error();
-    return result;
+    outcome.error = parser.error();
+    return outcome;
   }
-  result.ok = true;
-  return result;
+  outcome.ok = true;
+  return outcome;
 }
 
 }  // namespace userload

@@ -3,7 +3,6 @@
 // and a dump can be edited and loaded back.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,19 +22,25 @@ constexpr int kExitFault = 1;
 constexpr const char* kHelp =
     "USERLOAD - write a Raradedede USER.DAT and NAME.DAT from a CSV or JSON file\n"
     "\n"
-    "Usage: USERLOAD [--check] [--cut] FILE [DODA Path]\n"
+    "Usage: USERLOAD [--check] [--cut] [--no-passwords] FILE... [DODA Path]\n"
     "       USERLOAD --help\n"
     "\n"
-    "FILE is CSV (RFC 4180, a header row of column names, UTF-8) or JSON (an array of one\n"
-    "object per user), in the form USERDUMP --csv and --json write. The files go to\n"
+    "Each FILE is CSV (RFC 4180, a header row of column names, UTF-8; fields separated by\n"
+    "commas, semicolons or TABs) or JSON (an array of one object per user), in the form\n"
+    "USERDUMP --csv and --json write. The rows of all files, in order, make one user base;\n"
+    "the first row is the system operator's account. The last argument is the DODA path\n"
+    "when it names no file that exists and does not end in .csv or .json (or when it ends\n"
+    "in a backslash or a slash). The files go to\n"
     "[DODA Path]\\DATA\\USER\\, as the converters write them, or to the current directory when\n"
-    "no path is given. The old files are replaced only when the whole file loaded without an\n"
+    "no path is given. The old files are replaced only when every file loaded without an\n"
     "error.\n"
     "\n"
-    "  --check      checks every value and writes nothing\n"
-    "  --cut        cuts texts longer than their slot, with a warning for each, instead of\n"
-    "               refusing them\n"
-    "  --help, /?   this text\n"
+    "  --check         checks every value and writes nothing\n"
+    "  --cut           cuts texts longer than their slot, with a warning for each, instead\n"
+    "                  of refusing them\n"
+    "  --no-passwords  loads a file without passwords (its users get none); without it such\n"
+    "                  a file is refused: dump with USERDUMP --csv --passwords\n"
+    "  --help, /?      this text\n"
     "\n"
     "Columns come in any order under USERDUMP's names; only alias is required. A column the\n"
     "file leaves out takes the value a conversion gives a new user: the defaults of\n"
@@ -48,8 +53,10 @@ constexpr const char* kHelp =
 constexpr const char* kHelpEnd =
     "\n"
     "Flag sets may be given as letters (flags1_letters: ABZ), times as local dates\n"
-    "(last_on_date: 1996-04-12). A password column holding only set and not set (a dump\n"
-    "without --passwords) gives no passwords. Texts are UTF-8 and must fit code page 437.\n"
+    "(last_on_date: 1996-04-12, 4/12/1996 or 04/12/96), booleans as true/false, TRUE/FALSE,\n"
+    "yes/no or 1/0. Passwords are stored as the converters store them: upper case, at most 8\n"
+    "characters. Two users whose aliases or NAME.DAT entries are equal without regard to case\n"
+    "are an error. Texts are UTF-8, must fit code page 437 and hold no control characters.\n"
     "\n"
     "Every value is checked against its slot; each error names the row, the column and the\n"
     "value, the first 50 are listed, and nothing is written. At most 9000 users.\n"
@@ -60,7 +67,10 @@ struct Options {
   bool help = false;
   bool check = false;
   bool cut = false;
-  std::vector<std::string> operands;  // FILE, then the DODA path
+  bool no_passwords = false;
+  std::vector<std::string> files;
+  bool has_path = false;
+  std::string path;  // the DODA path, as given
   std::string error;
 };
 
@@ -77,40 +87,75 @@ Options parse_args(int argc, char** argv) {
       options.check = true;
     } else if (!options_done && arg == "--cut") {
       options.cut = true;
+    } else if (!options_done && arg == "--no-passwords") {
+      options.no_passwords = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       options.error = "unknown option " + arg;
       return options;
     } else {
-      options.operands.push_back(arg);
+      options.files.push_back(arg);
     }
   }
-  if (!options.help && options.operands.empty()) options.error = "no FILE given";
-  if (options.operands.size() > 2) {
-    options.error = "more than a FILE and a path given (" + options.operands[2] + ")";
+  // The last of two or more operands is the path unless it names a file that exists.
+  if (options.files.size() >= 2) {
+    const std::string& last = options.files.back();
+    std::error_code ignored;
+    const bool ends_as_directory = !last.empty() && (last.back() == '\\' || last.back() == '/');
+    const bool is_file = std::filesystem::exists(last, ignored) &&
+                         !std::filesystem::is_directory(last, ignored);
+    // A missing "users.csv" is a file name mistyped, not a directory.
+    std::string extension = std::filesystem::path(last).extension().string();
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool named_as_file = extension == ".csv" || extension == ".json";
+    if (ends_as_directory || (!is_file && !named_as_file)) {
+      options.has_path = true;
+      options.path = last;
+      options.files.pop_back();
+    }
   }
+  if (!options.help && options.files.empty()) options.error = "no FILE given";
   return options;
 }
 
 // The directory of the two files, by the converters' rule: a given directory D (DOS or host
 // form) means D/DATA/USER/, no directory the current one.
 std::string output_directory(const Options& options) {
-  if (options.operands.size() < 2) return {};
-  const std::vector<std::string> args{options.operands[1]};
+  if (!options.has_path) return {};
+  const std::vector<std::string> args{options.path};
   return conv::output_path_from_args(args);
 }
 
-bool read_whole_file(const std::string& path, std::string& text) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0, std::ios::beg);
-  text.resize(static_cast<std::size_t>(size));
-  in.read(text.data(), size);
-  return in.gcount() == size;
+// Opens a file to load; only a regular file is opened (a FIFO or a device would block or never
+// end). `why` tells what is wrong otherwise.
+conv::FileHandle open_input(const std::string& path, std::string& why) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) {
+    why = "cannot read " + path + ": it does not exist";
+    return {};
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    why = "cannot read " + path + ": it is not a regular file" +
+          (std::filesystem::is_directory(status) ? " (a directory)" : "");
+    return {};
+  }
+  conv::FileHandle file = conv::open_read_only(path);
+  if (!file.is_open() || conv::is_directory(file)) {
+    conv::close_file(file);
+    why = "cannot read " + path;
+    return {};
+  }
+  return file;
+}
+
+// "users.csv", "a.csv and b.csv", "a.csv, b.csv and c.json"
+std::string file_list(const std::vector<std::string>& files) {
+  std::string out;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (k > 0) out += k + 1 == files.size() ? " and " : ", ";
+    out += files[k];
+  }
+  return out;
 }
 
 void error_line(const std::string& text) { std::fprintf(stderr, "USERLOAD: %s\n", text.c_str()); }
@@ -150,9 +195,36 @@ std::string output_directory_problem(const std::string& directory) {
   return {};
 }
 
+// Each record and its name entry into the output's temporary files.
+class OutputSink : public userload::RecordSink {
+ public:
+  explicit OutputSink(conv::RunOutput& output) : output_(output) {}
+  bool record(std::span<const uint8_t> image, const std::string& name_entry) override {
+    failed_file = conv::kUserDatName;
+    failed = conv::add_user_record(output_, image);
+    if (failed != conv::WriteResult::ok) return false;
+    failed_file = conv::kNameDatName;
+    failed = conv::add_name_entry(output_, name_entry);
+    return failed == conv::WriteResult::ok;
+  }
+  conv::WriteResult failed = conv::WriteResult::ok;
+  const char* failed_file = conv::kUserDatName;
+
+ private:
+  conv::RunOutput& output_;
+};
+
+int write_failure(const conv::RunOutput& output, const OutputSink& sink) {
+  const std::string directory = output.directory.empty() ? "./" : output.directory;
+  error_line(std::string("cannot write ") + sink.failed_file + " in " + directory + " (" +
+             (sink.failed == conv::WriteResult::open_failed ? "it cannot be made there"
+                                                            : "writing failed") +
+             "); nothing written, the old files are kept");
+  return kExitFault;
+}
+
 int run(const Options& options) {
-  const std::string& file = options.operands[0];
-  // A wrong path is told before the file is read.
+  // A wrong path is told before the files are read.
   if (!options.check) {
     const std::string problem = output_directory_problem(output_directory(options));
     if (!problem.empty()) {
@@ -160,21 +232,20 @@ int run(const Options& options) {
       return kExitFault;
     }
   }
-  std::string text;
-  if (!read_whole_file(file, text)) {
-    error_line("cannot read " + file);
-    return kExitFault;
-  }
 
   // The new user's values: USERLOAD.CFG when it exists, the built-in defaults otherwise.
   userload::LoadOptions load_options;
   load_options.cut = options.cut;
+  load_options.no_passwords = options.no_passwords;
   const conv::ConverterProfile& profile = userload::userload_profile();
   const std::string config_path = conv::resolve_host_path(std::string(profile.program_name) + ".CFG");
   std::error_code ignored;
   const bool have_config = std::filesystem::exists(config_path, ignored);
   if (have_config) {
-    const std::optional<conv::RunConfig> config = conv::load_run_config(profile);
+    // Only a regular file is read: a FIFO would block the run.
+    const std::optional<conv::RunConfig> config =
+        std::filesystem::is_regular_file(config_path, ignored) ? conv::load_run_config(profile)
+                                                               : std::nullopt;
     if (!config) {
       error_line("cannot read " + config_path);
       return kExitFault;
@@ -182,25 +253,52 @@ int run(const Options& options) {
     load_options.config = *config;
   }
 
-  const userload::ReadResult read = userload::read_table(text);
-  if (!read.ok) {
-    error_line(file + ": " + read.error + "; nothing written");
+  std::vector<conv::FileHandle> handles;
+  std::vector<userload::ByteInput> inputs;
+  inputs.reserve(options.files.size());
+  std::vector<userload::InputFile> files;
+  const auto close_all = [&] {
+    for (conv::FileHandle& handle : handles) conv::close_file(handle);
+  };
+  for (const std::string& path : options.files) {
+    std::string why;
+    const conv::FileHandle handle = open_input(path, why);
+    if (!handle.is_open()) {
+      close_all();
+      error_line(why);
+      return kExitFault;
+    }
+    handles.push_back(handle);
+    inputs.emplace_back(handle);
+  }
+  for (std::size_t k = 0; k < options.files.size(); ++k) files.push_back({options.files[k], &inputs[k]});
+  // Written into temporary files beside the old ones, which they replace only when both are
+  // complete and on the disk; the records come one at a time once every row is known sound.
+  conv::RunOutput output;
+  OutputSink sink(output);
+  load_options.check_only = options.check;
+  if (!options.check) conv::start_output(output, output_directory(options), false);
+  const userload::LoadResult loaded = userload::load_files(files, load_options, &sink);
+  close_all();
+
+  const std::string names = file_list(options.files);
+  for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  if (loaded.warnings_not_listed > 0) {
+    std::fprintf(stderr, "%s: ... and %zu more warnings\n", names.c_str(), loaded.warnings_not_listed);
+  }
+  if (!loaded.syntax_error.empty() && !loaded.write_failed) {
+    error_line(loaded.syntax_error + "; nothing written");
     return kExitFault;
   }
-  const userload::LoadResult loaded = userload::load_users(read.table, load_options);
-  for (const std::string& warning : loaded.warnings) {
-    std::fprintf(stderr, "%s: warning: %s\n", file.c_str(), warning.c_str());
-  }
+  if (loaded.write_failed) return write_failure(output, sink);
   if (!loaded.ok()) {
-    for (const std::string& message : loaded.errors) {
-      std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
-    }
+    for (const std::string& message : loaded.errors) std::fprintf(stderr, "%s\n", message.c_str());
     if (loaded.error_count > loaded.errors.size()) {
-      std::fprintf(stderr, "%s: ... and %zu more errors\n", file.c_str(),
+      std::fprintf(stderr, "%s: ... and %zu more errors\n", names.c_str(),
                    loaded.error_count - loaded.errors.size());
     }
     error_line(std::to_string(loaded.error_count) +
-               (loaded.error_count == 1 ? " error" : " errors") + " in " + file +
+               (loaded.error_count == 1 ? " error" : " errors") + " in " + names +
                "; nothing written");
     return kExitFault;
   }
@@ -208,43 +306,21 @@ int run(const Options& options) {
   const std::string defaults = have_config ? "the new user's values from " + config_path
                                            : "the built-in new user's values (no USERLOAD.CFG)";
   if (options.check) {
-    return write_stdout(file + ": " + users + ", no errors; " + defaults +
+    return write_stdout(names + ": " + users + ", no errors; " + defaults +
                         ". Nothing written (--check).\n")
                ? kExitOk
                : kExitFault;
   }
 
-  // Written into temporary files beside the old ones, which they replace only when both are
-  // complete and on the disk.
-  conv::RunOutput output;
-  conv::start_output(output, output_directory(options), false);
-  const std::string user_dat = output.user_dat.target;
-  const std::string name_dat = output.name_dat.target;
-  conv::WriteResult failed = conv::WriteResult::ok;
-  const char* failed_file = conv::kUserDatName;
-  for (std::size_t k = 0; k < loaded.names.size(); ++k) {
-    const std::span<const uint8_t> image(loaded.user_dat.data() + k * conv::kUserRecordSize,
-                                         conv::kUserRecordSize);
-    failed_file = conv::kUserDatName;
-    failed = conv::add_user_record(output, image);
-    if (failed != conv::WriteResult::ok) break;
-    failed_file = conv::kNameDatName;
-    failed = conv::add_name_entry(output, loaded.names[k]);
-    if (failed != conv::WriteResult::ok) break;
+  const conv::OutputEnd end = conv::finish_output(output);
+  if (end.user_dat != conv::WriteResult::ok || end.name_dat != conv::WriteResult::ok) {
+    sink.failed = end.user_dat != conv::WriteResult::ok ? end.user_dat : end.name_dat;
+    sink.failed_file = end.user_dat != conv::WriteResult::ok ? conv::kUserDatName : conv::kNameDatName;
+    return write_failure(output, sink);
   }
-  if (failed == conv::WriteResult::ok) {
-    const conv::OutputEnd end = conv::finish_output(output);
-    failed = end.user_dat != conv::WriteResult::ok ? end.user_dat : end.name_dat;
-    failed_file = end.user_dat != conv::WriteResult::ok ? conv::kUserDatName : conv::kNameDatName;
-  }
-  if (failed != conv::WriteResult::ok) {
-    const std::string directory = output.directory.empty() ? "./" : output.directory;
-    error_line(std::string("cannot write ") + failed_file + " in " + directory + " (" +
-               (failed == conv::WriteResult::open_failed ? "it cannot be made there" : "writing failed") +
-               "); nothing written, the old files are kept");
-    return kExitFault;
-  }
-  return write_stdout("Loaded " + users + " from " + file + " into " + user_dat + " and " +
+  const std::string& user_dat = output.user_dat.target;
+  const std::string& name_dat = output.name_dat.target;
+  return write_stdout("Loaded " + users + " from " + names + " into " + user_dat + " and " +
                       name_dat + "; " + defaults + ".\n")
              ? kExitOk
              : kExitFault;

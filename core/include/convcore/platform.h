@@ -137,6 +137,10 @@ bool os_random_bytes(uint8_t* data, std::size_t size);
 // The number of this process, for the last-resort seed where no random source exists.
 uint64_t process_number();
 
+// The most memory this process has held at once (its peak resident set), in bytes; 0 when the
+// host cannot tell. Tests and the benchmark read it to hold the tools to their memory bound.
+uint64_t peak_memory_bytes();
+
 // A local calendar date and time to seconds since 1970 UTC by the host's time-zone rules
 // (the C runtime's mktime, TZ as usual). On POSIX hosts the rules are looked up once per run:
 // with TZ unset the C library would examine /etc/localtime again on every call.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convcore/platform.h"
 #include "convcore/user_record.h"
 
 namespace conv {
@@ -91,6 +92,28 @@ struct LoadedFile {
 // platform's file calls.
 LoadedFile load_file(const std::string& host_path);
 
+// A file's bytes as the check and the tools read them piece by piece: in memory (a LoadedFile)
+// or from an open file, so that a file of any size is read through a small buffer.
+struct StoredFile {
+  std::string host_path;
+  bool loaded = false;  // open (or in memory)
+  std::string error;    // when not: "No such file or directory", "it is not a regular file", ...
+  uint64_t size = 0;
+  std::span<const uint8_t> memory;  // the bytes, when in memory
+  FileHandle handle;                // the open file otherwise
+};
+
+// Opens a file for reading piece by piece. Only a regular file is opened: a FIFO, a device or
+// a directory is refused without being opened (it would block or never end).
+StoredFile open_stored_file(const std::string& host_path);
+void close_stored_file(StoredFile& file);
+
+// A LoadedFile seen as a StoredFile (nothing is copied).
+StoredFile stored_view(const LoadedFile& file);
+
+// Reads into.size() bytes from `offset`; false when the file does not hold them all.
+bool read_stored(const StoredFile& file, uint64_t offset, std::span<uint8_t> into);
+
 // ---- The structural check
 
 // One fault, with the file and the place it was found: "USER.DAT record 2, level (offset 497,
@@ -108,9 +131,16 @@ void check_user_record(std::span<const uint8_t> image, std::size_t record,
 
 // Every structural fault of the two files: a file that could not be loaded, lengths that are
 // not whole records / entries, every record's faults, each NAME.DAT entry's fill and CR LF and
-// its name against its record's alias and real name, and the counts of the two. No problems
-// means the files are sound.
+// its name against its record's alias and real name, the counts of the two, and two users
+// whose aliases or entries are the same name without regard to case (only one of them could
+// log in). No problems means the files are sound.
 std::vector<Problem> check_user_files(const LoadedFile& user_dat, const LoadedFile& name_dat);
+
+// The same faults in the same order, each handed to `emit` as it is found; the files are read
+// through a small buffer. The names of the first kMaxCheckedLogins records are compared.
+inline constexpr std::size_t kMaxCheckedLogins = 9000;
+void check_stored_files(const StoredFile& user_dat, const StoredFile& name_dat,
+                        void (*emit)(void* context, const Problem& problem), void* context);
 
 // ---- Code page 437, the DOS character set of the stored texts
 
