@@ -10,7 +10,8 @@
 # itself failed to start it, and logs a "[  RETRY   ]" line naming the test: they are counted and
 # shown here. There is no other retry: a test that fails, fails the step.
 #   test-shards.sh PROGRAM JOBS LOG_DIR [GTEST_ARGUMENT...]
-# The logs are LOG_DIR/shard-N.txt; LOG_DIR/tests.txt lists the tests.
+# The logs are LOG_DIR/shard-N.txt; LOG_DIR/tests.txt lists the tests, LOG_DIR/retries holds the
+# count of programs started once more.
 set -euo pipefail
 program=$1
 jobs=$2
@@ -87,6 +88,7 @@ failed=$(cat "$logs"/shard-*.txt | grep -a -E '^\[  FAILED  \] [^ ,]+(, where .*
 skipped=$(cat "$logs"/shard-*.txt | grep -a -c -E '^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$' || true)
 retries=$(cat "$logs"/shard-*.txt | grep -a -E '^\[  RETRY   \] ' || true)
 retry_count=$(grep -c . <<<"$retries" || true)
+echo "$retry_count" >"$logs/retries"
 failed_count=$(grep -c . <<<"$failed" || true)
 
 echo "$(basename "$program"): $listed tests listed, $ran ran in $shards shards, $jobs at a time: $((ran - failed_count - skipped)) passed, $skipped skipped, $failed_count failed; $retry_count programs started once more after Wine failed to start them"

@@ -41,7 +41,7 @@ wine build-win64/bin/core_tests.exe --gtest_brief=1
 TZ=EST5EDT wine build-win64/bin/core_tests.exe --gtest_brief=1 \
   --gtest_filter='DateToTime.LocalMidnightInNewYork:LocalMidnight.DayCountsToTimes'
 
-echo "== end-to-end tests against the .exe files, $jobs shards"
+echo "== end-to-end tests against the .exe files, $jobs at a time"
 export CONV_PROGRAM_DIR="$PWD/build-win64/bin" CONV_PROGRAM_SUFFIX=.exe CONV_PROGRAM_RUNNER=wine
 # Every shard must end cleanly and run every test dealt to it; a program is started once more
 # only when Wine itself failed to start it (tests/support/run_program.cpp logs each).
@@ -51,4 +51,5 @@ unset CONV_PROGRAM_DIR CONV_PROGRAM_SUFFIX CONV_PROGRAM_RUNNER
 echo "== both builds on every sample and benchmark source"
 bash scripts/compare-windows.sh build/bin build-win64/bin
 
-echo "test-windows.sh: all passed in $(( $(date +%s) - start )) s"
+echo "test-windows.sh: all passed in $(( $(date +%s) - start )) s;" \
+  "$(cat build-win64/e2e-logs/retries) programs started once more after Wine failed to start them"
