@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "convcore/platform.h"
-#include "sources.h"
+#include "fixture_builders/bench_sources.h"
 
 namespace {
 

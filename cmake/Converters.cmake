@@ -6,7 +6,8 @@
 # whose main.cpp only runs that descriptor. FAMILIES names the shared readers of
 # converters/families it links (family_<family>). The converter is registered for the registry
 # (convcore/converters.h and all_converters()), which the top level makes once every converter
-# is added.
+# is added; the converter's own files declare its descriptor themselves, so that adding one
+# compiles only its own units and the registry.
 function(conv_add_converter name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;FAMILIES")
   if(arg_UNPARSED_ARGUMENTS)
@@ -18,7 +19,7 @@ function(conv_add_converter name)
   string(TOUPPER ${name} program)
 
   add_library(conv_${name} STATIC ${arg_SOURCES})
-  target_link_libraries(conv_${name} PUBLIC convcore converter_declarations)
+  target_link_libraries(conv_${name} PUBLIC convcore)
   foreach(family ${arg_FAMILIES})
     if(NOT TARGET family_${family})
       message(FATAL_ERROR "conv_add_converter(${name}): no family reader '${family}' in converters/families")

@@ -1,11 +1,20 @@
-// write_name_index over an arbitrary existing NAME.DAT: bytes 0-1 give the index (its low ten
-// bits), byte 2 the length of the name (low seven bits; bit 7 set: no NAME.DAT at all), then the
-// name, then the old NAME.DAT. Afterwards the file must hold exactly what the writer's rules say.
+// The name index as a run writes it, over arbitrary names and old output: byte 0 tells whether
+// an old USER.DAT and NAME.DAT are there (bit 0) and the length of the old NAME.DAT (bits 1-7,
+// in entries of 27 bytes, plus the low bits of byte 1 as odd bytes); then names, each a length
+// byte and its bytes, up to the end. Every name goes to the output with a record image, as the
+// driver adds them. Afterwards NAME.DAT holds exactly the names' entries in order, each its text
+// and only ETX fill and a line end, USER.DAT one 834-byte record per name, and no temporary file
+// is left; without any name the old files are as the writer's rules leave them, and never half
+// written.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "convcore/profile.h"
+#include "convcore/run_config.h"
+#include "convcore/run_output.h"
 #include "convcore/user_record.h"
 #include "fuzz_support.h"
 
@@ -15,46 +24,61 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 3) return 0;
-  const int32_t index = (data[0] | (data[1] << 8)) & 0x3ff;
-  const bool absent = (data[2] & 0x80) != 0;
-  const std::size_t name_length = std::min<std::size_t>(data[2] & 0x7f, size - 3);
-  const std::string name(reinterpret_cast<const char*>(data + 3), name_length);
-  const std::string old(reinterpret_cast<const char*>(data + 3 + name_length), size - 3 - name_length);
+  if (size < 2) return 0;
+  const bool old_files = (data[0] & 1) != 0;
+  const std::size_t old_length = static_cast<std::size_t>(data[0] >> 1) * conv::kNameEntrySize + (data[1] & 0x1f);
+  std::vector<std::string> names;
+  for (std::size_t at = 2; at < size;) {
+    const std::size_t length = std::min<std::size_t>(data[at], size - at - 1);
+    names.emplace_back(reinterpret_cast<const char*>(data + at + 1), length);
+    at += 1 + length;
+  }
 
   fuzz::clear_scratch_dir();
-  if (!absent) fuzz::write_file("NAME.DAT", old);
-  const conv::OutputFiles files{"USER.DAT", "NAME.DAT"};
-  const conv::WriteResult result = conv::write_name_index(files, index, name);
-  const std::optional<std::string> now = fuzz::read_file("NAME.DAT");
-  fuzz::check(now.has_value(), "NAME.DAT is gone");
-  fuzz::check(!fuzz::read_file("USER.DAT").has_value(), "USER.DAT appeared");
+  if (old_files) {
+    fuzz::write_file("USER.DAT", std::string(3 * conv::kUserRecordSize, 'u'));
+    fuzz::write_file("NAME.DAT", std::string(old_length, 'n'));
+  }
+  const conv::ConverterProfile profile;
+  const conv::RunConfig config;
+  conv::RunOutput output;
+  conv::start_output(output, "", false);
+  std::string want;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    conv::UserRecord record;
+    record.alias = names[i];
+    const conv::UserImage image = conv::build_user_image(static_cast<int32_t>(i), record, config, profile);
+    fuzz::check(conv::add_user_record(output, image) == conv::WriteResult::ok, "a record was not written");
+    fuzz::check(conv::add_name_entry(output, names[i]) == conv::WriteResult::ok, "an entry was not written");
+    const std::array<uint8_t, conv::kNameEntrySize> entry = conv::name_entry(names[i]);
+    want.append(entry.begin(), entry.end());
+  }
+  const conv::OutputEnd end = conv::finish_output(output);
+  fuzz::check(end.user_dat == conv::WriteResult::ok && end.name_dat == conv::WriteResult::ok,
+              "the files were not put in place");
 
-  const std::string before = absent ? std::string() : old;
-  if (before.size() % conv::kNameEntrySize != 0) {
-    fuzz::check(result == conv::WriteResult::length_bad, "a NAME.DAT of a bad length was accepted");
-    fuzz::check(*now == before, "a NAME.DAT of a bad length was changed");
+  for (const std::string& name : fuzz::scratch_names()) {
+    fuzz::check(name == "USER.DAT" || name == "NAME.DAT", "a file is left: " + name);
+  }
+  const std::optional<std::string> name_dat = fuzz::read_file("NAME.DAT");
+  const std::optional<std::string> user_dat = fuzz::read_file("USER.DAT");
+  if (names.empty()) {
+    // Nothing new: whatever stays of the old pair is whole, never a mix.
+    if (name_dat) fuzz::check(*name_dat == std::string(old_length, 'n'), "the old NAME.DAT changed");
     return 0;
   }
-  fuzz::check(result == conv::WriteResult::ok, "the entry was not written");
-  const std::size_t target = static_cast<std::size_t>(index) * conv::kNameEntrySize;
-  const std::size_t end = target + conv::kNameEntrySize;
-  fuzz::check(now->size() == std::max(before.size(), end), "NAME.DAT has the wrong length");
-  fuzz::check(now->compare(0, std::min(before.size(), target), before, 0,
-                           std::min(before.size(), target)) == 0,
-              "an entry before the index changed");
-  const std::array<uint8_t, conv::kNameEntrySize> blank = conv::name_entry("");
-  for (std::size_t at = before.size(); at < target; at += conv::kNameEntrySize) {
-    fuzz::check(now->compare(at, conv::kNameEntrySize,
-                             std::string(blank.begin(), blank.end())) == 0,
-                "a missing entry is not blank");
-  }
-  const std::array<uint8_t, conv::kNameEntrySize> entry = conv::name_entry(name);
-  fuzz::check(now->compare(target, conv::kNameEntrySize, std::string(entry.begin(), entry.end())) == 0,
-              "the entry is not the name's");
-  if (before.size() > end) {
-    fuzz::check(now->compare(end, std::string::npos, before, end, std::string::npos) == 0,
-                "an entry after the index changed");
+  fuzz::check(name_dat == want, "NAME.DAT is not the names' entries in order");
+  fuzz::check(user_dat && user_dat->size() == names.size() * conv::kUserRecordSize,
+              "USER.DAT is not one record per name");
+  for (std::size_t e = 0; e < names.size(); ++e) {
+    const std::string_view entry(name_dat->data() + e * conv::kNameEntrySize, conv::kNameEntrySize);
+    const std::size_t fill = entry.find(static_cast<char>(conv::kFill));
+    fuzz::check(entry.substr(conv::kNameWidth) == "\r\n", "an entry lacks its line end");
+    if (fill != std::string_view::npos && fill < conv::kNameWidth) {
+      fuzz::check(entry.substr(fill, conv::kNameWidth - fill).find_first_not_of(static_cast<char>(conv::kFill)) ==
+                      std::string_view::npos,
+                  "an entry holds a byte after its fill");
+    }
   }
   return 0;
 }

@@ -1,8 +1,9 @@
 // Whole runs of every converter in the process: byte 0 picks the converter of the registry, bytes
 // 1-2 give the length of its <PROGRAM>.CFG (little-endian, cut to what is left), then the .CFG,
-// then the source file(s) as in fuzz_readers. The run gets Enter on standard input. Afterwards:
-// the exit status is one the run can give, the source files and the .CFG are unchanged, nothing
-// but USER.DAT and NAME.DAT is new, USER.DAT is a whole number of 834-byte records with every
+// then the source file(s) as in fuzz_readers, which the run reads from memory; the .CFG and the
+// output are files of the scratch directory. The run gets Enter on standard input. Afterwards:
+// the exit status is one the run can give, the .CFG is unchanged, nothing but USER.DAT and
+// NAME.DAT is new, USER.DAT is a whole number of 834-byte records with every
 // line end in place and every text slot its text followed only by ETX fill (what USERDUMP --check
 // asks of a text), NAME.DAT a whole number of 27-byte entries, each name followed only by ETX
 // fill, as many as the records of a run that wrote everything.
@@ -12,12 +13,21 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "convcore/converters.h"
+#include "convcore/bid.h"
+#include "convcore/registry.h"
+#include "convcore/driver.h"
+#include "convcore/operator_notes.h"
+#include "convcore/platform.h"
 #include "convcore/user_record.h"
 #include "fuzz_support.h"
 
 namespace {
+
+// The users of a run, at most: the user limit's path is the same at any value, and runs of 9000
+// users would take most of the fuzzer's time (the tests run the real limit).
+constexpr int32_t kFuzzUserLimit = 400;
 
 // A text of `width` bytes at `at`: its bytes, then only ETX; no byte follows the fill.
 bool text_then_fill(const std::string& bytes, std::size_t at, std::size_t width) {
@@ -42,25 +52,27 @@ void check_outputs(const std::string& program, int status) {
   const std::string name_dat = fuzz::read_file("NAME.DAT").value_or("");
   fuzz::check(user_dat.size() % conv::kUserRecordSize == 0, program + ": USER.DAT of a bad length");
   fuzz::check(name_dat.size() % conv::kNameEntrySize == 0, program + ": NAME.DAT of a bad length");
+  // The messages are made only for a finding: most of an input's time would go into them.
   const std::size_t records = user_dat.size() / conv::kUserRecordSize;
   for (std::size_t r = 0; r < records; ++r) {
     for (const conv::SlotLayout& slot : conv::kUserSlots) {
       const std::size_t at = r * conv::kUserRecordSize + slot.offset;
-      if (slot.kind == conv::SlotKind::text) {
-        fuzz::check(text_then_fill(user_dat, at, slot.width),
-                    program + ": USER.DAT slot " + slot.name + " holds a byte after its ETX fill");
+      if (slot.kind == conv::SlotKind::text && !text_then_fill(user_dat, at, slot.width)) {
+        fuzz::fail(program + ": USER.DAT slot " + slot.name + " holds a byte after its ETX fill");
       }
-      if (slot.kind != conv::SlotKind::line_end) continue;
-      fuzz::check(user_dat[at] == '\r' && user_dat[at + 1] == '\n',
-                  program + ": a USER.DAT record lacks a line end");
+      if (slot.kind == conv::SlotKind::line_end && (user_dat[at] != '\r' || user_dat[at + 1] != '\n')) {
+        fuzz::fail(program + ": a USER.DAT record lacks a line end");
+      }
     }
   }
   for (std::size_t e = 0; e < name_dat.size() / conv::kNameEntrySize; ++e) {
     const std::size_t at = e * conv::kNameEntrySize + conv::kNameWidth;
-    fuzz::check(name_dat[at] == '\r' && name_dat[at + 1] == '\n',
-                program + ": a NAME.DAT entry lacks its line end");
-    fuzz::check(text_then_fill(name_dat, e * conv::kNameEntrySize, conv::kNameWidth),
-                program + ": a NAME.DAT entry holds a byte after its ETX fill");
+    if (name_dat[at] != '\r' || name_dat[at + 1] != '\n') {
+      fuzz::fail(program + ": a NAME.DAT entry lacks its line end");
+    }
+    if (!text_then_fill(name_dat, e * conv::kNameEntrySize, conv::kNameWidth)) {
+      fuzz::fail(program + ": a NAME.DAT entry holds a byte after its ETX fill");
+    }
   }
   if (status == 0) {
     fuzz::check(name_dat.size() / conv::kNameEntrySize == records,
@@ -89,14 +101,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::write_file(program + ".CFG", cfg);
   const std::vector<fuzz::SourceFile> files =
       fuzz::split_sources(data + rest, size - rest, converter.source_files);
-  for (const fuzz::SourceFile& file : files) {
-    if (file.bytes) fuzz::write_file(file.name, *file.bytes);
-  }
+  const conv::MemorySource source = fuzz::memory_source(files);
   std::vector<std::string> names_before = fuzz::scratch_names();
 
   enter_on_stdin();
   const char* const argv[] = {program.c_str(), nullptr};
-  const int status = conv::run_converter(converter, 1, argv);
+  // The converter with the lower limit, bid against the suite in its place.
+  conv::ConverterDescriptor capped = converter;
+  capped.profile.user_limit = std::min(capped.profile.user_limit, kFuzzUserLimit);
+  std::vector<const conv::ConverterDescriptor*> suite(all.begin(), all.end());
+  std::replace(suite.begin(), suite.end(), &converter, static_cast<const conv::ConverterDescriptor*>(&capped));
+  conv::RunNotes notes;
+  notes.sources = [&](conv::RunContext& run) {
+    conv::SourceNotes found = conv::source_notes(capped, run);
+    found.warnings += conv::fit_warning(capped, conv::choose_format(suite, source, conv::clock_now(),
+                                                                    conv::BidDepth::until_beaten, &capped));
+    return found;
+  };
+  const int status = conv::run_converter(capped.profile, capped.ops, source, 1, argv, notes);
   fuzz::check(status == 0 || status == 1, program + ": exit status " + std::to_string(status));
 
   std::vector<std::string> names_after = fuzz::scratch_names();
@@ -106,11 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   fuzz::check(names_after == names_before, program + ": the directory holds a new file");
   fuzz::check(fuzz::read_file(program + ".CFG") == cfg, program + ": the .CFG changed");
-  for (const fuzz::SourceFile& file : files) {
-    if (file.bytes) {
-      fuzz::check(fuzz::read_file(file.name) == file.bytes, program + ": " + file.name + " changed");
-    }
-  }
   check_outputs(program, status);
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -84,12 +84,11 @@ int main(int argc, char** argv) {
     seed(out + "/run", program + "-cut", selector + cfg_length + cfg + fuzz::join_sources(cut));
   }
 
-  // NAME.DAT: index (2 bytes), name length, name, old file.
-  const std::string entry = std::string("SYSOP") + std::string(20, '\x03') + "\r\n";
+  // Names of a run: old files or none, then length-prefixed names.
   seed(out + "/name_index", "new", std::string("\x00\x00\x05", 3) + "SYSOP");
-  seed(out + "/name_index", "replace", std::string("\x01\x00\x04", 3) + "JOHN" + entry + entry + entry);
-  seed(out + "/name_index", "gap", std::string("\x05\x00\x04", 3) + "JOHN" + entry + entry);
-  seed(out + "/name_index", "bad-length", std::string("\x00\x00\x04", 3) + "JOHN" + entry + "x");
+  seed(out + "/name_index", "replace", std::string("\x07\x00\x04", 3) + "JOHN" + "\x0b" + "Ann\x03Lee Ray");
+  seed(out + "/name_index", "long", std::string("\x01\x05\x1e", 3) + std::string(30, 'x') + std::string(1, '\0'));
+  seed(out + "/name_index", "none", std::string("\x09\x00", 2));
 
   // Command lines: arguments separated by NUL bytes.
   seed(out + "/paths", "drive", std::string("C:\\DODA", 7));

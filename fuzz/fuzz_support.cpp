@@ -36,8 +36,13 @@ void remove_tree(const std::string& path) {
 void enter_scratch_dir() {
   static bool entered = false;
   if (entered) return;
+  // In memory where the host has a memory file system (no disk under the runs' syncs), unless
+  // TMPDIR names a place.
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/conv-fuzz-XXXXXX";
+  struct stat shm;
+  const bool in_memory = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0;
+  const std::string root = tmp != nullptr && *tmp != '\0' ? tmp : in_memory ? "/dev/shm" : "/tmp";
+  std::string pattern = root + "/conv-fuzz-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr || ::chdir(buffer.data()) != 0) {
@@ -126,6 +131,14 @@ std::vector<SourceFile> split_sources(const uint8_t* data, std::size_t size,
     files.push_back(std::move(file));
   }
   return files;
+}
+
+conv::MemorySource memory_source(const std::vector<SourceFile>& files) {
+  conv::MemorySource source;
+  for (const SourceFile& file : files) {
+    if (file.bytes) source.add(file.name, *file.bytes);
+  }
+  return source;
 }
 
 std::string join_sources(const std::vector<SourceFile>& files) {

@@ -10,9 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "convcore/source_record.h"
+
 namespace fuzz {
 
-// Creates a fresh directory under $TMPDIR (or /tmp) and makes it the working directory, once;
+// Creates a fresh directory under $TMPDIR (or /dev/shm, or /tmp) and makes it the working
+// directory, once;
 // it is removed when the process exits normally.
 void enter_scratch_dir();
 // Sends standard output (the converters' console) to /dev/null; libFuzzer reports on stderr.
@@ -41,6 +44,8 @@ struct SourceFile {
 };
 std::vector<SourceFile> split_sources(const uint8_t* data, std::size_t size,
                                       const std::vector<const char*>& names);
+// The files that are there, held in memory (the bytes stay in `files`).
+conv::MemorySource memory_source(const std::vector<SourceFile>& files);
 // The inverse, for the seed corpus: the input bytes after the selector byte.
 std::string join_sources(const std::vector<SourceFile>& files);
 

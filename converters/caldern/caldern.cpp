@@ -1,6 +1,6 @@
 // CALDERN: RBBS user file "MAINU.DEF" (128-byte records, no header) to USER.DAT and NAME.DAT.
 // A record whose user name is empty is a deleted user and is passed over like an inactive one.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
@@ -67,6 +67,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 bool is_excluded(const conv::UserRecord& user) { return user.alias.empty(); }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor caldern;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::caldern = {
     .profile = kProfile,

@@ -1,6 +1,8 @@
 // DUNMARO: Telegard 2.7 user file "USER.LST" (2089-byte records, record 0 is no user) to
 // USER.DAT and NAME.DAT.
-#include "convcore/converters.h"
+#include <cstdint>
+
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -74,9 +76,16 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 
 }  // namespace
 
+namespace conv::converters {
+extern const ConverterDescriptor dunmaro;
+}  // namespace conv::converters
+
 const conv::ConverterDescriptor conv::converters::dunmaro = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Telegard 2.7",
     .source_files = {kSourceFile},
+    // The dates are texts with two-digit years of the 1900s: a board of long standing wrote
+    // first logons of any of them.
+    .bid_rules = {.earliest_date = INT32_MIN},
 };

@@ -1,7 +1,7 @@
 // FOXMERE: WWIV 4.22 user file "USER.LST" (a 1024-byte header block, then 1024-byte records) to
 // USER.DAT and NAME.DAT. Short run configuration; flag sets 1 and 2 come from the source.
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
@@ -71,6 +71,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor foxmere;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::foxmere = {
     .profile = kProfile,

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "convcore/bid.h"
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -167,23 +167,22 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// A sound file's length: the record before the users and the users, in the layout chosen.
-int64_t file_length(const conv::RunContext& run, int32_t count) {
-  return (int64_t{count} + 1) * record_size(run);
-}
-
-// Files in the package's own layout are credited with its marks as the own field.
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  const conv::BidRules rules{.file_length = file_length};
-  conv::Bid result = conv::bid_by_rules(self, rules, now);
+// Files in the package's own layout are credited with its marks as the own field. The bid is
+// whole: the marks may raise it past the best so far.
+conv::Bid bid(const conv::ConverterDescriptor& self, const conv::BidInput& input) {
+  conv::Bid result = conv::bid_by_rules(self, {input.source, input.now});
   if (result.evidence.layout_name == nullptr) return result;
-  conv::RunContext run;
+  conv::RunContext run(input.source);
   result.evidence.has_own_field = true;
   result.evidence.own_field_set = own_layout_marks(run, result.evidence.examined);
-  return conv::score_evidence(self, rules, result.evidence);
+  return conv::score_evidence(self, result.evidence);
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor gilvorn;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::gilvorn = {
     .profile = kProfile,

@@ -2,7 +2,7 @@
 // NAME.DAT. TurBoard keeps the last logon as seconds since 1980; the inactivity rule compares
 // that exact time, while `last_on` holds the start of its day.
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -87,6 +87,10 @@ int32_t filter_time(const conv::RunContext& run, const conv::UserRecord&) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor haspelt;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::haspelt = {
     .profile = kProfile,

@@ -1,4 +1,8 @@
 // HASPELT: runs the converter its descriptor describes.
-#include "convcore/converters.h"
+#include "convcore/registry.h"
+
+namespace conv::converters {
+extern const ConverterDescriptor haspelt;
+}  // namespace conv::converters
 
 int main(int argc, char** argv) { return conv::run_converter(conv::converters::haspelt, argc, argv); }

@@ -3,7 +3,7 @@
 // (571-byte records); user i is record i + 1 of both, record 0 of each is no user.
 #include <string>
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -92,9 +92,16 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 
 }  // namespace
 
+namespace conv::converters {
+extern const ConverterDescriptor jorvane;
+}  // namespace conv::converters
+
 const conv::ConverterDescriptor conv::converters::jorvane = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "RoboBoard 1.xx",
     .source_files = {kNamesFile, kDetailsFile},
+    .missing_effects = {{kDetailsFile,
+                         "only the names are converted: passwords, telephone numbers, levels, "
+                         "dates and counters will be empty"}},
 };

@@ -2,7 +2,7 @@
 //
 // The file header gives the entry count (offset 8) and the record size (offset 12); user a
 // starts at 4 + a x size. Entry 0 of the run is a made-up sysop account, not a file record.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/header_count.h"
 #include "convcore/source_record.h"
@@ -72,22 +72,16 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// A sound file's length: its records hold every field read (the record size is the header's).
-int64_t file_length(const conv::RunContext& run, int32_t count) {
-  return run.record_size < kFieldsEnd ? -1
-                                      : conv::headered_file_length(kSource, run.record_size, count);
-}
-
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  return conv::bid_by_rules(self, {.file_length = file_length}, now);
-}
-
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor keldrim;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::keldrim = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records},
     .package = "WildCat 2.xx",
     .source_files = {kSourceFile},
-    .bid = bid,
+    .bid_rules = {.header_size = kSource.base, .record_size_from_file = true, .least_record_size = kFieldsEnd},
 };

@@ -3,7 +3,7 @@
 // user gets a new one made from the user name and the telephone number, but for the system
 // operator's record, which gets the sysop password setting.
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -104,21 +104,16 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// A sound file's length, for the bid.
-int64_t file_length(const conv::RunContext&, int32_t count) {
-  return int64_t{kHeaderSize} + int64_t{count} * kRecordSize;
-}
-
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  return conv::bid_by_rules(self, {.file_length = file_length}, now);
-}
-
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor lostarn;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::lostarn = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "SearchLight 2.xx",
     .source_files = {kSourceFile},
-    .bid = bid,
+    .bid_rules = {.header_size = kHeaderSize},
 };

@@ -1,6 +1,6 @@
 // MERVOLT: SuperBBS 1.xx user files "USERS.BBS" (158-byte records) and "SUSERS.BBS" (684-byte
 // records, record i belongs to user i) to USER.DAT and NAME.DAT.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -81,21 +81,21 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// The user name of SUSERS.BBS is the field no other USERS.BBS package holds.
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  constexpr conv::BidRules kRules = {
-      .own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
-      .own_field_name = "user names in SUSERS.BBS",
-  };
-  return conv::bid_by_rules(self, kRules, now);
-}
-
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor mervolt;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::mervolt = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "SuperBBS 1.xx",
     .source_files = {kSourceFile, kExtraFile},
-    .bid = bid,
+    // The user name of SUSERS.BBS is the field no other USERS.BBS package holds.
+    .bid_rules = {.own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
+                  .own_field_name = "user names in SUSERS.BBS"},
+    .missing_effects = {{kExtraFile,
+                         "every alias will be empty, and so will the birth dates, first logons, "
+                         "comments and expiry dates"}},
 };

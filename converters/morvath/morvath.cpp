@@ -1,6 +1,6 @@
 // MORVATH: UltraBBS 2.xx user file "USERS.DAT" (1170-byte records, no header) to USER.DAT and
 // NAME.DAT.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
@@ -71,6 +71,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor morvath;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::morvath = {
     .profile = kProfile,

@@ -12,7 +12,7 @@
 #include <ctime>
 
 #include "convcore/bid.h"
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/platform.h"
@@ -236,15 +236,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// A sound file's length, for the bid.
-int64_t file_length(const conv::RunContext& run, int32_t count) {
-  return int64_t{count} * run.record_size;
-}
-
 // Records of the package's own layout among the first `examined`: their size byte is the file's,
 // and the help level and video mode hold values the package writes.
-int32_t own_layout_marks(int32_t examined) {
-  conv::RunContext run;
+int32_t own_layout_marks(const conv::SourceBackend& source, int32_t examined) {
+  conv::RunContext run(source);
   uint32_t record_size = 0;
   size_from_file(run, record_size);
   const uint8_t size_byte = static_cast<uint8_t>(record_size / kSizeUnit);
@@ -263,22 +258,27 @@ int32_t own_layout_marks(int32_t examined) {
   return marked;
 }
 
-// Files in the package's own layout are credited with its marks as the own field.
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  const conv::BidRules rules{.file_length = file_length};
-  conv::Bid result = conv::bid_by_rules(self, rules, now);
+// Files in the package's own layout are credited with its marks as the own field. The bid is
+// whole: the marks may raise it past the best so far.
+conv::Bid bid(const conv::ConverterDescriptor& self, const conv::BidInput& input) {
+  conv::Bid result = conv::bid_by_rules(self, {input.source, input.now});
   if (result.evidence.layout_name == nullptr) return result;
   result.evidence.has_own_field = true;
-  result.evidence.own_field_set = own_layout_marks(result.evidence.examined);
-  return conv::score_evidence(self, rules, result.evidence);
+  result.evidence.own_field_set = own_layout_marks(input.source, result.evidence.examined);
+  return conv::score_evidence(self, result.evidence);
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor naldove;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::naldove = {
     .profile = kProfile,
     .ops = {.read_user = read_user, .count_records = count_records, .choose_layout = choose_layout},
     .package = "Maximus 2.xx",
     .source_files = {kSourceFile},
+    .bid_rules = {.record_size_from_file = true},
     .bid = bid,
 };

@@ -1,6 +1,6 @@
 // PELKARN: QuickBBS 2.76 user file "USERS.BBS" (158-byte records, every record a user) to
 // USER.DAT and NAME.DAT.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -39,6 +39,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor pelkarn;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::pelkarn = {
     .profile = kProfile,

@@ -2,7 +2,7 @@
 // NAME.DAT. The index holds the real name; transfer amounts are stored in kilobytes.
 #include <cstdio>
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/run_config.h"
@@ -92,6 +92,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor quorvel;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::quorvel = {
     .profile = kProfile,

@@ -4,7 +4,7 @@
 // operator's record, which gets the sysop password setting.
 #include <algorithm>
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -103,6 +103,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor solvank;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::solvank = {
     .profile = kProfile,

@@ -1,5 +1,5 @@
 // TALQUIN: PCBoard user file "USERS" (400-byte records) to USER.DAT and NAME.DAT.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
@@ -73,6 +73,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor talquin;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::talquin = {
     .profile = kProfile,

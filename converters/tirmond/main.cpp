@@ -1,4 +1,8 @@
 // TIRMOND: runs the converter its descriptor describes.
-#include "convcore/converters.h"
+#include "convcore/registry.h"
+
+namespace conv::converters {
+extern const ConverterDescriptor tirmond;
+}  // namespace conv::converters
 
 int main(int argc, char** argv) { return conv::run_converter(conv::converters::tirmond, argc, argv); }

@@ -3,7 +3,7 @@
 // NUL-padded texts.
 #include <string>
 
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/run_config.h"
@@ -89,21 +89,16 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// A sound file's length, for the bid.
-int64_t file_length(const conv::RunContext&, int32_t count) {
-  return int64_t{kHeaderSize} + int64_t{count} * kRecordSize;
-}
-
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  return conv::bid_by_rules(self, {.file_length = file_length}, now);
-}
-
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor tirmond;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::tirmond = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "GAP",
     .source_files = {kSourceFile},
-    .bid = bid,
+    .bid_rules = {.header_size = kHeaderSize},
 };

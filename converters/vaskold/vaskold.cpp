@@ -1,7 +1,7 @@
 // VASKOLD: TriBBS 5.xx user file "USERS.DAT" (256-byte records, every one a user) to USER.DAT
 // and NAME.DAT. The record is TriBBS's common one, with the alias of its own at offset 200;
 // NAME.DAT gets the user name.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/user_record.h"
 #include "tribbs_user.h"
 
@@ -22,21 +22,18 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::read_tribbs_user(run.sources, index, user, conv::TribbsAlias::own_field);
 }
 
-// The alias at offset 200 is the field TriBBS 3.xx does not hold: set, it speaks for 5.xx.
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  constexpr conv::BidRules kRules = {
-      .own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
-      .own_field_name = "aliases",
-  };
-  return conv::bid_by_rules(self, kRules, now);
-}
-
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor vaskold;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::vaskold = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "TriBBS 5.xx",
     .source_files = {conv::kTribbsUserFile},
-    .bid = bid,
+    // The alias at offset 200 is the field TriBBS 3.xx does not hold: set, it speaks for 5.xx.
+    .bid_rules = {.own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
+                  .own_field_name = "aliases"},
 };

@@ -2,7 +2,7 @@
 // USER.DAT and NAME.DAT. Texts have a length byte, except that the last-logon date is always
 // the full 8 characters of its room. The run ends with the reminder to change the sysop's
 // password, and the defaults screen has no empty line under its title.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -62,6 +62,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor wendrix;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::wendrix = {
     .profile = kProfile,

@@ -1,7 +1,7 @@
 // YARLOCK: TriBBS 3.xx user file "USERS.DAT" (256-byte records, every one a user) to USER.DAT
 // and NAME.DAT. The record is TriBBS's common one; 3.xx keeps no alias, so the user name serves
 // as alias and real name.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/user_record.h"
 #include "tribbs_user.h"
 
@@ -22,6 +22,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
 }
 
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor yarlock;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::yarlock = {
     .profile = kProfile,

@@ -1,7 +1,7 @@
 // ZEBRANT: Remote Access 1.xx user files "USERS.BBS" (158-byte records) and "USERSXI.BBS"
 // (253-byte records, record i belongs to user i) to USER.DAT and NAME.DAT, under the
 // main-and-transfer configuration layout.
-#include "convcore/converters.h"
+#include "convcore/descriptor.h"
 #include "convcore/formatters.h"
 #include "convcore/option_bits.h"
 #include "convcore/source_record.h"
@@ -58,21 +58,21 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   user.misc |= kFixedMisc;
 }
 
-// The handle of USERSXI.BBS is the field no other USERS.BBS package holds.
-conv::Bid bid(const conv::ConverterDescriptor& self, int32_t now) {
-  constexpr conv::BidRules kRules = {
-      .own_field = [](const conv::UserRecord& user) { return std::string(user.handle.value_or("")); },
-      .own_field_name = "handles in USERSXI.BBS",
-  };
-  return conv::bid_by_rules(self, kRules, now);
-}
-
 }  // namespace
+
+namespace conv::converters {
+extern const ConverterDescriptor zebrant;
+}  // namespace conv::converters
 
 const conv::ConverterDescriptor conv::converters::zebrant = {
     .profile = kProfile,
     .ops = {.read_user = read_user},
     .package = "Remote Access 1.xx",
     .source_files = {kSourceFile, kExtraFile},
-    .bid = bid,
+    // The handle of USERSXI.BBS is the field no other USERS.BBS package holds.
+    .bid_rules = {.own_field = [](const conv::UserRecord& user) { return std::string(user.handle.value_or("")); },
+                  .own_field_name = "handles in USERSXI.BBS"},
+    .missing_effects = {{kExtraFile,
+                         "every handle will be the first 8 characters of the alias, and the "
+                         "comments, birth dates and expiry dates will be empty"}},
 };

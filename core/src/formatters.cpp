@@ -212,7 +212,7 @@ int32_t convert_local_midnight(int64_t days) {
   local.tm_mon = date.month - 1;
   local.tm_mday = date.day;
   local.tm_isdst = -1;
-  const std::time_t utc = local_to_time(local);
+  const int64_t utc = local_to_time(local);
   if (utc < std::numeric_limits<int32_t>::min() || utc > std::numeric_limits<int32_t>::max()) return 0;
   return static_cast<int32_t>(utc);
 }

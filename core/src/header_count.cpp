@@ -36,8 +36,4 @@ uint32_t entry_start(const HeaderedFile& file, uint32_t record_size, int32_t ind
   return file.base + static_cast<uint32_t>(index) * record_size;
 }
 
-int64_t headered_file_length(const HeaderedFile& file, uint32_t record_size, int32_t count) {
-  return int64_t{file.base} + int64_t{count} * int64_t{record_size};
-}
-
 }  // namespace conv

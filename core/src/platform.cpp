@@ -59,13 +59,13 @@ std::string directory_arg_to_host(std::string_view arg) {
   return dos_path_to_host(arg);
 }
 
-std::time_t local_to_time(std::tm& local) {
+int64_t local_to_time(std::tm& local) {
   // mktime is the costliest step of reading a user, and the dates of a user base repeat: the
   // results of recent conversions are kept, keyed by the fields mktime reads.
   struct Converted {
     std::tm given;
     std::tm normalised;
-    std::time_t time;
+    int64_t time;
     bool used;
   };
   static Converted recent[64];
@@ -91,7 +91,7 @@ std::time_t local_to_time(std::tm& local) {
     return slot.time;
   }
   const std::tm given = local;
-  const std::time_t time = host::local_to_time(local);
+  const int64_t time = host::local_to_time(local);
   slot = Converted{given, local, time, true};
   return time;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "convcore/platform.h"
@@ -175,6 +176,22 @@ DirectoryState directory_state(const std::string& host_directory) {
   if (!S_ISDIR(info.st_mode)) return DirectoryState::not_a_directory;
   // Creating and replacing files needs write and search permission on the directory.
   return ::access(path, W_OK | X_OK) == 0 ? DirectoryState::writable : DirectoryState::not_writable;
+}
+
+std::string last_file_error(const char* fallback) {
+  return errno != 0 ? std::string(std::strerror(errno)) : std::string(fallback);
+}
+
+void clear_file_error() { errno = 0; }
+
+std::string directory_read_error(const std::string& host_directory) {
+  const char* path = host_directory.empty() ? "." : host_directory.c_str();
+  struct stat info;
+  if (::stat(path, &info) != 0) return std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+  // Opening the files of a directory needs search permission on it.
+  if (::access(path, X_OK) != 0) return std::strerror(errno);
+  return {};
 }
 
 }  // namespace conv

@@ -222,6 +222,43 @@ DirectoryState directory_state(const std::string& host_directory) {
   return DirectoryState::writable;
 }
 
+std::string last_file_error(const char* fallback) {
+  // The POSIX texts of the reasons the tools tell, so that both hosts word them alike.
+  switch (GetLastError()) {
+    case ERROR_SUCCESS:
+      return fallback;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "Permission denied";
+    case ERROR_DIRECTORY:
+      return "Not a directory";
+    case ERROR_HANDLE_EOF:
+    case ERROR_READ_FAULT:
+    case ERROR_CRC:
+      return "Input/output error";
+    default:
+      return fallback;
+  }
+}
+
+void clear_file_error() { SetLastError(ERROR_SUCCESS); }
+
+std::string directory_read_error(const std::string& host_directory) {
+  const std::string path = host_directory.empty() ? std::string(".") : host_directory;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED ? "Permission denied" : "No such file or directory";
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return "Not a directory";
+  return {};
+}
+
 }  // namespace conv
 
 #endif  // _WIN32

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 namespace conv::host {
@@ -16,7 +17,7 @@ void write_stderr(const char* data, std::size_t size);
 
 // A local calendar date and time to seconds since 1970 UTC by the host's zone rules, uncached
 // (platform.cpp keeps the recent results).
-std::time_t local_to_time(std::tm& local);
+int64_t local_to_time(std::tm& local);
 
 }  // namespace conv::host
 

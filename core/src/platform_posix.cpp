@@ -1,8 +1,12 @@
 // The host layer on POSIX systems (Linux): terminal, raw keyboard wait, DOS paths mapped onto
-// the file system, case-insensitive names, the zone rules of TZ or /etc/localtime.
+// the file system, case-insensitive names, the zone rules of TZ or /etc/localtime. Built for
+// WebAssembly (emscripten) too, where platform_web.cpp gives the console, the zone rules and
+// the random source instead (the parts between the __EMSCRIPTEN__ guards).
 #include <fcntl.h>
 #include <signal.h>
+#if !defined(__EMSCRIPTEN__)
 #include <sys/random.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -74,10 +78,12 @@ std::string find_entry_ignoring_case(const std::string& directory, std::string_v
 
 namespace host {
 
+#if !defined(__EMSCRIPTEN__)
 bool stdout_is_terminal() {
   static const bool terminal = isatty(STDOUT_FILENO) == 1;
   return terminal;
 }
+#endif
 
 void write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -95,7 +101,8 @@ void write_stdout(const char* data, std::size_t size) { write_all(STDOUT_FILENO,
 
 void write_stderr(const char* data, std::size_t size) { write_all(STDERR_FILENO, data, size); }
 
-std::time_t local_to_time(std::tm& local) {
+#if !defined(__EMSCRIPTEN__)
+int64_t local_to_time(std::tm& local) {
   // Naming the system zone file explicitly means the same zone, and lets the C library see that
   // the setting is unchanged from one call to the next.
   static const bool pinned = [] {
@@ -106,6 +113,7 @@ std::time_t local_to_time(std::tm& local) {
   (void)pinned;
   return std::mktime(&local);
 }
+#endif
 
 }  // namespace host
 
@@ -115,7 +123,11 @@ void clear_screen() {
 
 Confirmation wait_for_confirmation() {
   console_flush();
+#if defined(__EMSCRIPTEN__)
+  const bool terminal = false;  // the page or script gives its input as a stream
+#else
   const bool terminal = isatty(STDIN_FILENO) == 1;
+#endif
   if (terminal && tcgetattr(STDIN_FILENO, &g_saved_termios) == 0) {
     struct termios raw = g_saved_termios;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
@@ -185,7 +197,11 @@ std::string resolve_host_path(std::string_view host_path) {
   return resolved;
 }
 
-bool time_to_local(std::time_t time, std::tm& local) { return localtime_r(&time, &local) != nullptr; }
+#if !defined(__EMSCRIPTEN__)
+bool time_to_local(int64_t time, std::tm& local) {
+  const std::time_t host_time = static_cast<std::time_t>(time);
+  return localtime_r(&host_time, &local) != nullptr;
+}
 
 // getrandom, or /dev/urandom where getrandom is not available.
 bool os_random_bytes(uint8_t* data, std::size_t size) {
@@ -208,6 +224,7 @@ bool os_random_bytes(uint8_t* data, std::size_t size) {
   ::close(fd);
   return done == size;
 }
+#endif
 
 uint64_t process_number() { return static_cast<uint64_t>(::getpid()); }
 

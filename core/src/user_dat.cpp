@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -325,12 +324,10 @@ std::string entry_name(std::span<const uint8_t> name_dat, std::size_t n) {
 LoadedFile load_file(const std::string& host_path) {
   LoadedFile file;
   file.host_path = host_path;
-  // The platform's file calls leave the host's reason for a failure in errno, as the C
-  // library's do.
-  errno = 0;
+  clear_file_error();
   FileHandle handle = open_read_only(host_path);
   if (!handle.is_open()) {
-    file.error = std::strerror(errno != 0 ? errno : ENOENT);
+    file.error = last_file_error("No such file or directory");
     return file;
   }
   if (is_directory(handle)) {
@@ -345,15 +342,15 @@ LoadedFile load_file(const std::string& host_path) {
   for (;;) {
     const std::size_t have = file.bytes.size();
     file.bytes.resize(have + kChunk);
-    errno = 0;
+    clear_file_error();
     const std::size_t n = read_at(handle, have, std::span<uint8_t>(file.bytes).subspan(have));
     file.bytes.resize(have + n);
     if (n < kChunk) break;
   }
-  const int read_error = errno;
+  const std::string read_error = last_file_error("Input/output error");
   close_file(handle);
   if (size < 0 || file.bytes.size() < static_cast<uint64_t>(size)) {
-    file.error = std::strerror(read_error != 0 ? read_error : EIO);
+    file.error = read_error;
     file.bytes.clear();
     return file;
   }

@@ -325,42 +325,4 @@ std::string write_error_text(std::string_view file_name, WriteResult result) {
   return {};
 }
 
-WriteResult write_user_record(const OutputFiles& files, int32_t index, const UserRecord& record,
-                              const RunConfig& config, const ConverterProfile& profile) {
-  const UserImage image = build_user_image(index, record, config, profile);
-  FileHandle file = open_for_writing(files.user_dat, false);
-  if (!file.is_open()) return WriteResult::open_failed;
-  const uint32_t offset = static_cast<uint32_t>(index) * static_cast<uint32_t>(kUserRecordSize);
-  const bool written = write_at(file, offset, image);
-  const bool closed = close_file(file);
-  return written && closed ? WriteResult::ok : WriteResult::write_failed;
-}
-
-WriteResult write_name_index(const OutputFiles& files, int32_t index, std::string_view name) {
-  FileHandle file = open_for_writing(files.name_dat, true);
-  if (!file.is_open()) return WriteResult::open_failed;
-  const int64_t size = file_size(file);
-  const uint32_t length = size < 0 ? 0 : static_cast<uint32_t>(size);
-  if (length != 0 && length % kNameEntrySize != 0) {
-    close_file(file);
-    return WriteResult::length_bad;
-  }
-  const uint32_t target = static_cast<uint32_t>(index) * static_cast<uint32_t>(kNameEntrySize);
-  bool written = true;
-  if (length < target) {
-    // One write for all missing entries, each a blank entry.
-    const std::array<uint8_t, kNameEntrySize> blank = name_entry("");
-    std::vector<uint8_t> fill;
-    fill.reserve(target - length);
-    for (uint32_t at = length; at < target; at += kNameEntrySize) {
-      fill.insert(fill.end(), blank.begin(), blank.end());
-    }
-    written = write_at(file, length, fill);
-  }
-  const std::array<uint8_t, kNameEntrySize> entry = name_entry(name);
-  written = written && write_at(file, target, entry);
-  const bool closed = close_file(file);
-  return written && closed ? WriteResult::ok : WriteResult::write_failed;
-}
-
 }  // namespace conv

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "support/converter_run.h"
 #include "support/files.h"
 #include "support/run_program.h"
@@ -380,13 +380,10 @@ TEST_P(DamagedInput, ConfigFiles) {
 // every record and exit status 2; nothing else is made.
 TEST_P(DamagedInput, Outputs) {
   const std::string bad_name_dat(28, 'x');
-  Case bad_length{"NAME.DAT of 28 bytes", {{"NAME.DAT", bad_name_dat}}};
-  if (!profile().deletes_old_output) {
-    bad_length.outcome = Outcome::write_errors;
-    bad_length.messages = {"\r\nERROR: Getting length of NAME.DAT file."};
-    bad_length.name_dat_after = bad_name_dat;
-  }
-  run_case(converter(), bad_length);
+  // Every converter replaces the old output whole, so an old NAME.DAT of a bad length is no
+  // obstacle.
+  ASSERT_TRUE(profile().deletes_old_output);
+  run_case(converter(), Case{"NAME.DAT of 28 bytes", {{"NAME.DAT", bad_name_dat}}});
 
   const std::vector<std::string> open_errors = {"\r\nERROR: Opening USER.DAT file.",
                                                 "\r\nERROR: Opening NAME.DAT file."};

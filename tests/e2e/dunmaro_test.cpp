@@ -11,7 +11,7 @@
 
 #include "e2e/telegard_cases.h"
 #include "fixture_builders/telegard.h"
-#include "support/record_bytes.h"
+#include "fixture_builders/record_bytes.h"
 #include "support/user_dat.h"
 
 namespace {

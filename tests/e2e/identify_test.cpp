@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "fixture_builders/telegard.h"
 #include "support/files.h"
 #include "support/run_program.h"

@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "convcore/descriptor.h"
 #include "convcore/driver.h"
 #include "convcore/platform.h"
-#include "sources.h"
+#include "fixture_builders/bench_sources.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"

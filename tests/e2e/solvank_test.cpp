@@ -14,7 +14,7 @@
 #include "fixture_builders/remote_access2.h"
 #include "support/console_programs.h"
 #include "support/dates.h"
-#include "support/record_bytes.h"
+#include "fixture_builders/record_bytes.h"
 
 namespace {
 

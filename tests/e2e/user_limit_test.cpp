@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
-#include "sources.h"
+#include "convcore/registry.h"
+#include "fixture_builders/bench_sources.h"
 #include "support/converter_run.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"

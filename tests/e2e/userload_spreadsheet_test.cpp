@@ -12,7 +12,7 @@
 
 #include "fixture_builders/rbbs.h"
 #include "support/files.h"
-#include "support/record_bytes.h"
+#include "fixture_builders/record_bytes.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 

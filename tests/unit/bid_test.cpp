@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,13 @@ std::vector<fixtures::TribbsUser> tribbs_users(bool dated, bool aliased) {
 }
 
 conv::Bid bid_in(const support::ScratchDir& dir, const conv::ConverterDescriptor& converter) {
-  const unit::CwdGuard in(dir.path());
-  return conv::bid_of(converter, kNow);
+  const conv::DirectorySource source(dir.path());
+  return conv::bid_of(converter, {source, kNow});
 }
 
 conv::Choice choice_in(const support::ScratchDir& dir) {
-  const unit::CwdGuard in(dir.path());
-  return conv::choose_format(all_converters(), kNow);
+  const conv::DirectorySource source(dir.path());
+  return conv::choose_format(all_converters(), source, kNow);
 }
 
 std::vector<std::string> programs(const std::vector<const conv::ConverterDescriptor*>& converters) {
@@ -151,24 +152,94 @@ TEST(Bid, TheOnlyCandidateWithTooFewReadableNamesIsDamaged) {
   EXPECT_EQ(choice_in(dir).verdict, conv::Verdict::none);
 }
 
-TEST(Bid, DatesInTheFutureCountAgainst) {
+TEST(Bid, DatesOutsideThePlausibleWindowCountAgainst) {
   const support::ScratchDir dir;
+  for (const std::string& wrong : {fixtures::pcboard_date(2037, 6, 1), fixtures::pcboard_date(1979, 12, 30)}) {
+    SCOPED_TRACE(wrong);
+    std::vector<fixtures::PcboardUser> users = pcboard_users(4, 0, "950314");
+    users[2].last_on = wrong;
+    support::write_file(dir.file("USERS"), fixtures::pcboard_users_file(users));
+    const conv::Bid bid = bid_in(dir, conv::converters::talquin);
+    EXPECT_EQ(bid.evidence.against, 1);
+    EXPECT_EQ(bid.evidence.dated, 3);
+    // Three in four dated (11 of 15 points, rounded), one in four against (5 of 20 taken off).
+    EXPECT_EQ(bid.score, conv::kLengthPoints + conv::kNamePoints + 11 + conv::kFilePoints - 5);
+    EXPECT_EQ(bid.reason,
+              "25% with a date in the future or before 1980, a level or counter out of range or a "
+              "control character in a text");
+  }
+  // The first day of 1980 and the day after now are inside the window.
   std::vector<fixtures::PcboardUser> users = pcboard_users(4, 0, "950314");
-  users[2].last_on = fixtures::pcboard_date(2037, 6, 1);
+  users[1].last_on = fixtures::pcboard_date(1980, 1, 1);
+  users[2].last_on = fixtures::pcboard_date(2026, 1, 2);
   support::write_file(dir.file("USERS"), fixtures::pcboard_users_file(users));
-  const conv::Bid bid = bid_in(dir, conv::converters::talquin);
-  EXPECT_EQ(bid.evidence.against, 1);
-  EXPECT_EQ(bid.evidence.dated, 3);
-  // Three in four dated (11 of 15 points, rounded), one in four against (5 of 20 taken off).
-  EXPECT_EQ(bid.score, conv::kLengthPoints + conv::kNamePoints + 11 + conv::kFilePoints - 5);
-  EXPECT_EQ(bid.reason,
-            "25% with a date in the future, a level or counter out of range or a control character "
-            "in a text");
+  EXPECT_EQ(bid_in(dir, conv::converters::talquin).evidence.dated, 4);
 
   // Every user with a date in the future: nothing speaks for the records as users.
   for (fixtures::PcboardUser& user : users) user.last_on = fixtures::pcboard_date(2037, 6, 1);
   support::write_file(dir.file("USERS"), fixtures::pcboard_users_file(users));
   EXPECT_EQ(bid_in(dir, conv::converters::talquin).score, conv::kBidDamaged);
+}
+
+// Text where the layout has binary numbers: whole records of letters and blanks read as users
+// with printable names, but the file holds no byte a number of the layout would give.
+TEST(Bid, TextNeverFitsABinaryLayout) {
+  const conv::ConverterDescriptor& pelkarn = conv::converters::pelkarn;
+  std::string text;
+  for (std::size_t k = 0; k < 40u * pelkarn.profile.record_size; ++k) {
+    text.push_back("Abc de"[k % 6]);
+  }
+  conv::MemorySource source;
+  source.add("USERS.BBS", text);
+  const conv::Bid bid = conv::bid_of(pelkarn, {source, kNow});
+  EXPECT_TRUE(bid.evidence.only_text);
+  EXPECT_TRUE(bid.evidence.length_agrees);
+  EXPECT_EQ(bid.score, conv::kBidWeak);
+  EXPECT_EQ(bid.reason.rfind("USERS.BBS holds only text, where the layout has binary numbers", 0), 0u)
+      << bid.reason;
+  EXPECT_EQ(conv::choose_format(all_converters(), source, kNow).verdict, conv::Verdict::none);
+
+  // One byte of the upper half or a zero is no longer text.
+  text[7] = '\0';
+  conv::MemorySource binary;
+  binary.add("USERS.BBS", text);
+  EXPECT_FALSE(conv::bid_of(pelkarn, {binary, kNow}).evidence.only_text);
+}
+
+// Bids that stop once they cannot beat the best so far decide as the whole bids do, and the
+// converter named to be bid whole is.
+TEST(Bid, BidsStopEarlyWithoutChangingTheChoice) {
+  // Telegard 2.7 users: DUNMARO fits first; FOXMERE and GILVORN, bid after it, cannot beat it.
+  const std::vector<uint8_t> file =
+      fixtures::telegard27_user_lst(fixtures::telegard27_long_standing_users(1, 30));
+  conv::MemorySource source;
+  source.add("USER.LST", file);
+  const conv::Choice whole = conv::choose_format(all_converters(), source, kNow);
+  const conv::Choice early = conv::choose_format(all_converters(), source, kNow,
+                                                 conv::BidDepth::until_beaten, &conv::converters::gilvorn);
+  EXPECT_EQ(programs(early.best), programs(whole.best));
+  EXPECT_EQ(early.verdict, whole.verdict);
+  ASSERT_EQ(early.ranked.size(), whole.ranked.size());
+  EXPECT_EQ(early.ranked.front().bid.score, whole.ranked.front().bid.score);
+  int stopped = 0;
+  for (const conv::RankedBid& r : early.ranked) {
+    const auto same = std::find_if(whole.ranked.begin(), whole.ranked.end(),
+                                   [&](const conv::RankedBid& w) { return w.converter == r.converter; });
+    ASSERT_NE(same, whole.ranked.end());
+    if (r.bid.stopped_early) {
+      ++stopped;
+      EXPECT_LT(r.bid.score, early.ranked.front().bid.score);
+      EXPECT_GE(r.bid.score, same->bid.score) << "a stopped bid is the most it could reach";
+    } else {
+      EXPECT_EQ(r.bid.score, same->bid.score);
+      EXPECT_EQ(r.bid.reason, same->bid.reason);
+    }
+    if (r.converter == &conv::converters::gilvorn) {
+      EXPECT_FALSE(r.bid.stopped_early);
+    }
+  }
+  EXPECT_EQ(programs(early.best), std::vector<std::string>{"DUNMARO"});
+  EXPECT_EQ(stopped, 1);  // FOXMERE
 }
 
 TEST(Bid, TheSecondFileSpeaksForItsPackage) {
@@ -205,11 +276,9 @@ TEST(FitWarning, NamesTheReasonAndWhatIdentifyWouldRun) {
             "USERS.BBS holds no user record (474 bytes).\n"
             "SOLVANK: IDENTIFY names PELKARN (QuickBBS 2.76) for them; press Ctrl-C at the prompt "
             "to stop.\n");
-  EXPECT_EQ(conv::fit_warning(conv::converters::mervolt, choice),
-            "MERVOLT: warning: the files here fit QuickBBS 2.76 better than SuperBBS 1.xx (bid 90 "
-            "against 85).\n"
-            "MERVOLT: IDENTIFY names PELKARN (QuickBBS 2.76) for them; press Ctrl-C at the prompt "
-            "to stop.\n");
+  // USERS.BBS fits SuperBBS 1.xx, whose SUSERS.BBS is missing: the run says so itself, and the
+  // fit check does not call the files a better fit for QuickBBS 2.76.
+  EXPECT_EQ(conv::fit_warning(conv::converters::mervolt, choice), "");
   EXPECT_EQ(conv::fit_warning(conv::converters::pelkarn, choice), "");
   // A converter whose count file is not there gets its own error from the run.
   EXPECT_EQ(conv::fit_warning(conv::converters::talquin, choice), "");

@@ -70,7 +70,9 @@ TEST(DriverArgs, UsageText) {
       "DATA\\USER directory.\r\n"
       "\r\nTESTPROG.CFG in the current directory holds the import rules, one value a line:\r\n"
       "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
-      "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
+      "value. The README, section \"The run-configuration file\", describes each line:\r\n"
+      "/usr/share/doc/raradedede-convert/README.md from the Debian package, README.txt\r\n"
+      "in the Windows zip, README.md in the source tree; also man raradedede-convert.\r\n";
   EXPECT_EQ(conv::usage_text(p), "\r\nTest Converter Title\r\n" + tail);
   p.usage_title = "Another Title For Usage";
   EXPECT_EQ(conv::usage_text(p), "\r\nAnother Title For Usage\r\n" + tail);
@@ -196,9 +198,11 @@ std::string le32(int32_t v) {
   return s;
 }
 
-// The count step of a run of its own, as the driver starts one.
-conv::CountResult count_with_new_run(const ConverterProfile& profile, const conv::ConverterOps& ops) {
-  conv::RunContext run;
+// The count step of a run of its own on the files of `dir`, as the driver starts one.
+conv::CountResult count_with_new_run(const support::ScratchDir& dir, const ConverterProfile& profile,
+                                     const conv::ConverterOps& ops) {
+  const conv::DirectorySource source(dir.path());
+  conv::RunContext run(source);
   return conv::count_source_records(run, profile, ops);
 }
 
@@ -241,7 +245,6 @@ TEST(DriverCount, CountRules) {
   };
   for (const auto& c : cases) {
     support::ScratchDir dir;
-    CwdGuard cwd(dir.path());
     write_file(dir.file("USERS.DAT"), c.file);
     ConverterProfile p = test_profile();
     p.count_rule = c.rule;
@@ -250,7 +253,7 @@ TEST(DriverCount, CountRules) {
     p.user_limit = c.user_limit;
     ConverterOps ops;
     ops.count_records = c.count_records;
-    const conv::CountResult got = count_with_new_run(p, ops);
+    const conv::CountResult got = count_with_new_run(dir, p, ops);
     EXPECT_EQ(got, c.want) << c.what;
     EXPECT_EQ(read_file(dir.file("USERS.DAT")), c.file) << c.what << ": the count file is not changed";
   }
@@ -258,33 +261,30 @@ TEST(DriverCount, CountRules) {
 
 TEST(DriverCount, MissingFileAndCaseOfItsName) {
   support::ScratchDir dir;
-  CwdGuard cwd(dir.path());
   ConverterProfile p = test_profile();
   ConverterOps ops;
-  EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
+  EXPECT_EQ(count_with_new_run(dir, p, ops), std::nullopt);
 
   write_file(dir.file("Users.Dat"), std::string(500, 'u'));
   p.count_file_name = "users.dat";
-  EXPECT_EQ(count_with_new_run(p, ops), conv::CountResult(5));
+  EXPECT_EQ(count_with_new_run(dir, p, ops), conv::CountResult(5));
 }
 
 TEST(DriverCount, CountFileThatIsADirectory) {
   support::ScratchDir dir;
-  CwdGuard cwd(dir.path());
   fs::create_directory(dir.file("USERS.DAT"));
   ConverterProfile p = test_profile();
   ConverterOps ops;
-  EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
+  EXPECT_EQ(count_with_new_run(dir, p, ops), std::nullopt);
 }
 
 // The count step opens its file read-only; a directory in its place is no count file.
 TEST(DriverCount, DirectoryInPlaceOfTheFile) {
   support::ScratchDir dir;
-  CwdGuard cwd(dir.path());
   dir.make_dir("USERS.DAT");
   ConverterProfile p = test_profile();
   ConverterOps ops;
-  EXPECT_EQ(count_with_new_run(p, ops), std::nullopt);
+  EXPECT_EQ(count_with_new_run(dir, p, ops), std::nullopt);
 }
 
 // A read-only file is counted: the sources are never written. Its owner's permissions apply to
@@ -292,7 +292,6 @@ TEST(DriverCount, DirectoryInPlaceOfTheFile) {
 // for the unprivileged user 65534 ("nobody").
 TEST(DriverCount, ReadOnlyFile) {
   support::ScratchDir dir;
-  CwdGuard cwd(dir.path());
   const std::string path = dir.file("USERS.DAT");
   write_file(path, std::string(500, 'u'));
   ::chmod(path.c_str(), 0444);
@@ -301,20 +300,20 @@ TEST(DriverCount, ReadOnlyFile) {
   const ConverterOps ops;
 #ifdef _WIN32
   // Windows: the read-only attribute binds every user alike, and no process gives up rights.
-  EXPECT_EQ(count_with_new_run(p, ops), 5);
+  EXPECT_EQ(count_with_new_run(dir, p, ops), 5);
 #else
   if (::geteuid() != 0) {
-    EXPECT_EQ(count_with_new_run(p, ops), 5);
+    EXPECT_EQ(count_with_new_run(dir, p, ops), 5);
     return;
   }
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    const int readable = ::open("USERS.DAT", O_RDONLY);  // the file itself is there to read
+    const int readable = ::open(path.c_str(), O_RDONLY);  // the file itself is there to read
     if (readable < 0) ::_exit(4);
     ::close(readable);
-    ::_exit(count_with_new_run(p, ops) == 5 ? 0 : 1);
+    ::_exit(count_with_new_run(dir, p, ops) == 5 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -404,7 +403,8 @@ class DriverRun : public testing::Test {
     {
       StdinFrom in(path("keys.in"));
       out = console_of([&] {
-        status_ = conv::run_converter(profile_, ops_, static_cast<int>(argv.size()), argv.data());
+        const conv::DirectorySource here("");
+        status_ = conv::run_converter(profile_, ops_, here, static_cast<int>(argv.size()), argv.data());
       });
     }
     return out;

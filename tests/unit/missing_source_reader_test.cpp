@@ -11,7 +11,6 @@
 #include "convcore/converters.h"
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
-#include "support/scratch_dir.h"
 #include "support/user_dat.h"
 #include "unit_support.h"
 
@@ -34,14 +33,13 @@ TEST(MissingSourceReader, RecordStaysAsTheResetLeftItButForTheFixedValues) {
   config.flag_set1 = 0x5;
   config.flag_set2 = 0x400;
   config.default_exemptions = 0x80000;
-  support::ScratchDir dir;  // holds no source file
-  unit::CwdGuard cwd(dir.path());
   // The second record of USER.DAT (no system operator's values) of a reset record: empty texts,
   // numbers 0, level 0 and the configuration's flag sets.
   support::ExpectedConfig sets;
   sets.flag_set1 = 0x5;
   sets.flag_set2 = 0x400;
   sets.exemptions = 0x80000;
+  const conv::MemorySource no_files;
   for (const MissingSourceCase& c : cases) {
     SCOPED_TRACE(c.converter->profile.program_name);
     support::ExpectedUser expected = support::standard_user(sets);
@@ -51,7 +49,7 @@ TEST(MissingSourceReader, RecordStaysAsTheResetLeftItButForTheFixedValues) {
     for (const int32_t index : {0, 3}) {
       conv::UserRecord read;
       conv::reset_user_record(read, config);
-      conv::RunContext run;
+      conv::RunContext run(no_files);
       c.converter->ops.read_user(run, index, read);
       EXPECT_FALSE(read.handle.has_value());
       EXPECT_EQ(read.birth_date, "");

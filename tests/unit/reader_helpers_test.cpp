@@ -59,18 +59,16 @@ TEST(HeaderedFile, CountAndRecordSizeFromTheHeader) {
       {"empty file", "", 0, 0},
   };
   for (const Case& c : cases) {
-    support::ScratchDir dir;
-    unit::CwdGuard cwd(dir.path());
-    support::write_file(dir.file("users.dat"), c.header);
+    conv::MemorySource source;
+    source.add("users.dat", c.header);
     const conv::HeaderedFile file{"USERS.DAT", 8, 12, 4};
-    conv::RunContext run;
+    conv::RunContext run(source);
     EXPECT_EQ(conv::count_from_header(run, file), c.count) << c.name;
     EXPECT_EQ(run.record_size, c.record_size) << c.name;
   }
-  support::ScratchDir empty;
-  unit::CwdGuard cwd(empty.path());
+  const conv::MemorySource empty;
   const conv::HeaderedFile missing{"USERS.DAT", 8, 12, 4};
-  conv::RunContext run;
+  conv::RunContext run(empty);
   EXPECT_EQ(conv::count_from_header(run, missing), std::nullopt);
 }
 

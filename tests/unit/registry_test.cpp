@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "convcore/converters.h"
+#include "convcore/registry.h"
 #include "support/console_programs.h"
 
 namespace {

@@ -90,7 +90,9 @@ ChildEnd run_child(const std::string& dir, const std::vector<std::string>& args,
     ops.read_user = reader;
     std::vector<const char*> argv = {"TESTPROG"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
-    const int status = conv::run_converter(unit::test_profile(), ops, static_cast<int>(argv.size()), argv.data());
+    const conv::DirectorySource here("");
+    const int status =
+        conv::run_converter(unit::test_profile(), ops, here, static_cast<int>(argv.size()), argv.data());
     ::_exit(status);
   }
   ChildEnd end;
@@ -342,7 +344,8 @@ TEST(OutputReplacement, OpensDoNotGrowWithUsers) {
       ops.read_user = reader;
       const char* argv[] = {"TESTPROG"};
       const uint64_t before = conv::files_opened();
-      const int status = conv::run_converter(unit::test_profile(), ops, 1, argv);
+      const conv::DirectorySource here("");
+      const int status = conv::run_converter(unit::test_profile(), ops, here, 1, argv);
       const uint64_t opened = conv::files_opened() - before;
       ::_exit(status == 0 && ::write(pipe_ends[1], &opened, sizeof opened) == sizeof opened ? 0 : 1);
     }

@@ -150,10 +150,10 @@ TEST(SourceTexts, RawBytesKeepNuls) {
 
 TEST(SourceLoad, LoadRecordZeroFillsAndMatchesCase) {
   support::ScratchDir dir;
-  CwdGuard cwd(dir.path());
+  const conv::DirectorySource source(dir.path());
   write_file(dir.file("USERS.DAT"), "0123456789");
 
-  conv::SourceFiles files;
+  conv::SourceFiles files(source);
   SourceRecord r = record_of(std::string(32, 'J'));  // old contents never survive
   EXPECT_TRUE(conv::load_record(files, r, "users.dat", 4, 10));
   EXPECT_TRUE(r.opened);
@@ -176,9 +176,9 @@ TEST(SourceLoad, LoadRecordZeroFillsAndMatchesCase) {
 
 TEST(SourceLoad, LoadCountHeader) {
   support::ScratchDir dir;
-  CwdGuard cwd(dir.path());
+  const conv::DirectorySource source(dir.path());
   write_file(dir.file("Header.Dat"), std::string("\x07\x00\x00\x00xyz", 7));
-  conv::SourceFiles files;
+  conv::SourceFiles files(source);
   SourceRecord r;
   EXPECT_EQ(conv::load_count_header(files, r, "HEADER.DAT", 12), 7);
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string("\x07\x00\x00\x00xyz", 7) + std::string(5, '\0'));
@@ -192,7 +192,7 @@ TEST(SourceLoad, LoadCountHeader) {
 // is opened once for the run under every spelling of its name.
 TEST(SourceLoad, StreamedReadsGiveTheFileBytesAndOpenTheFileOnce) {
   support::ScratchDir dir;
-  CwdGuard cwd(dir.path());
+  const conv::DirectorySource source(dir.path());
   std::string content(3 * conv::kSourceWindowSize + 1234, '\0');
   for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<char>((k * 7 + k / 251) & 0xff);
   write_file(dir.file("Users.Dat"), content);
@@ -221,7 +221,7 @@ TEST(SourceLoad, StreamedReadsGiveTheFileBytesAndOpenTheFileOnce) {
   reads.push_back({UINT64_MAX - 4, 8});
 
   const uint64_t opened_before = conv::files_opened();
-  conv::SourceFiles files;
+  conv::SourceFiles files(source);
   SourceRecord r;
   EXPECT_EQ(conv::load_count_header(files, r, "USERS.DAT", 4), static_cast<int64_t>(content.size()));
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), content.substr(0, 4));
@@ -242,17 +242,51 @@ TEST(SourceLoad, StreamedReadsGiveTheFileBytesAndOpenTheFileOnce) {
 // reads as zero bytes, also when the file appears later.
 TEST(SourceLoad, FileMissingAtItsFirstUseStaysMissing) {
   support::ScratchDir dir;
-  CwdGuard cwd(dir.path());
-  conv::SourceFiles files;
+  const conv::DirectorySource source(dir.path());
+  conv::SourceFiles files(source);
   SourceRecord r;
   EXPECT_FALSE(conv::load_record(files, r, "SECOND.DAT", 0, 4));
   write_file(dir.file("SECOND.DAT"), "abcd");
   EXPECT_FALSE(conv::load_record(files, r, "SECOND.DAT", 0, 4));
   EXPECT_FALSE(r.opened);
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), std::string(4, '\0'));
-  conv::SourceFiles next_run;
+  conv::SourceFiles next_run(source);
   EXPECT_TRUE(conv::load_record(next_run, r, "SECOND.DAT", 0, 4));
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), "abcd");
+}
+
+// Bytes held in memory read as the same bytes from a file do: zero-filled past the end, under
+// any letter case of the name; a name held as a directory and a name not held are no file, and
+// nothing touches the file system.
+TEST(SourceLoad, MemoryBackendReadsLikeTheDirectory) {
+  std::string content(conv::kSourceWindowSize + 300, '\0');
+  for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<char>((k * 13 + 5) & 0xff);
+  conv::MemorySource memory;
+  memory.add("Users.Dat", content);
+  memory.add_directory("SUBDIR");
+  support::ScratchDir dir;
+  write_file(dir.file("Users.Dat"), content);
+  const conv::DirectorySource directory(dir.path());
+
+  const uint64_t opened_before = conv::files_opened();
+  conv::SourceFiles in_memory(memory);
+  SourceRecord a, b;
+  EXPECT_EQ(conv::load_count_header(in_memory, a, "USERS.DAT", 4), static_cast<int64_t>(content.size()));
+  EXPECT_EQ(conv::source_file_length(in_memory, "SUBDIR"), -1);
+  EXPECT_EQ(conv::load_count_header(in_memory, a, "subdir", 4), -1);
+  EXPECT_EQ(conv::source_file_length(in_memory, "MISSING.DAT"), -1);
+  EXPECT_FALSE(conv::load_record(in_memory, a, "MISSING.DAT", 0, 3));
+  EXPECT_EQ(std::string(a.bytes.begin(), a.bytes.end()), std::string(3, '\0'));
+  EXPECT_EQ(conv::files_opened(), opened_before);
+
+  conv::SourceFiles on_disk(directory);
+  const uint64_t offsets[] = {0, 1000, conv::kSourceWindowSize - 7, content.size() - 10, content.size() + 50};
+  for (const uint64_t offset : offsets) {
+    ASSERT_TRUE(conv::load_record(in_memory, a, "users.dat", offset, 200));
+    ASSERT_TRUE(conv::load_record(on_disk, b, "Users.Dat", offset, 200));
+    EXPECT_EQ(a.bytes, b.bytes) << offset;
+  }
+  EXPECT_EQ(in_memory.files.size(), 3u);  // USERS.DAT, SUBDIR, MISSING.DAT
 }
 
 }  // namespace

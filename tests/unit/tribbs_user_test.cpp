@@ -38,23 +38,23 @@ fixtures::TribbsUser second_user() {
   return user;
 }
 
-conv::UserRecord read(int32_t index, conv::TribbsAlias alias) {
+conv::UserRecord read(const conv::SourceBackend& source, int32_t index, conv::TribbsAlias alias) {
   conv::UserRecord user;
   conv::reset_user_record(user, conv::RunConfig{});
-  conv::SourceFiles files;
+  conv::SourceFiles files(source);
   conv::read_tribbs_user(files, index, user, alias);
   return user;
 }
 
 TEST(TribbsUser, ReadsEveryFieldOfRecordIndex) {
   unit::TimeZone utc("UTC");  // the dates are local midnights
-  support::ScratchDir dir;
-  unit::CwdGuard cwd(dir.path());
   fixtures::TribbsUser first;
   first.user_name = "FIRST";
-  support::write_file(dir.file("USERS.DAT"), fixtures::tribbs_users_file({first, second_user()}));
+  const std::vector<uint8_t> file = fixtures::tribbs_users_file({first, second_user()});
+  conv::MemorySource source;
+  source.add("USERS.DAT", file);
 
-  const conv::UserRecord user = read(1, conv::TribbsAlias::own_field);
+  const conv::UserRecord user = read(source, 1, conv::TribbsAlias::own_field);
   EXPECT_EQ(user.real_name, "Ada Lovelace  ");
   EXPECT_EQ(user.alias, "The Countess");
   EXPECT_FALSE(user.handle.has_value());
@@ -75,17 +75,16 @@ TEST(TribbsUser, ReadsEveryFieldOfRecordIndex) {
   EXPECT_EQ(user.sex, 0x00);
 
   // 3.xx: the same record, the user name as alias.
-  const conv::UserRecord three = read(1, conv::TribbsAlias::user_name);
+  const conv::UserRecord three = read(source, 1, conv::TribbsAlias::user_name);
   EXPECT_EQ(three.alias, "Ada Lovelace  ");
   EXPECT_EQ(three.real_name, user.real_name);
   EXPECT_EQ(three.misc, user.misc);
 }
 
 TEST(TribbsUser, MissingFileStillSetsTheFixedBits) {
-  support::ScratchDir dir;
-  unit::CwdGuard cwd(dir.path());
+  const conv::MemorySource none;
   for (const conv::TribbsAlias alias : {conv::TribbsAlias::own_field, conv::TribbsAlias::user_name}) {
-    const conv::UserRecord user = read(0, alias);
+    const conv::UserRecord user = read(none, 0, alias);
     EXPECT_EQ(user.alias, "");
     EXPECT_EQ(user.real_name, "");
     EXPECT_EQ(user.last_on, 0);
@@ -95,10 +94,10 @@ TEST(TribbsUser, MissingFileStillSetsTheFixedBits) {
 }
 
 TEST(TribbsUser, RecordPastTheEndReadsAsZeroBytes) {
-  support::ScratchDir dir;
-  unit::CwdGuard cwd(dir.path());
-  support::write_file(dir.file("users.dat"), fixtures::tribbs_users_file({second_user()}, 40));
-  const conv::UserRecord user = read(1, conv::TribbsAlias::own_field);
+  const std::vector<uint8_t> file = fixtures::tribbs_users_file({second_user()}, 40);
+  conv::MemorySource source;
+  source.add("users.dat", file);
+  const conv::UserRecord user = read(source, 1, conv::TribbsAlias::own_field);
   // The partial record holds 0x55 bytes up to offset 40 (name and part of the password).
   EXPECT_EQ(user.real_name, "U" + std::string(30, 'u'));
   EXPECT_EQ(user.password, std::string(9, 'U'));

@@ -12,6 +12,7 @@
 #include "convcore/platform.h"
 #include "convcore/profile.h"
 #include "convcore/run_config.h"
+#include "convcore/run_output.h"
 #include "convcore/user_record.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
@@ -36,11 +37,6 @@ using unit::console_of;
 using unit::etx;
 
 constexpr uint8_t ETX = 0x03;
-
-// USER.DAT and NAME.DAT in the scratch directory.
-conv::OutputFiles output_files(const support::ScratchDir& dir) {
-  return {dir.file("USER.DAT"), dir.file("NAME.DAT")};
-}
 
 // ---------------------------------------------------------------- the record layout, written out
 
@@ -720,130 +716,70 @@ TEST(NameEntry, TwentySevenBytes) {
   }
 }
 
-TEST(NameIndexWriter, GrowsReplacesAndFills) {
-  struct Case {
-    const char* what;
-    std::string before;  // "" and missing = false: an empty existing file
-    bool missing;
-    int32_t index;
-    std::string name;
-    std::string after;
-  };
-  const std::string e0 = name_dat_entry("First"), e1 = name_dat_entry("Second");
-  const std::string e2 = name_dat_entry("Third");
-  const std::vector<Case> cases = {
-      {"missing file, index 0", "", true, 0, "Sysop", name_dat_entry("Sysop")},
-      {"empty file, index 0", "", false, 0, "Sysop", name_dat_entry("Sysop")},
-      {"missing file, index 2", "", true, 2, "Late", kBlank + kBlank + name_dat_entry("Late")},
-      {"replace entry 1 of 3", e0 + e1 + e2, false, 1, "New One", e0 + name_dat_entry("New One") + e2},
-      {"replace entry 0 of 3", e0 + e1 + e2, false, 0, "Zero", name_dat_entry("Zero") + e1 + e2},
-      {"append at index 2 of 2", e0 + e1, false, 2, "Next", e0 + e1 + name_dat_entry("Next")},
-      {"index 3 into 2 entries", e0 + e1, false, 3, "Three", e0 + e1 + kBlank + name_dat_entry("Three")},
-      {"index 5 into 2 entries", e0 + e1, false, 5, "Five",
-       e0 + e1 + kBlank + kBlank + kBlank + name_dat_entry("Five")},
-      {"30-character name", "", true, 0, std::string(30, 'x'), std::string(25, 'x') + "\r\n"},
-      {"empty name", e0, false, 1, "", e0 + kBlank},
-  };
-  for (const auto& c : cases) {
-    support::ScratchDir dir;
-    const auto files = output_files(dir);
-    if (!c.missing) write_file(files.name_dat, c.before);
-    conv::WriteResult result{};
-    const std::string out = console_of([&] { result = conv::write_name_index(files, c.index, c.name); });
-    EXPECT_EQ(result, conv::WriteResult::ok) << c.what;
-    EXPECT_EQ(out, "") << c.what;
-    const std::string after = read_file(files.name_dat);
-    EXPECT_EQ(after.size(), c.after.size()) << c.what;
-    EXPECT_EQ(after, c.after) << c.what;
-  }
-}
-
-TEST(NameIndexWriter, BadLengthIsReportedAndNothingIsWritten) {
-  support::ScratchDir dir;
-  const auto files = output_files(dir);
-  const std::string before = name_dat_entry("First") + "X";  // 28 bytes
-  write_file(files.name_dat, before);
-  for (int32_t index : {0, 1, 5}) {
-    conv::WriteResult result{};
-    const std::string out = console_of([&] { result = conv::write_name_index(files, index, "Someone"); });
-    EXPECT_EQ(out, "") << index;  // the driver prints the message
-    EXPECT_EQ(result, conv::WriteResult::length_bad) << index;
-    EXPECT_EQ(conv::write_error_text(conv::kNameDatName, result),
-              "\r\nERROR: Getting length of NAME.DAT file.")
-        << index;
-    EXPECT_EQ(read_file(files.name_dat), before) << index;
-  }
-}
-
-TEST(NameIndexWriter, OpenFailureIsReported) {
-  support::ScratchDir dir;
-  conv::OutputFiles files{dir.file("no/such/dir/USER.DAT"), dir.file("no/such/dir/NAME.DAT")};
-  conv::WriteResult result{};
-  const std::string out = console_of([&] { result = conv::write_name_index(files, 0, "Someone"); });
-  EXPECT_EQ(out, "");  // the driver prints the message
-  EXPECT_EQ(result, conv::WriteResult::open_failed);
-  EXPECT_EQ(conv::write_error_text(conv::kNameDatName, result), "\r\nERROR: Opening NAME.DAT file.");
-}
-
-// ---------------------------------------------------------------- USER.DAT writer
+// ---------------------------------------------------------------- the writer of a run
 
 std::string image_text(const UserImage& img) { return std::string(img.begin(), img.end()); }
 
-TEST(UserRecordWriter, StoresTheImageAtIndexTimes834) {
+// USER.DAT and NAME.DAT of a run, as the driver writes them: each record's image and its name's
+// entry in order, then both files in place of the old ones, whose longer tails do not survive.
+TEST(RunWriter, WritesImagesAndNameEntriesInOrderInPlaceOfTheOldFiles) {
   const ConverterProfile profile = make_profile();
   const RunConfig config = other_config();
-  UserRecord r = full_record();
-
-  {  // missing file, index 0
-    support::ScratchDir dir;
-    const auto files = output_files(dir);
-    conv::WriteResult result{};
-    const std::string out = console_of([&] { result = conv::write_user_record(files, 0, r, config, profile); });
-    EXPECT_EQ(result, conv::WriteResult::ok);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(read_file(files.user_dat), image_text(conv::build_user_image(0, r, config, profile)));
-  }
-  {  // index 5 into a file of 2 records: 6 x 834 bytes, the first two kept
-    support::ScratchDir dir;
-    const auto files = output_files(dir);
-    const std::string two(2 * 834, 'k');
-    write_file(files.user_dat, two);
-    EXPECT_EQ(conv::write_user_record(files, 5, r, config, profile), conv::WriteResult::ok);
-    const std::string after = read_file(files.user_dat);
-    ASSERT_EQ(after.size(), 6u * 834u);
-    EXPECT_EQ(after.substr(0, 2 * 834), two);
-    EXPECT_EQ(after.substr(5 * 834), image_text(conv::build_user_image(5, r, config, profile)));
-  }
-  {  // replace record 1 of 3
-    support::ScratchDir dir;
-    const auto files = output_files(dir);
-    const std::string a(834, 'a'), b(834, 'b'), c(834, 'c');
-    write_file(files.user_dat, a + b + c);
-    EXPECT_EQ(conv::write_user_record(files, 1, r, config, profile), conv::WriteResult::ok);
-    EXPECT_EQ(read_file(files.user_dat), a + image_text(conv::build_user_image(1, r, config, profile)) + c);
-  }
-  {  // consecutive records, as the driver writes them
-    support::ScratchDir dir;
-    const auto files = output_files(dir);
-    std::string want;
-    for (int32_t i = 0; i < 3; ++i) {
-      r.logons = i;
-      EXPECT_EQ(conv::write_user_record(files, i, r, config, profile), conv::WriteResult::ok);
-      want += image_text(conv::build_user_image(i, r, config, profile));
+  support::ScratchDir dir;
+  write_file(dir.file("USER.DAT"), std::string(5 * 834, 'k'));
+  write_file(dir.file("NAME.DAT"), name_dat_entry("Old One") + name_dat_entry("Old Two") +
+                                       name_dat_entry("Old Three") + name_dat_entry("Old Four"));
+  const std::vector<std::string> names = {"Sysop", std::string(30, 'x'), "", "Ann\x03Lee"};
+  std::string want_users;
+  std::string want_names;
+  conv::RunOutput output;
+  const std::string console = console_of([&] {
+    conv::start_output(output, dir.path() + "/", false);
+    UserRecord r = full_record();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      r.logons = static_cast<int32_t>(i);
+      const UserImage image = conv::build_user_image(static_cast<int32_t>(i), r, config, profile);
+      EXPECT_EQ(conv::add_user_record(output, image), conv::WriteResult::ok);
+      EXPECT_EQ(conv::add_name_entry(output, names[i]), conv::WriteResult::ok);
+      want_users += image_text(image);
     }
-    EXPECT_EQ(read_file(files.user_dat), want);
-  }
+    const conv::OutputEnd end = conv::finish_output(output);
+    EXPECT_EQ(end.user_dat, conv::WriteResult::ok);
+    EXPECT_EQ(end.name_dat, conv::WriteResult::ok);
+  });
+  want_names = name_dat_entry("Sysop") + std::string(25, 'x') + "\r\n" + kBlank + "Ann" + etx(22) + "\r\n";
+  EXPECT_EQ(console, "");  // the driver prints what went wrong
+  EXPECT_EQ(read_file(dir.file("USER.DAT")), want_users);
+  EXPECT_EQ(read_file(dir.file("NAME.DAT")), want_names);
 }
 
-TEST(UserRecordWriter, OpenFailureIsReported) {
+// A directory where the files cannot be made: every record and entry reports it, with the
+// message the driver prints, and nothing is written.
+TEST(RunWriter, OpenFailureIsReportedForBothFiles) {
   support::ScratchDir dir;
-  conv::OutputFiles files{dir.file("no/such/dir/USER.DAT"), dir.file("no/such/dir/NAME.DAT")};
-  conv::WriteResult result{};
-  const std::string out = console_of(
-      [&] { result = conv::write_user_record(files, 0, full_record(), other_config(), make_profile()); });
-  EXPECT_EQ(out, "");  // the driver prints the message
-  EXPECT_EQ(result, conv::WriteResult::open_failed);
-  EXPECT_EQ(conv::write_error_text(conv::kUserDatName, result), "\r\nERROR: Opening USER.DAT file.");
+  conv::RunOutput output;
+  std::vector<conv::WriteResult> results;
+  const std::string console = console_of([&] {
+    conv::start_output(output, dir.file("no/such/dir") + "/", false);
+    const UserImage image = conv::build_user_image(0, full_record(), other_config(), make_profile());
+    for (int k = 0; k < 2; ++k) {
+      results.push_back(conv::add_user_record(output, image));
+      results.push_back(conv::add_name_entry(output, "Someone"));
+    }
+    (void)conv::finish_output(output);
+  });
+  EXPECT_EQ(console, "");
+  for (const conv::WriteResult result : results) EXPECT_EQ(result, conv::WriteResult::open_failed);
+  EXPECT_EQ(conv::write_error_text(conv::kUserDatName, conv::WriteResult::open_failed),
+            "\r\nERROR: Opening USER.DAT file.");
+  EXPECT_EQ(conv::write_error_text(conv::kNameDatName, conv::WriteResult::open_failed),
+            "\r\nERROR: Opening NAME.DAT file.");
+  EXPECT_EQ(conv::write_error_text(conv::kUserDatName, conv::WriteResult::write_failed),
+            "\r\nERROR: Writing USER.DAT file.");
+  EXPECT_EQ(conv::write_error_text(conv::kNameDatName, conv::WriteResult::length_bad),
+            "\r\nERROR: Getting length of NAME.DAT file.");
+  EXPECT_EQ(conv::write_error_text(conv::kUserDatName, conv::WriteResult::ok), "");
+  EXPECT_FALSE(support::list_dir(dir.path()).size() > 0);
 }
 
 }  // namespace

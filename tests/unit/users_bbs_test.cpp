@@ -136,8 +136,8 @@ TEST(UsersBbsLoad, ReadsRecordIndexAtIndexTimes158) {
   fixtures::UsersBbsUser second;
   second.name = "second";
   support::write_file(dir.file("USERS.BBS"), fixtures::users_bbs_file({first, second}, 10));
-  unit::CwdGuard cwd(dir.path());
-  conv::SourceFiles files;
+  const conv::DirectorySource source(dir.path());
+  conv::SourceFiles files(source);
   conv::SourceRecord rec;
   ASSERT_TRUE(conv::load_users_bbs(files, rec, "users.bbs", 1));
   EXPECT_EQ(rec.bytes.size(), conv::kUsersBbsRecordSize);

@@ -1,17 +1,14 @@
 // IDENTIFY: tells which converter fits the BBS user files in a directory. Every converter whose
 // count file is there bids for the files (its count step and reader on the first records, in
 // memory), and choose_format ranks the bids. It writes nothing.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "convcore/bid.h"
-#include "convcore/converters.h"
+#include "convcore/operator_notes.h"
+#include "convcore/registry.h"
 #include "convcore/platform.h"
 #include "convcore/source_record.h"
 
@@ -43,12 +40,16 @@ constexpr const char* kHelp =
     "  Users   the number of users the converter's count gives\n"
     "  Length  whether the file's length or header agrees with its record layout\n"
     "  Names   users whose name is printable text\n"
-    "  Dates   users with a logon date set, none in the future\n"
-    "  Sound   users with nothing against them: no date in the future, level and counters\n"
-    "          in their ranges, no control characters in their texts\n"
+    "  Dates   users with a logon date set, every date from 1980 (or the package's first\n"
+    "          year) to tomorrow\n"
+    "  Sound   users with nothing against them: no date outside those years, level and\n"
+    "          counters in their ranges, no control characters in their texts\n"
     "  Own     users in whom the field only this format holds is set (- where it has none),\n"
     "          or who show the marks of the package's own layout that the converter found\n"
     "  Files   how many of the files the converter reads are there\n"
+    "\n"
+    "A count file of text only (letters, digits, blanks, line ends) fits no converter: their\n"
+    "layouts hold binary numbers.\n"
     "\n"
     "Where a converter reads a layout of the package's own (Maximus 3.x, Telegard 2.5i),\n"
     "the Package column and the last line name it.\n"
@@ -59,8 +60,12 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when one converter fits best; 1 when none fits, when several fit\n"
     "equally (the files cannot tell them apart: ask which package and version made them),\n"
-    "or when the only candidate looks damaged; 2 when the command line is wrong or the\n"
-    "directory cannot be read.\n";
+    "or when the only candidate looks damaged; 2 when the command line is wrong, the\n"
+    "directory cannot be read or the standard output cannot be written (the verdict is lost).\n"
+    "\n"
+    "The scoring rules: man IDENTIFY. The README, section \"Which program do I run?\":\n"
+    "/usr/share/doc/raradedede-convert/README.md from the Debian package, README.txt in the\n"
+    "Windows zip, README.md in the source tree.\n";
 
 int percent(int32_t part, int32_t whole) {
   return whole > 0 ? static_cast<int>((int64_t{part} * 100 + whole / 2) / whole) : 0;
@@ -89,7 +94,21 @@ void print_table(const std::vector<conv::RankedBid>& ranked) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// What IDENTIFY reads, for --version: the user files of every package of the suite.
+std::string packages_read() {
+  std::string reads = "the user files of";
+  const auto all = conv::converters::all_converters();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    reads += std::string(i == 0 ? " " : (i + 1 == all.size() ? " and " : ", ")) + all[i]->package;
+  }
+  return reads;
+}
+
+int identify(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--version") {
+    std::fputs(conv::version_text("IDENTIFY", packages_read()).c_str(), stdout);
+    return kExitOneFits;
+  }
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -111,13 +130,16 @@ int main(int argc, char** argv) {
   const std::string directory = paths.empty() ? "." : paths.front();
   std::string host_directory = conv::resolve_host_path(conv::directory_arg_to_host(directory));
   if (host_directory.empty()) host_directory = ".";
-  if (::chdir(host_directory.c_str()) != 0) {
+  const std::string unreadable = conv::directory_read_error(host_directory);
+  if (!unreadable.empty()) {
     std::fprintf(stderr, "IDENTIFY: cannot read the directory %s: %s\n", directory.c_str(),
-                 std::strerror(errno));
+                 unreadable.c_str());
     return kExitUsage;
   }
 
-  const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), conv::clock_now());
+  const conv::DirectorySource source(host_directory);
+  const conv::Choice choice =
+      conv::choose_format(conv::converters::all_converters(), source, conv::clock_now());
   if (!choice.ranked.empty()) {
     print_table(choice.ranked);
     std::printf("\n");
@@ -154,4 +176,15 @@ int main(int argc, char** argv) {
               paths.empty() ? "the current directory" : directory.c_str());
   std::printf("%s", kOtherPackage);
   return kExitNoneOrTied;
+}
+
+// The exit status of identify(), unless the standard output could not be written: a script that
+// reads the verdict must not take a lost one for "one fits".
+int main(int argc, char** argv) {
+  const int status = identify(argc, argv);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "IDENTIFY: cannot write the standard output: %s\n", std::strerror(errno));
+    return kExitUsage;
+  }
+  return status;
 }

@@ -1,4 +1,4 @@
-// Bids: how strongly the files of the current directory claim to be one converter's source.
+// Bids: how strongly the files of a source claim to be one converter's source.
 // A bid runs the converter's own count step and reader on the first records, in memory and
 // read-only, and scores positive evidence only: a field that reads as zeros or empty proves
 // nothing. choose_format ranks the bids of a set of converters; IDENTIFY shows the ranking, and
@@ -42,16 +42,36 @@ inline constexpr int kAgainstPoints = 20;
 
 inline constexpr int32_t kRecordsExamined = 100;
 
-// What a converter's bid knows of its format beyond its profile.
+// What a converter's bid knows of its format beyond its profile, as data in its descriptor.
 struct BidRules {
-  // The length of a sound count file of `count` records, known once the count step has run; -1
-  // when no sound file gives that count. nullptr: `count` records of the profile's record size
-  // (and the record before them, for CountRule::by_length_less_one).
-  int64_t (*file_length)(const RunContext& run, int32_t count) = nullptr;
+  // Bytes of the count file before its first record (a header), beyond the record before them
+  // that CountRule::by_length_less_one takes.
+  uint32_t header_size = 0;
+  // The records are as long as the count step read from the file (RunContext::record_size), not
+  // the profile's record size.
+  bool record_size_from_file = false;
+  // A record size read from the file below this does not hold every field the reader takes: no
+  // sound layout.
+  uint32_t least_record_size = 0;
   // The text of a field that only this format holds among those that share its file names (the
   // TriBBS 5.xx alias, the handle of a second file); printable, it is evidence for the format.
   std::string (*own_field)(const UserRecord& user) = nullptr;
   const char* own_field_name = nullptr;  // for the reason, "aliases"
+  // The earliest logon date the package writes (seconds since 1970 UTC); 0: 1 January 1980.
+  int32_t earliest_date = 0;
+};
+
+// The length of a sound count file of `count` records by the profile and the rules, once the
+// count step has run; -1 when no sound file gives that count.
+int64_t sound_file_length(const ConverterProfile& profile, const BidRules& rules,
+                          const RunContext& run, int32_t count);
+
+// What a bid reads and knows: the source it bids for, the time now, and the best score bid for
+// it so far; a bidder may stop as soon as it cannot beat a best bid that fits.
+struct BidInput {
+  const SourceBackend& source;
+  int32_t now = 0;
+  int best_so_far = kBidNone;
 };
 
 // What the count step and the reader found in the first records.
@@ -66,8 +86,10 @@ struct BidEvidence {
   bool length_agrees = false;
   int32_t examined = 0;  // records read, at most kRecordsExamined
   int32_t printable_names = 0;
-  int32_t dated = 0;  // users with a first- or last-logon date set, none in the future
-  // Users with a date in the future, a level or counter out of its range, or a control
+  // Users with a logon date set, and every date set inside the window the package could have
+  // written (from its earliest date, 1 January 1980 by default, to one day after now).
+  int32_t dated = 0;
+  // Users with a date outside that window, a level or counter out of its range, or a control
   // character in a text: evidence against the format.
   int32_t against = 0;
   int32_t readable = 0;  // users with a printable name and nothing against them
@@ -76,10 +98,16 @@ struct BidEvidence {
   const char* layout_name = nullptr;
   bool has_own_field = false;
   int32_t own_field_set = 0;  // users whose own field (BidRules::own_field) is printable
+  // The count file's first bytes are all printable ASCII, tabs and line ends: text lines or
+  // characters of one class, never a binary layout (the bid is then at most kBidWeak).
+  bool only_text = false;
 };
 
 struct Bid {
   int score = kBidNone;
+  // The bid stopped before the last record it would examine, as it could not beat the best bid
+  // so far: the score is the most it could still have reached, the evidence what was read.
+  bool stopped_early = false;
   std::string reason;  // what speaks against the files; empty when nothing does
   BidEvidence evidence;
 };
@@ -89,15 +117,13 @@ inline bool bid_fits(const Bid& bid) { return bid.score >= kBidFits; }
 // A name of printable characters with a letter, not starting with a blank.
 bool printable_name(std::string_view name);
 
-// The bid by the converter's profile and reader and the rules given.
-Bid bid_by_rules(const ConverterDescriptor& converter, const BidRules& rules, int32_t now);
-// The bid that evidence gives under the rules: for a converter's own bid that adds evidence of
-// its own (the marks of a layout, as the own field) to what bid_by_rules found.
-Bid score_evidence(const ConverterDescriptor& converter, const BidRules& rules, const BidEvidence& evidence);
-// The bid of a converter that has no bid of its own: bid_by_rules with no rules.
-Bid default_bid(const ConverterDescriptor& converter, int32_t now);
-// The converter's own bid, or the default one.
-Bid bid_of(const ConverterDescriptor& converter, int32_t now);
+// The bid by the converter's profile, reader and bid rules.
+Bid bid_by_rules(const ConverterDescriptor& converter, const BidInput& input);
+// The converter's own bid, or bid_by_rules.
+Bid bid_of(const ConverterDescriptor& converter, const BidInput& input);
+// The bid that evidence gives under the converter's rules: for a converter's own bid that adds
+// evidence of its own (the marks of a layout, as the own field) to what bid_by_rules found.
+Bid score_evidence(const ConverterDescriptor& converter, const BidEvidence& evidence);
 
 struct RankedBid {
   const ConverterDescriptor* converter = nullptr;
@@ -117,13 +143,21 @@ struct Choice {
   std::vector<const ConverterDescriptor*> best;  // one, the tied ones, or the damaged one
 };
 
-// The bids of the converters whose count file is in the current directory, ranked (equal
-// bids keep the order given), and what they decide.
-Choice choose_format(std::span<const ConverterDescriptor* const> converters, int32_t now);
+// How far the bids of choose_format go: every bid whole (for IDENTIFY's table), or each bid
+// until it cannot beat the best one so far (the fit check, which only needs the winners).
+enum class BidDepth { whole, until_beaten };
+
+// The bids of the converters whose count file is in the source, ranked (equal bids keep the
+// order given), and what they decide. `whole`, when given, is bid whole at any depth: the fit
+// check tells why its own converter does not fit.
+Choice choose_format(std::span<const ConverterDescriptor* const> converters,
+                     const SourceBackend& source, int32_t now, BidDepth depth = BidDepth::whole,
+                     const ConverterDescriptor* whole = nullptr);
 
 // For the converter about to run: a warning for standard error when the files here do not fit
 // it, or fit another converter better, with the reason and what choose_format decided; empty
-// when they fit, or when its count file cannot be opened (the run reports that itself).
+// when they fit, when they fit but one of its files is missing (the run names the missing file
+// itself), or when its count file cannot be opened (the run reports that itself).
 std::string fit_warning(const ConverterDescriptor& converter, const Choice& choice);
 
 }  // namespace conv

@@ -14,9 +14,9 @@ struct HeaderCount {
   uint32_t record_size = 0;  // 32-bit size as stored; bytes the file does not hold read as zero
 };
 
-// Opens the DOS-named file of the current directory for reading and writing, as the driver's
-// count step does (it is never written), and reads the little-endian 32-bit count at
-// `count_offset` and the record size at `size_offset`. nullopt when the file cannot be opened.
+// Opens the DOS-named file of the run's source read-only, as every count step does, and reads
+// the little-endian 32-bit count at `count_offset` and the record size at `size_offset`.
+// nullopt when the file cannot be opened.
 std::optional<HeaderCount> read_header_count(SourceFiles& files, std::string_view dos_name,
                                              std::size_t count_offset, std::size_t size_offset);
 
@@ -34,9 +34,5 @@ CountResult count_from_header(RunContext& run, const HeaderedFile& file);
 
 // Where entry `index` starts, in 32-bit arithmetic as the file's own readers compute it.
 uint32_t entry_start(const HeaderedFile& file, uint32_t record_size, int32_t index);
-
-// The length of a sound file of `count` entries (entry 0 takes no room of the file): `base` +
-// count x record size, without wrapping.
-int64_t headered_file_length(const HeaderedFile& file, uint32_t record_size, int32_t count);
 
 }  // namespace conv

@@ -117,6 +117,12 @@ std::vector<std::string> directory_names(const std::string& directory);
 // The directory part of a host path, ending in its separator; "" for a bare name.
 std::string directory_of(const std::string& host_path);
 
+// The host's words for why the last failed file call of this thread failed ("No such file or
+// directory", "Permission denied", ...), as POSIX gives them on every host; `fallback` when the
+// host kept no reason. clear_file_error forgets the last one, before a call to be told about.
+std::string last_file_error(const char* fallback);
+void clear_file_error();
+
 // How many files this process has opened or created through these functions.
 uint64_t files_opened();
 
@@ -124,12 +130,16 @@ enum class DirectoryState { writable, missing, not_a_directory, not_writable };
 // Whether files can be created in the host directory ("" is the current directory).
 DirectoryState directory_state(const std::string& host_directory);
 
+// Why files cannot be read in the host directory ("" is the current one), in the host's words
+// ("No such file or directory", "Not a directory", "Permission denied"); empty when they can.
+std::string directory_read_error(const std::string& host_directory);
+
 // Seconds since 1970 UTC as a signed 32-bit number.
 int32_t clock_now();
 
 // Seconds since 1970 UTC to the local calendar date and time by the host's time-zone rules
 // (localtime_r); false when the host cannot convert the time.
-bool time_to_local(std::time_t time, std::tm& local);
+bool time_to_local(int64_t time, std::tm& local);
 
 // Fills the buffer from the operating system's random source; false when it has none.
 bool os_random_bytes(uint8_t* data, std::size_t size);
@@ -143,8 +153,10 @@ uint64_t peak_memory_bytes();
 
 // A local calendar date and time to seconds since 1970 UTC by the host's time-zone rules
 // (the C runtime's mktime, TZ as usual). On POSIX hosts the rules are looked up once per run:
-// with TZ unset the C library would examine /etc/localtime again on every call.
-std::time_t local_to_time(std::tm& local);
+// with TZ unset the C library would examine /etc/localtime again on every call. The result is
+// 64 bits wide on every host, so that a date outside the signed 32-bit range is seen as such
+// also where time_t has 32 bits.
+int64_t local_to_time(std::tm& local);
 
 }  // namespace conv
 

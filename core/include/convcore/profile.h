@@ -59,6 +59,7 @@ using CountResult = std::optional<int32_t>;
 // What one run keeps from step to step, so that no converter needs state of its own: the source
 // files, what the count step found in them, and what the reader found for the inactivity rule.
 struct RunContext {
+  explicit RunContext(const SourceBackend& source) : sources(source) {}
   SourceFiles sources;
   // A record size the count step or the layout choice read from the source file; for the
   // length-based count rules it takes the place of the profile's.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,11 +14,72 @@
 
 namespace conv {
 
+// A source file a backend opened, read-only.
+class SourceStream {
+ public:
+  virtual ~SourceStream() = default;
+  // The file's length in bytes; -1 when it cannot be told.
+  virtual int64_t size() = 0;
+  // True for a directory, which some hosts let open for reading: it is no source file.
+  virtual bool is_directory() = 0;
+  // Reads up to into.size() bytes from `offset`; how many were read (fewer at the end).
+  virtual std::size_t read_at(uint64_t offset, std::span<uint8_t> into) = 0;
+  // All of the file's bytes where the backend holds them in memory, so that records are taken
+  // from them without a window; nullptr otherwise.
+  virtual const std::string_view* held_bytes() const { return nullptr; }
+};
+
+// Where the source files of a run are read from. Bids, count steps and readers see the files
+// only through a backend: the files of a directory (DirectorySource), or bytes held in memory
+// (MemorySource) for tests, fuzzing and bids over a buffer.
+class SourceBackend {
+ public:
+  virtual ~SourceBackend() = default;
+  // The file a DOS name stands for, as a key that every spelling of that name shares.
+  virtual std::string locate(std::string_view dos_name) const = 0;
+  // Opens the located file read-only; nullptr when it cannot be opened.
+  virtual std::unique_ptr<SourceStream> open(const std::string& located) const = 0;
+};
+
+// The files of one host directory ("" for the current one), matched without regard to case.
+class DirectorySource final : public SourceBackend {
+ public:
+  explicit DirectorySource(std::string host_directory);
+  std::string locate(std::string_view dos_name) const override;
+  std::unique_ptr<SourceStream> open(const std::string& located) const override;
+  const std::string& directory() const { return directory_; }
+
+ private:
+  std::string directory_;  // ends in a separator, or is empty
+};
+
+// Files held in memory under DOS names, matched without regard to case. The bytes must outlive
+// every run that reads them; a name added as a directory opens but is no source file.
+class MemorySource final : public SourceBackend {
+ public:
+  void add(std::string dos_name, std::string_view bytes);
+  void add(std::string dos_name, std::span<const uint8_t> bytes) {
+    add(std::move(dos_name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  void add_directory(std::string dos_name);
+  void clear() { files_.clear(); }
+  std::string locate(std::string_view dos_name) const override;
+  std::unique_ptr<SourceStream> open(const std::string& located) const override;
+
+ private:
+  struct File {
+    std::string name;
+    std::string_view bytes;
+    bool directory = false;
+  };
+  std::vector<File> files_;
+};
+
 // One source file of a run: opened read-only at its first use and kept open for the run, read
 // through a window of bytes that moves along the file as the records are taken in order.
 struct SourceFile {
-  std::string host_path;
-  FileHandle handle;  // not open: the file could not be opened at its first use
+  std::string location;                 // what the backend located for the name
+  std::unique_ptr<SourceStream> stream;  // nullptr: the file could not be opened at its first use
   // kSourceWindowSize bytes, made at the first read; the first window_size of them are the file's
   // bytes from window_start (fewer at the end of the file).
   std::unique_ptr<uint8_t[]> window;
@@ -26,17 +88,17 @@ struct SourceFile {
   bool window_reaches_end = false;  // the file ended inside the window (or right after it)
 };
 
-// The source files of one run, as the readers and the count step open them. One lives in each
-// run's RunContext; the readers reach the files only through it. Each DOS name is matched to a
-// host file once per run, and each host file is opened once, whatever spellings name it.
+// The source files of one run, as the readers and the count step open them from the run's
+// backend. One lives in each run's RunContext; the readers reach the files only through it.
+// Each DOS name is located once per run, and each file is opened once, whatever spellings name it.
 struct SourceFiles {
+  const SourceBackend* backend;
   std::vector<SourceFile> files;
   std::vector<std::pair<std::string, std::size_t>> names;  // a DOS name as given, its file
 
-  SourceFiles() = default;
+  explicit SourceFiles(const SourceBackend& from) : backend(&from) {}
   SourceFiles(const SourceFiles&) = delete;
   SourceFiles& operator=(const SourceFiles&) = delete;
-  ~SourceFiles();
 };
 
 // Bytes a source file's window holds: a few records of every format, far below the memory bound.
@@ -47,7 +109,7 @@ struct SourceRecord {
   bool opened = false;  // false when the file could not be opened; all bytes are then zero
 };
 
-// Reads `length` bytes from `offset` of the DOS-named file of the current directory into
+// Reads `length` bytes from `offset` of the DOS-named file of the run's source into
 // `record` (zero-filled first); false, and all zero, when the file could not be opened.
 bool load_record(SourceFiles& files, SourceRecord& record, std::string_view dos_name, uint64_t offset,
                  std::size_t length);
@@ -57,8 +119,8 @@ bool load_record(SourceFiles& files, SourceRecord& record, std::string_view dos_
 int64_t load_count_header(SourceFiles& files, SourceRecord& record, std::string_view dos_name,
                           std::size_t length);
 
-// The length of the DOS-named file of the current directory, opened read-only; -1 when it
-// cannot be opened.
+// The length of the DOS-named file of the run's source, opened read-only; -1 when it cannot be
+// opened or is a directory.
 int64_t source_file_length(SourceFiles& files, std::string_view dos_name);
 
 // Text that ends at its first NUL or after `width` bytes, whichever comes first.

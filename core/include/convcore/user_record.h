@@ -107,21 +107,15 @@ void put_fixed(std::span<uint8_t> buf, std::size_t offset, std::size_t width, st
 // The slot's stored text, ETX fill removed.
 std::string slot_text(std::span<const uint8_t> image, Slot slot);
 
-// Builds the image that write_user_record stores at `index`.
+// Builds the USER.DAT image of the record at `index` (the output writer, run_output.h, stores it).
 UserImage build_user_image(int32_t index, const UserRecord& record, const RunConfig& config,
                            const ConverterProfile& profile);
 
 // The 27-byte NAME.DAT entry of a name.
 std::array<uint8_t, kNameEntrySize> name_entry(std::string_view name);
 
-// Host paths of the two output files, resolved once per run.
-struct OutputFiles {
-  std::string user_dat;
-  std::string name_dat;
-};
-
-// What became of one record or name entry. The writers print nothing; the driver prints
-// write_error_text for every failure.
+// What became of one record or name entry. The output writer (run_output.h) prints nothing;
+// the driver prints write_error_text for a failure.
 enum class WriteResult {
   ok,
   open_failed,   // the file could not be opened (or made)
@@ -135,12 +129,5 @@ inline constexpr const char* kNameDatName = "NAME.DAT";
 // The console message of a failure with `file_name` (kUserDatName or kNameDatName), such as
 // "\r\nERROR: Opening USER.DAT file."; empty for ok.
 std::string write_error_text(std::string_view file_name, WriteResult result);
-
-// Stores the record at index x 834 of USER.DAT.
-WriteResult write_user_record(const OutputFiles& files, int32_t index, const UserRecord& record,
-                              const RunConfig& config, const ConverterProfile& profile);
-
-// Stores the name at index x 27 of NAME.DAT, filling missing entries before it with blanks.
-WriteResult write_name_index(const OutputFiles& files, int32_t index, std::string_view name);
 
 }  // namespace conv
