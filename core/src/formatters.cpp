@@ -227,14 +227,14 @@ namespace {
 
 // Local midnights already converted, by day number. The dates of a user base repeat, and a
 // conversion by the zone rules costs far more than this look-up. The slots cover 32768
-// consecutive days (some ninety years) without two days sharing one, at 8 bytes a slot. The zone
+// consecutive days (some forty-five years) without two days sharing one, at 8 bytes a slot. The zone
 // stays the same for a program's run; local_zone_changed forgets them after a change.
 struct KnownMidnight {
   int32_t days = kNoDay;
   int32_t time = 0;
   static constexpr int32_t kNoDay = INT32_MIN;
 };
-std::array<KnownMidnight, 32768> g_known_midnights;
+std::array<KnownMidnight, 16384> g_known_midnights;
 
 int32_t convert_local_midnight(int64_t days) {
   const CalendarDate date = calendar_date(days);
