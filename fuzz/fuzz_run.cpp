@@ -18,6 +18,7 @@
 #include "convcore/bid.h"
 #include "convcore/registry.h"
 #include "convcore/driver.h"
+#include "convcore/operator_notes.h"
 #include "convcore/platform.h"
 #include "convcore/user_record.h"
 #include "fuzz_support.h"
@@ -110,10 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   capped.profile.user_limit = std::min(capped.profile.user_limit, kFuzzUserLimit);
   std::vector<const conv::ConverterDescriptor*> suite(all.begin(), all.end());
   std::replace(suite.begin(), suite.end(), &converter, static_cast<const conv::ConverterDescriptor*>(&capped));
-  const int status = conv::run_converter(capped.profile, capped.ops, source, 1, argv, [&] {
-    return conv::fit_warning(capped, conv::choose_format(suite, source, conv::clock_now(),
-                                                         conv::BidDepth::until_beaten, &capped));
-  });
+  conv::RunNotes notes;
+  notes.sources = [&](conv::RunContext& run) {
+    conv::SourceNotes found = conv::source_notes(capped, run);
+    found.warnings += conv::fit_warning(capped, conv::choose_format(suite, source, conv::clock_now(),
+                                                                    conv::BidDepth::until_beaten, &capped));
+    return found;
+  };
+  const int status = conv::run_converter(capped.profile, capped.ops, source, 1, argv, notes);
   fuzz::check(status == 0 || status == 1, program + ": exit status " + std::to_string(status));
 
   std::vector<std::string> names_after = fuzz::scratch_names();

@@ -1,7 +1,7 @@
 // The run-configuration file from arbitrary text: byte 0 picks the converter of the registry (its
 // program name and layout), the rest is its <PROGRAM>.CFG. load_run_config reads it, the defaults
-// screen is made from it, and read_run_config reads the same text in every layout. Every value
-// must come out within its range.
+// screen is made from it, its warnings for the operator are made, and read_run_config reads the
+// same text in every layout. Every value must come out within its range.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -57,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string screen = conv::defaults_screen_text(profile, *loaded);
   fuzz::check(screen.find("If these are correct") != std::string::npos, "defaults screen cut short");
   fuzz::check(fuzz::read_file(name) == text, name + " changed");
+  // The warnings read the file again: each is one line of text, and what the run reads is the
+  // same afterwards.
+  for (const std::string& warning : conv::config_warnings(profile)) {
+    fuzz::check(!warning.empty() && warning.find('\n') == std::string::npos, "a warning of two lines");
+  }
+  fuzz::check(same(*conv::load_run_config(profile), *loaded), "the warnings changed the reading");
 
   for (conv::ConfigSchema schema : {conv::ConfigSchema::standard, conv::ConfigSchema::main_xfer,
                                     conv::ConfigSchema::short_form}) {

@@ -7,8 +7,10 @@
 # scripts/test-web.sh), and node and npm where they are missing.
 set -euo pipefail
 # clang and its sanitizer and libFuzzer runtimes build the fuzz targets (scripts/fuzz.sh); strace
-# counts the open calls of a run in the benchmark (scripts/bench.sh).
-packages=(cmake make g++ libgtest-dev nlohmann-json3-dev tzdata groff-base clang libclang-rt-14-dev strace)
+# counts the open calls of a run in the benchmark (scripts/bench.sh); GNU time reads the tools'
+# peak memory (scripts/bench-tools.sh).
+packages=(cmake make g++ libgtest-dev nlohmann-json3-dev tzdata groff-base clang libclang-rt-14-dev strace
+  time)
 for option in "$@"; do
   case "$option" in
     --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine zip) ;;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a Release build (cpack -G DEB, in build-release/) and tests it on
-# this machine: installs it with dpkg, converts a sample with the installed TALQUIN, reads
-# "man TALQUIN", and removes the package again. Needs root (dpkg -i). The package is left in
+# this machine: installs it with dpkg, checks the README is installed, converts a sample with the
+# installed TALQUIN, reads "man TALQUIN", and removes the package again. Needs root (dpkg -i). The package is left in
 # dist/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +37,10 @@ installed=$(dpkg -L "$package")
 for program in TALQUIN IDENTIFY USERDUMP; do
   grep -qx "/usr/bin/$program" <<<"$installed" || { echo "/usr/bin/$program not installed" >&2; exit 1; }
 done
+# The README the usage screens point to.
+readme=/usr/share/doc/raradedede-convert/README.md
+grep -qx "$readme" <<<"$installed" || { echo "$readme not installed" >&2; exit 1; }
+grep -q "A first conversion" "$readme" || { echo "$readme is not the README" >&2; exit 1; }
 
 # A sample converted by the installed program, as an operator runs it.
 "$build_dir/bin/make_samples" "$work/samples" >/dev/null
@@ -60,4 +64,4 @@ echo "man TALQUIN shows the manual ($(wc -l <<<"$page") lines)"
 
 dpkg -r "$package" >/dev/null
 [ ! -e /usr/bin/TALQUIN ] || { echo "/usr/bin/TALQUIN left after dpkg -r" >&2; exit 1; }
-echo "test-deb.sh: installed, converted, read the manual, removed"
+echo "test-deb.sh: installed (README included), converted, read the manual, removed"

@@ -229,7 +229,10 @@
     const serial = ++state.dryRunSerial;
     const result = await run([program().name], configFiles(), "");
     if (serial !== state.dryRunSerial) return;
-    const warning = cp437(result.stderr).trim();
+    // Standard error also tells what Enter would do (the files found, where the output goes,
+    // what it replaces): the box shows the rest, the warnings.
+    const facts = /^[A-Z]+: (found |writes USER\.DAT and NAME\.DAT to |replaces )/;
+    const warning = cp437(result.stderr).split("\n").filter((line) => !facts.test(line)).join("\n").trim();
     $("fit-warning").textContent = warning;
     $("fit-warning").hidden = warning === "";
     timings.checked = performance.now();

@@ -101,4 +101,7 @@ const conv::ConverterDescriptor conv::converters::jorvane = {
     .ops = {.read_user = read_user},
     .package = "RoboBoard 1.xx",
     .source_files = {kNamesFile, kDetailsFile},
+    .missing_effects = {{kDetailsFile,
+                         "only the names are converted: passwords, telephone numbers, levels, "
+                         "dates and counters will be empty"}},
 };

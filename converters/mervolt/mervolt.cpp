@@ -95,4 +95,7 @@ const conv::ConverterDescriptor conv::converters::mervolt = {
     // The user name of SUSERS.BBS is the field no other USERS.BBS package holds.
     .bid_rules = {.own_field = [](const conv::UserRecord& user) { return std::string(user.alias); },
                   .own_field_name = "user names in SUSERS.BBS"},
+    .missing_effects = {{kExtraFile,
+                         "every alias will be empty, and so will the birth dates, first logons, "
+                         "comments and expiry dates"}},
 };

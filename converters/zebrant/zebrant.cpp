@@ -72,4 +72,7 @@ const conv::ConverterDescriptor conv::converters::zebrant = {
     // The handle of USERSXI.BBS is the field no other USERS.BBS package holds.
     .bid_rules = {.own_field = [](const conv::UserRecord& user) { return std::string(user.handle.value_or("")); },
                   .own_field_name = "handles in USERSXI.BBS"},
+    .missing_effects = {{kExtraFile,
+                         "every handle will be the first 8 characters of the alias, and the "
+                         "comments, birth dates and expiry dates will be empty"}},
 };

@@ -323,6 +323,10 @@ std::string fit_warning(const ConverterDescriptor& converter, const Choice& choi
   const bool chosen =
       std::find(choice.best.begin(), choice.best.end(), &converter) != choice.best.end();
   if (chosen && choice.verdict != Verdict::damaged) return {};
+  // Files that fit but lack one of the converter's files are reported as missing (with what
+  // that does to the run) by the notes before the confirmation, not as a better fit elsewhere:
+  // without its second file a two-file format reads like the one-file format of its family.
+  if (bid_fits(own->bid) && !own->bid.evidence.missing_files.empty()) return {};
 
   const std::string program = converter.profile.program_name;
   std::string warning = program + ": warning: ";

@@ -85,6 +85,47 @@ int finish(int status) {
   return status;
 }
 
+// The notes for the operator before the confirmation, on standard error: the source files and
+// their users, where the output goes and what it replaces, then the warnings of the .CFG and
+// of the source files.
+std::string notes_before_prompt(const ConverterProfile& profile, const RunNotes& notes,
+                                RunContext& run, const std::string& directory,
+                                const OldOutput& old_output,
+                                const std::vector<std::string>& config_notes) {
+  const SourceNotes sources = notes.sources ? notes.sources(run) : SourceNotes{};
+  std::string text = sources.facts + output_notes(profile, directory, old_output);
+  for (const std::string& line : config_notes) {
+    text += std::string(profile.program_name) + ": warning: " + line + "\n";
+  }
+  return text + sources.warnings;
+}
+
+// The defaults screen with the notes above it. At a terminal the screen is cleared first, so
+// that the notes stay in sight while the prompt waits, and the defaults screen follows whole;
+// standard output carries the same bytes as without notes.
+void show_defaults_with_notes(const ConverterProfile& profile, const RunConfig& config,
+                              const std::string& notes) {
+  clear_screen();
+  if (!notes.empty()) error_write(notes);
+  console_write(defaults_screen_text(profile, config));
+}
+
+// "--version", or an argument refused before anything is read (an empty one would aim the
+// output at DATA/USER under the root of the file system): the exit status; nullopt when the run
+// goes on.
+std::optional<int> version_or_refusal(const ConverterProfile& profile, const RunNotes& notes,
+                                      std::span<const std::string> args) {
+  if (is_version_request(args)) {
+    console_write(version_text(profile.program_name, notes.reads.empty() ? profile.title : notes.reads));
+    return kExitOk;
+  }
+  const std::string problem = argument_problem(profile, args);
+  if (problem.empty()) return std::nullopt;
+  console_write(usage_text(profile));
+  error_write(problem);
+  return kExitError;
+}
+
 }  // namespace
 
 bool is_usage_request(std::span<const std::string> args) {
@@ -104,7 +145,9 @@ std::string usage_text(const ConverterProfile& profile) {
          "\r\n" + profile.program_name +
          ".CFG in the current directory holds the import rules, one value a line:\r\n"
          "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
-         "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
+         "value. The README, section \"The run-configuration file\", describes each line:\r\n"
+         "/usr/share/doc/raradedede-convert/README.md from the Debian package, README.txt\r\n"
+         "in the Windows zip, README.md in the source tree; also man raradedede-convert.\r\n";
 }
 
 std::string output_path_from_args(std::span<const std::string> args) {
@@ -184,7 +227,8 @@ std::string made_up_password_note(const ConverterProfile& profile, int32_t taken
             (sysop_password_set ? std::string("the password of ") + kSysopPasswordVariable
                                 : std::string("a random password of 8 letters and digits (") +
                                       kSysopPasswordVariable + " is not set)") +
-            "; it is shown nowhere: set your own in the Raradedede user editor.\n";
+            "; it is not printed (USERDUMP --user 0 --passwords shows it): set your own in the "
+            "Raradedede user editor.\n";
   }
   return note;
 }
@@ -199,7 +243,7 @@ std::string replaced_password_note(const ConverterProfile& profile, int32_t repl
 }
 
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
-                  int argc, const char* const* argv, const FitCheck& fit_check) {
+                  int argc, const char* const* argv, const RunNotes& notes) {
   const int32_t now = clock_now();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 
@@ -207,12 +251,18 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
     console_write(usage_text(profile));
     return finish(kExitOk);
   }
+  if (const std::optional<int> status = version_or_refusal(profile, notes, args)) {
+    return finish(*status);
+  }
   const std::string output_path = output_path_from_args(args);
   // Checked before anything else, so that a missing or read-only output directory stops the
   // run before the confirmation, with nothing deleted, instead of failing record by record.
   const std::string output_error = output_directory_error(output_path);
   if (!output_error.empty()) {
     console_write(output_error);
+    if (directory_state(resolve_host_path(output_path)) == DirectoryState::missing) {
+      error_write(dos_path_hint(profile, args));
+    }
     return finish(kExitError);
   }
 
@@ -222,6 +272,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
     return finish(kExitError);
   }
   const RunConfig& config = *loaded;
+  const std::vector<std::string> config_notes = config_warnings(profile);
 
   RunContext run(source);
   const std::string layout_note = ops.choose_layout != nullptr ? ops.choose_layout(run, now) : std::string();
@@ -236,14 +287,13 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
     }
   }
 
-  // The operator sees the warning above the prompt and can still press Ctrl-C; standard output
-  // keeps the console text as it is.
-  if (!layout_note.empty()) error_write(layout_note);
-  if (fit_check) {
-    const std::string warning = fit_check();
-    if (!warning.empty()) error_write(warning);
-  }
-  show_defaults(profile, config);
+  // The operator reads what Enter will do above the prompt and can still press Ctrl-C; standard
+  // output keeps the console text as it is.
+  const std::string directory = resolve_host_path(output_path);
+  const OldOutput old_output = find_old_output(directory);
+  show_defaults_with_notes(
+      profile, config,
+      layout_note + notes_before_prompt(profile, notes, run, directory, old_output, config_notes));
   switch (wait_for_confirmation()) {
     case Confirmation::enter:
       break;
@@ -276,6 +326,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
 
   bool all_written = true;
   int32_t skipped = 0;
+  int32_t excluded_count = 0;
   int32_t taken = 0;
   int32_t passwords_replaced = 0;
   UserRecord record;
@@ -290,6 +341,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
     const bool excluded = ops.is_excluded != nullptr && ops.is_excluded(record);
     if (!passes_inactivity(now, filter_time, config.active_limit) || excluded) {
       ++skipped;
+      if (excluded) ++excluded_count;
       continue;
     }
     const int32_t index = i - skipped;
@@ -313,6 +365,11 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
   if (output_path.empty()) console_write(kCopyHint);
   if (profile.sysop_reminder) console_write(kSysopReminder);
   const int status = finish(all_written ? kExitOk : kExitIncomplete);
+  if (all_written && taken > 0) {
+    const bool had_old = old_output.user_dat_size >= 0 || old_output.name_dat;
+    error_write(written_note(profile, directory, taken, skipped - excluded_count, excluded_count,
+                             had_old && backup_in_place(directory)));
+  }
   if (profile.made_up_password_rule != nullptr && taken > 0) {
     error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
   }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "convcore/driver.h"
 #include "convcore/platform.h"
@@ -47,9 +49,9 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string read_config_line(std::FILE* file, int width) {
-  // One piece of at most 255 characters, up to and including its line end, read as a text file:
-  // a CR LF pair is one line end, so a CR LF file reads as its LF copy. A lone CR is a character.
+// One piece of at most 255 characters, up to and including its line end, read as a text file:
+// a CR LF pair is one line end, so a CR LF file reads as its LF copy. A lone CR is a character.
+std::string read_config_piece(std::FILE* file) {
   std::string piece;
   while (piece.size() < kLinePieceSize) {
     int c = std::getc(file);
@@ -65,11 +67,20 @@ std::string read_config_line(std::FILE* file, int width) {
     piece.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
+  return piece;
+}
+
+// The kept text of a piece: its leading `width` characters, trimmed.
+std::string kept_config_text(const std::string& piece, int width) {
   if (piece.empty()) return {};
   std::string text(piece.c_str());  // the text ends at its first NUL
   if (text.size() > static_cast<std::size_t>(width)) text.resize(static_cast<std::size_t>(width));
   trim_text(text);
   return text;
+}
+
+std::string read_config_line(std::FILE* file, int width) {
+  return kept_config_text(read_config_piece(file), width);
 }
 
 int32_t parse_config_number(std::string_view text) {
@@ -170,6 +181,157 @@ std::optional<RunConfig> load_run_config(const ConverterProfile& profile) {
   std::fclose(file);
   if (unreadable) return std::nullopt;
   return config;
+}
+
+namespace {
+
+enum class LineKind { days, main_level, xfer_level, flags, option };
+
+std::vector<LineKind> schema_lines(ConfigSchema schema) {
+  using K = LineKind;
+  switch (schema) {
+    case ConfigSchema::standard:
+      return {K::days, K::main_level, K::flags, K::flags, K::flags, K::flags, K::flags, K::flags, K::option};
+    case ConfigSchema::main_xfer:
+      return {K::days, K::main_level, K::xfer_level, K::flags, K::flags, K::flags, K::flags, K::option};
+    case ConfigSchema::short_form:
+      break;
+  }
+  return {K::days, K::main_level, K::option};
+}
+
+// The text of a line as the operator can read it in a note: control and upper-half bytes as "?".
+std::string quoted(std::string_view text) {
+  std::string shown = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += (byte < 0x20 || byte >= 0x7F) ? '?' : c;
+  }
+  return shown + "\"";
+}
+
+bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 && (c & 0x80) == 0; }
+
+// Letters after a blank that form a word ("ABC flag set one"): a comment that lost its TAB.
+bool has_words_after_blank(std::string_view text) {
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return false;
+  int run = 0;
+  for (std::size_t i = blank; i < text.size(); ++i) {
+    run = is_letter(text[i]) ? run + 1 : 0;
+    if (run >= 2) return true;
+  }
+  return false;
+}
+
+std::string compact_letters(FlagSet flags) {
+  std::string letters;
+  for (const char c : flags_to_letters(flags)) {
+    if (c != ' ') letters += c;
+  }
+  return letters.empty() ? std::string("none") : letters;
+}
+
+// The digits of a number line: where they start and end in the kept text, after the blanks and
+// sign that parse_config_number skips.
+std::pair<std::size_t, std::size_t> digit_span(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  std::size_t end = pos;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  return {pos, end};
+}
+
+// What a number line of `kind` holding `value` (read from `kept`) is changed into, or "".
+std::string number_change(const ConverterProfile& profile, LineKind kind, std::string_view kept,
+                          int32_t value) {
+  const auto [start, end] = digit_span(kept);
+  if (start == end) {
+    if (kept.empty()) return {};
+    std::string note = " is not a number: read as 0";
+    if (kind == LineKind::days) note += ", every user is imported (ALL)";
+    if (kind == LineKind::main_level && profile.main_level_wording != nullptr) {
+      note += std::string(", shown as \"") + profile.main_level_wording + "\"";
+    }
+    if (kind == LineKind::xfer_level && profile.xfer_level_wording != nullptr) {
+      note += std::string(", shown as \"") + profile.xfer_level_wording + "\"";
+    }
+    return note;
+  }
+  std::string note;
+  if (end < kept.size() && kept[end] != ' ') {
+    note = " is read as " + std::to_string(value) + ": what follows the digits does not count";
+  }
+  auto changed = [&](const std::string& what) {
+    return (note.empty() ? std::string(": ") : note + "; ") + what;
+  };
+  switch (kind) {
+    case LineKind::days:
+      if (value > kMaxDays) return changed("more days than " + std::to_string(kMaxDays) + " count as " + std::to_string(kMaxDays));
+      break;
+    case LineKind::main_level:
+    case LineKind::xfer_level:
+      if (value > 90) return changed("a level above 90 is written as 89");
+      if (value < 0) return changed("a level below 0 is read as 0");
+      if (value == 90 && kind == LineKind::main_level && profile.level_rule == LevelRule::standard) {
+        return changed("the screen shows 90, but every user but the system operator is written with 89");
+      }
+      break;
+    case LineKind::option:
+      if (value < 0 || value > 5) return changed("an option value outside 0 to 5 is read as 0");
+      break;
+    case LineKind::flags:
+      break;
+  }
+  return note;
+}
+
+}  // namespace
+
+std::vector<std::string> config_warnings(const ConverterProfile& profile) {
+  std::vector<std::string> warnings;
+  const std::string name = config_file_name(profile);
+  std::FILE* file = std::fopen(resolve_host_path(name).c_str(), "r");
+  if (file == nullptr) return warnings;
+  int number = 0;
+  for (const LineKind kind : schema_lines(profile.config_schema)) {
+    ++number;
+    const std::string piece = read_config_piece(file);
+    if (piece.empty()) break;  // the lines missing at the end read as empty lines
+    const std::string line = "line " + std::to_string(number) + " of " + name;
+    const int width = kind == LineKind::flags ? kFlagWidth : kNumberWidth;
+    const std::string kept = kept_config_text(piece, width);
+    if (piece.size() == kLinePieceSize && piece.back() != '\n') {
+      const int next = std::getc(file);
+      if (next != EOF) {
+        std::ungetc(next, file);
+        warnings.push_back(line + " is longer than 255 characters: the rest is read as the next "
+                                  "line, and every line after it moves down by one");
+      }
+    }
+    const std::string body(piece.c_str());
+    const std::size_t tab = body.find('\t');
+    const std::string before_tab = trimmed(body.substr(0, tab));
+    if (kind == LineKind::flags && tab == std::string::npos && has_words_after_blank(kept)) {
+      warnings.push_back(line + " (" + quoted(kept) + ") is read as the flags " +
+                         compact_letters(letters_to_flags(kept)) +
+                         ": the comment must follow a TAB");
+      continue;
+    }
+    if (before_tab.size() > static_cast<std::size_t>(width)) {
+      warnings.push_back(line + " holds " + std::to_string(before_tab.size()) +
+                         " characters before its end or TAB; only the first " +
+                         std::to_string(width) + " count (" + quoted(kept) +
+                         "): a comment must follow a TAB");
+    }
+    if (kind != LineKind::flags) {
+      const std::string change = number_change(profile, kind, kept, parse_config_number(kept));
+      if (!change.empty()) warnings.push_back(line + " (" + quoted(kept) + ")" + change);
+    }
+  }
+  std::fclose(file);
+  return warnings;
 }
 
 std::string defaults_screen_text(const ConverterProfile& profile, const RunConfig& config) {

@@ -159,6 +159,32 @@ TEST_P(EveryProgram, EnterConvertsAndCtrlCAbortsAtATerminal) {
   }
 }
 
+// At a console standard error is the terminal too: the warnings are on the screen the operator
+// reads while the prompt waits, above the whole defaults screen, and not wiped by its clear.
+TEST_P(EveryProgram, WarningsStayOnTheScreenWhileThePromptWaits) {
+  SKIP_UNDER_RUNNER("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
+  const support::ScratchDir dir;
+  ASSERT_TRUE(bench::write_source(program(), dir.path(), kUsers)) << "no source builder";
+  support::ConfigLines cfg = config_for(console());
+  cfg.main_level = "abc";  // a typo: read as 0
+  support::write_config(dir, program(), cfg);
+  support::AtTheWait at_the_wait;
+  at_the_wait.keys = "\x03";
+  at_the_wait.errors_at_terminal = true;
+  const support::TerminalRun terminal =
+      support::run_at_terminal(program(), dir.path(), {}, at_the_wait, support::utc_options());
+  expect_waited_in_raw_mode(terminal);
+  const std::string screen = support::after_last_clear(terminal.out_at_wait);
+  const std::string warning = program() + ": warning: line 2 of " + program() + ".CFG (\"abc\") is not a number";
+  EXPECT_NE(screen.find(warning), std::string::npos) << support::printable(terminal.out_at_wait);
+  EXPECT_NE(screen.find(program() + ": found "), std::string::npos) << support::printable(screen);
+  const std::string defaults_shown = support::as_shown_at_terminal(
+      support::defaults_screen(console(), cfg.shown(0)));
+  ASSERT_GE(screen.size(), defaults_shown.size());
+  EXPECT_TRUE(support::bytes_equal(defaults_shown, screen.substr(screen.size() - defaults_shown.size())));
+  EXPECT_LT(screen.find(warning), screen.size() - defaults_shown.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, EveryProgram,
                          testing::ValuesIn(conv::converters::all_converters().begin(),
                                            conv::converters::all_converters().end()),
@@ -186,6 +212,31 @@ TEST(AtATerminal, SettingsComeBackWhenASignalEndsTheWait) {
         terminal.run.out));
     EXPECT_EQ(support::snapshot(dir.path()), before);
   }
+}
+
+// The warning that should stop the wrong converter: GAP's USERS.DAT given to the UltraBBS
+// converter. It is on the last screen, above the defaults, while the prompt waits.
+TEST(AtATerminal, TheFitWarningIsOnTheScreenWhileThePromptWaits) {
+  SKIP_UNDER_RUNNER("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
+  const ConsoleProgram& morvath = support::console_of("MORVATH");
+  const support::ConfigLines cfg = config_for(morvath);
+  const support::ScratchDir dir;
+  ASSERT_TRUE(bench::write_source("TIRMOND", dir.path(), kUsers));
+  support::write_config(dir, "MORVATH", cfg);
+  support::AtTheWait at_the_wait;
+  at_the_wait.keys = "\x03";
+  at_the_wait.errors_at_terminal = true;
+  const support::TerminalRun terminal =
+      support::run_at_terminal("MORVATH", dir.path(), {}, at_the_wait, support::utc_options());
+  expect_waited_in_raw_mode(terminal);
+  const std::string screen = support::after_last_clear(terminal.out_at_wait);
+  const std::size_t warning = screen.find("MORVATH: warning: the files here ");
+  const std::size_t stop = screen.find("; press Ctrl-C at the prompt to stop.\r\n");
+  const std::size_t defaults = screen.find(support::as_shown_at_terminal(support::defaults_screen(morvath, cfg.shown())));
+  ASSERT_NE(warning, std::string::npos) << support::printable(terminal.out_at_wait);
+  EXPECT_NE(stop, std::string::npos);
+  ASSERT_NE(defaults, std::string::npos);
+  EXPECT_LT(stop, defaults);
 }
 
 // The usage texts written out: the helper that builds them for every program above gives these.

@@ -44,7 +44,7 @@ TEST(FitCheck, EveryConverterWarnsOnAnotherSampleAndNotOnItsOwn) {
     const RunResult run = support::run_program(program, sample_dir(*converter), {}, kCtrlC,
                                                support::utc_options());
     EXPECT_EQ(run.exit_status, 0) << program << support::describe(run);
-    EXPECT_EQ(run.err, "") << program;
+    EXPECT_EQ(support::operator_warnings(run.err, program), "") << program;
     own_console[program] = run.out;
   }
 
@@ -68,10 +68,22 @@ TEST(FitCheck, EveryConverterWarnsOnAnotherSampleAndNotOnItsOwn) {
       EXPECT_EQ(run.exit_status, 0) << support::describe(run);
       EXPECT_EQ(run.out, own_console[program]);
       const bool tied = tie != e2e::kSampleTies.end() && tie->second.count(program) == 1;
+      const std::string warnings = support::operator_warnings(run.err, program);
+      std::string missing;
+      for (const char* file : converter->source_files) {
+        if (support::find_nocase(dir, file).empty()) missing = file;
+      }
       if (tied) {
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(warnings, "");
+      } else if (!missing.empty()) {
+        // A file of the converter is not there: that is what the operator reads, not that
+        // another converter fits better.
+        EXPECT_NE(warnings.find(program + ": warning: " + missing + " is missing: "), std::string::npos)
+            << warnings;
+        EXPECT_EQ(warnings.find(" better than "), std::string::npos) << warnings;
+        ++warned;
       } else {
-        EXPECT_TRUE(support::is_fit_warning(run.err, program)) << run.err;
+        EXPECT_TRUE(support::is_fit_warning(warnings, program)) << run.err;
         ++warned;
       }
     }

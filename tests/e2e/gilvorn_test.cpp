@@ -13,6 +13,7 @@
 #include "e2e/telegard_cases.h"
 #include "fixture_builders/telegard.h"
 #include "fixture_builders/record_bytes.h"
+#include "support/converter_run.h"
 #include "support/run_program.h"
 #include "support/user_dat.h"
 
@@ -205,7 +206,7 @@ TEST(GilvornPackageLayout, ConvertsEveryFieldAtItsOffset) {
       convert(dir, fixtures::telegard25i_user_lst({sysop, caller}, fixtures::telegard25i_installed_sysop("09/01/92")), cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
   EXPECT_TRUE(support::bytes_equal(support::full_run(gilvorn_console(), cfg.shown(), 2, 0, false), out.run.out));
-  EXPECT_EQ(out.run.err, kOwnLayout);
+  EXPECT_EQ(support::without_run_facts(out.run.err, "GILVORN"), kOwnLayout);
 
   ExpectedUser e0 = package_expected(cfg, "Sysop");
   e0.real_name = "Mary Ellen Walsh";
@@ -314,7 +315,7 @@ TEST(GilvornPackageLayout, FlagsOneAtATime) {
 
   const support::Conversion out = convert(dir, fixtures::telegard25i_user_lst(batch.users, package_user("Record 0")), cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_EQ(out.run.err, kOwnLayout);
+  EXPECT_EQ(support::without_run_facts(out.run.err, "GILVORN"), kOwnLayout);
   support::expect_batch(out.files, batch);
 }
 
@@ -327,7 +328,7 @@ TEST(GilvornPackageLayout, AFreshInstallationHoldsTheSysop) {
   const support::Conversion out = convert(dir, fresh, cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
   EXPECT_TRUE(support::bytes_equal(support::full_run(gilvorn_console(), cfg.shown(), 1, 0, false), out.run.out));
-  EXPECT_EQ(out.run.err, kOwnLayout);
+  EXPECT_EQ(support::without_run_facts(out.run.err, "GILVORN"), kOwnLayout);
   ExpectedUser e0 = package_expected(cfg, "Sysop");
   e0.real_name = "System Operator";
   e0.password = "SYSOP";

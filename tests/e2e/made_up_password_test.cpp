@@ -140,7 +140,7 @@ PasswordRun run_people(const MadeUpProgram& program, const support::RunOptions& 
   out.sysop_password = users[0].password;
   EXPECT_NE(out.sysop_password, kSysopByRule);
   EXPECT_FALSE(out.sysop_password.empty());
-  // The password is shown nowhere, on either stream.
+  // The password is printed on neither stream.
   EXPECT_EQ(out.run.out.find(out.sysop_password), std::string::npos) << "the password was printed";
   EXPECT_EQ(out.run.err.find(out.sysop_password), std::string::npos) << "the password was printed";
   return out;
@@ -154,7 +154,8 @@ std::string expected_note(const MadeUpProgram& program, const std::string& sysop
          "Anyone who knows a user's name and telephone number can guess it: tell each user, and "
          "ask them to change it at the first logon.\n" +
          name + "The system operator's account (record 0) has " + sysop_source +
-         "; it is shown nowhere: set your own in the Raradedede user editor.\n";
+         "; it is not printed (USERDUMP --user 0 --passwords shows it): set your own in the "
+         "Raradedede user editor.\n";
 }
 
 TEST(MadeUpPasswords, SettingGivesTheSysopRecordItsPassword) {
@@ -170,7 +171,8 @@ TEST(MadeUpPasswords, SettingGivesTheSysopRecordItsPassword) {
       const PasswordRun out =
           run_people(program, support::utc_options({{"DODA_SYSOP_PASSWORD", c.setting}}));
       EXPECT_EQ(out.sysop_password, c.stored);
-      EXPECT_EQ(out.run.err, expected_note(program, "the password of DODA_SYSOP_PASSWORD"));
+      EXPECT_EQ(support::without_run_facts(out.run.err, program.program),
+                expected_note(program, "the password of DODA_SYSOP_PASSWORD"));
     }
   }
 }
@@ -188,7 +190,7 @@ TEST(MadeUpPasswords, WithoutSettingTheSysopPasswordIsRandom) {
       for (char ch : out.sysop_password) {
         EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) << out.sysop_password;
       }
-      EXPECT_EQ(out.run.err,
+      EXPECT_EQ(support::without_run_facts(out.run.err, program.program),
                 expected_note(program, "a random password of 8 letters and digits "
                                        "(DODA_SYSOP_PASSWORD is not set)"));
       passwords.push_back(out.sysop_password);
@@ -210,8 +212,11 @@ TEST(MadeUpPasswords, NoNoteWhenNoUserIsTaken) {
     support::write_file(dir.file(program.source_name), program.source({}));
     const RunResult run = support::run_with_enter(program.program, dir);
     EXPECT_EQ(run.exit_status, 0) << support::describe(run);
-    // An empty source draws the fit check's warning, and nothing else.
-    EXPECT_TRUE(run.err.empty() || support::is_fit_warning(run.err, program.program)) << run.err;
+    // An empty source draws warnings, and no note on passwords.
+    EXPECT_EQ(run.err.find("password"), std::string::npos) << run.err;
+    EXPECT_NE(support::operator_warnings(run.err, program.program).find(" holds no user record"),
+              std::string::npos)
+        << run.err;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "e2e/main_xfer_cases.h"
 #include "fixture_builders/maximus.h"
 #include "support/console_programs.h"
+#include "support/converter_run.h"
 #include "support/dates.h"
 #include "fixture_builders/record_bytes.h"
 #include "support/run_program.h"
@@ -611,7 +612,7 @@ TEST(NaldovePackageLayout, ANoviceAnsiCallerOfBothVersions) {
     const support::Conversion out = convert_package(dir, {sysop, caller}, version, cfg);
     ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
     EXPECT_TRUE(support::bytes_equal(support::full_run(naldove_console(), cfg.shown(), 2, 0, false), out.run.out));
-    EXPECT_EQ(out.run.err, v3 ? kOwnLayout3x : kOwnLayout2x);
+    EXPECT_EQ(support::without_run_facts(out.run.err, "NALDOVE"), v3 ? kOwnLayout3x : kOwnLayout2x);
 
     ExpectedUser e0 = package_expected(cfg, "Sysop");
     e0.password = "SECRET";
@@ -674,7 +675,7 @@ TEST(NaldovePackageLayout, HelpLevelAndVideoModeAreValues) {
   }
   const support::Conversion out = convert_package(dir, batch.users, MaximusVersion::v3, cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_EQ(out.run.err, kOwnLayout3x);
+  EXPECT_EQ(support::without_run_facts(out.run.err, "NALDOVE"), kOwnLayout3x);
   support::expect_batch(out.files, batch);
 }
 
@@ -725,7 +726,7 @@ TEST(NaldovePackageLayout, LastCallsFromTheDateStamp) {
   }
   const support::Conversion out = convert_package(dir, batch.users, MaximusVersion::v2, cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_EQ(out.run.err, kOwnLayout2x);
+  EXPECT_EQ(support::without_run_facts(out.run.err, "NALDOVE"), kOwnLayout2x);
   support::expect_batch(out.files, batch);
 }
 
@@ -804,7 +805,7 @@ TEST(NaldovePackageLayout, DigestPasswordsBecomeRandomOnes) {
   const support::Conversion out = convert_package(dir, {sysop, plain, hashed}, MaximusVersion::v3, cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
   EXPECT_TRUE(support::bytes_equal(support::full_run(naldove_console(), cfg.shown(), 3, 0, false), out.run.out));
-  EXPECT_EQ(out.run.err,
+  EXPECT_EQ(support::without_run_facts(out.run.err, "NALDOVE"),
             std::string(kOwnLayout3x) +
                 "NALDOVE: 2 users received a random password of 8 upper-case letters and digits: Maximus 3.x "
                 "kept their password as an MD5 digest, which cannot be carried over.\n"
@@ -837,7 +838,7 @@ TEST(NaldovePackageLayout, A2xPasswordIsAlwaysText) {
   sysop.bits = 0x40;
   const support::Conversion out = convert_package(dir, {sysop}, MaximusVersion::v2, cfg);
   ASSERT_EQ(out.run.exit_status, 0) << support::describe(out.run);
-  EXPECT_EQ(out.run.err, kOwnLayout2x);
+  EXPECT_EQ(support::without_run_facts(out.run.err, "NALDOVE"), kOwnLayout2x);
   ExpectedUser e0 = package_expected(cfg, "Sysop");
   e0.password = "PLAIN";
   support::make_sysop(e0);

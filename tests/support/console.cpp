@@ -55,7 +55,9 @@ std::string usage_notes(const ConsoleProgram& program) {
          program.program_name +
          ".CFG in the current directory holds the import rules, one value a line:\r\n"
          "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
-         "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
+         "value. The README, section \"The run-configuration file\", describes each line:\r\n"
+         "/usr/share/doc/raradedede-convert/README.md from the Debian package, README.txt\r\n"
+         "in the Windows zip, README.md in the source tree; also man raradedede-convert.\r\n";
 }
 
 std::string defaults_screen(const ConsoleProgram& program, const ShownConfig& config) {

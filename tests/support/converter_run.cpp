@@ -93,6 +93,45 @@ bool is_fit_warning(const std::string& err, const std::string& program) {
          second.size() > stop.size() && second.substr(second.size() - stop.size()) == stop;
 }
 
+namespace {
+
+// The lines of `err` for which `keep` says yes.
+template <typename Keep>
+std::string lines_where(const std::string& err, Keep keep) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(start, end - start);
+    if (keep(line)) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
+bool starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+}  // namespace
+
+std::string operator_warnings(const std::string& err, const std::string& program) {
+  return lines_where(err, [&](const std::string& line) {
+    return starts_with(line, program + ": warning: ") || starts_with(line, program + ": IDENTIFY ");
+  });
+}
+
+std::string without_run_facts(const std::string& err, const std::string& program) {
+  const std::string p = program + ": ";
+  return lines_where(err, [&](const std::string& line) {
+    if (!starts_with(line, p)) return true;
+    const std::string rest = line.substr(p.size());
+    const bool written = rest.find(" written to ") != std::string::npos &&
+                         rest.find(" passed over because of inactivity") != std::string::npos;
+    return !(starts_with(rest, "found ") || starts_with(rest, "writes USER.DAT and NAME.DAT to ") ||
+             starts_with(rest, "replaces ") || starts_with(rest, "The previous pair is ") || written);
+  });
+}
+
 RunOptions utc_options(const std::vector<std::pair<std::string, std::string>>& more_env) {
   RunOptions options;
   options.env = {{"TZ", "UTC"}, {"DODA_SYSOP_PASSWORD", kTestSysopSetting}};

@@ -76,6 +76,13 @@ RunResult run_with_enter(const std::string& program, const ScratchDir& dir,
 // when the files do not fit it: two lines, the reason and what IDENTIFY decides.
 bool is_fit_warning(const std::string& err, const std::string& program);
 
+// The warnings of standard error: the lines "<PROGRAM>: warning: ..." and the fit check's
+// "<PROGRAM>: IDENTIFY ..." line.
+std::string operator_warnings(const std::string& err, const std::string& program);
+// Standard error without the lines that tell what a run finds and does (the source files found,
+// where the output goes and what it replaces, the users written, where the previous pair is).
+std::string without_run_facts(const std::string& err, const std::string& program);
+
 // The output files a run left in a directory; either may be missing.
 struct OutputFiles {
   std::optional<std::string> user_dat;

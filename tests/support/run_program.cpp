@@ -178,6 +178,10 @@ RunResult run_program(const std::string& program, const std::string& dir,
     ::signal(SIGPIPE, SIG_DFL);
     ::dup2(in.read_end, 0);
     ::dup2(terminal ? terminal->slave : out.write_end, 1);
+    if (!options.stdout_file.empty()) {
+      const int file = ::open(options.stdout_file.c_str(), O_WRONLY);
+      if (file >= 0) ::dup2(file, 1);
+    }
     ::dup2(err.write_end, 2);
     int code = 0;
     const bool user_changed =

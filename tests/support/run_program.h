@@ -33,6 +33,8 @@ struct RunOptions {
   // Standard output is a pseudo-terminal in raw mode (its bytes arrive unchanged) instead of a
   // pipe, as when the operator runs the program at a terminal.
   bool stdout_terminal = false;
+  // When not empty, standard output is this file instead ("/dev/full": every write fails).
+  std::string stdout_file = {};
   // When not -1, the program runs as this user and group, without supplementary groups (the
   // test runs as root for that): an unprivileged user meets file permissions that root passes.
   int run_as_user = -1;

@@ -65,7 +65,7 @@ TerminalRun run_at_terminal(const std::string& program, const std::string& dir,
     ::ioctl(slave, TIOCSCTTY, 0);
     ::dup2(slave, 0);
     ::dup2(slave, 1);
-    ::dup2(err[1], 2);
+    ::dup2(at_the_wait.errors_at_terminal ? slave : err[1], 2);
     ::close(master);
     ::close(slave);
     if (::chdir(dir.c_str()) == 0) ::execve(path.c_str(), argv.data(), envp.data());
@@ -88,6 +88,9 @@ TerminalRun run_at_terminal(const std::string& program, const std::string& dir,
     if (!acted) {
       struct termios now {};
       if (::tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) == 0) {
+        // The program flushed its output before it changed the settings.
+        drain(master, result.run.out);
+        result.out_at_wait = result.run.out;
         result.waited = true;
         result.during = now;
         acted = true;
@@ -129,6 +132,12 @@ bool same_settings(const struct termios& a, const struct termios& b) {
 bool raw_for_the_wait(const struct termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0 &&
          (settings.c_iflag & (ICRNL | INLCR | IGNCR)) == 0;
+}
+
+std::string after_last_clear(const std::string& shown) {
+  const std::string clear = "\x1b[H\x1b[2J";
+  const std::size_t at = shown.rfind(clear);
+  return at == std::string::npos ? shown : shown.substr(at + clear.size());
 }
 
 std::string as_shown_at_terminal(const std::string& text) {

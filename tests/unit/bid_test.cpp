@@ -276,11 +276,9 @@ TEST(FitWarning, NamesTheReasonAndWhatIdentifyWouldRun) {
             "USERS.BBS holds no user record (474 bytes).\n"
             "SOLVANK: IDENTIFY names PELKARN (QuickBBS 2.76) for them; press Ctrl-C at the prompt "
             "to stop.\n");
-  EXPECT_EQ(conv::fit_warning(conv::converters::mervolt, choice),
-            "MERVOLT: warning: the files here fit QuickBBS 2.76 better than SuperBBS 1.xx (bid 90 "
-            "against 85).\n"
-            "MERVOLT: IDENTIFY names PELKARN (QuickBBS 2.76) for them; press Ctrl-C at the prompt "
-            "to stop.\n");
+  // USERS.BBS fits SuperBBS 1.xx, whose SUSERS.BBS is missing: the run says so itself, and the
+  // fit check does not call the files a better fit for QuickBBS 2.76.
+  EXPECT_EQ(conv::fit_warning(conv::converters::mervolt, choice), "");
   EXPECT_EQ(conv::fit_warning(conv::converters::pelkarn, choice), "");
   // A converter whose count file is not there gets its own error from the run.
   EXPECT_EQ(conv::fit_warning(conv::converters::talquin, choice), "");

@@ -70,7 +70,9 @@ TEST(DriverArgs, UsageText) {
       "DATA\\USER directory.\r\n"
       "\r\nTESTPROG.CFG in the current directory holds the import rules, one value a line:\r\n"
       "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
-      "value. README.md, section \"The run-configuration file\", describes each line.\r\n";
+      "value. The README, section \"The run-configuration file\", describes each line:\r\n"
+      "/usr/share/doc/raradedede-convert/README.md from the Debian package, README.txt\r\n"
+      "in the Windows zip, README.md in the source tree; also man raradedede-convert.\r\n";
   EXPECT_EQ(conv::usage_text(p), "\r\nTest Converter Title\r\n" + tail);
   p.usage_title = "Another Title For Usage";
   EXPECT_EQ(conv::usage_text(p), "\r\nAnother Title For Usage\r\n" + tail);

@@ -683,3 +683,81 @@ TEST(DefaultsScreen, CorrectedValuesFromTheFileAreShown) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- warnings before the prompt
+
+TEST(RunConfigWarnings, WhatTheOperatorIsToldOfTheFile) {
+  struct Case {
+    const char* what;
+    ConfigSchema schema;
+    std::string file;
+    std::vector<std::string> want;
+  };
+  const std::string l = " of TESTPROG.CFG";
+  const std::vector<Case> cases = {
+      {"a clean file", ConfigSchema::standard, "30\r\n50\r\nABC\r\nA B, x\r\n\r\n\r\n\r\n\r\n1\r\n", {}},
+      {"comments after TABs", ConfigSchema::standard,
+       "30\tdays\r\n50\tlevel\r\nABC\tflag set one\r\n\r\n\r\n\r\n\r\n\r\n1\toption\r\n", {}},
+      {"a short file", ConfigSchema::standard, "0\n", {}},
+      {"a level line that is no number", ConfigSchema::short_form, "0\nabc\n1\n",
+       {"line 2" + l + " (\"abc\") is not a number: read as 0, shown as \"Use Test Level\""}},
+      {"days that are no number", ConfigSchema::short_form, "thirty\n5\n1\n",
+       {"line 1" + l + " (\"thirty\") is not a number: read as 0, every user is imported (ALL)"}},
+      {"a letter O for a zero", ConfigSchema::short_form, "3O\n5\n1\n",
+       {"line 1" + l + " (\"3O\") is read as 3: what follows the digits does not count"}},
+      {"level 90 is written as 89", ConfigSchema::short_form, "0\n90\n1\n",
+       {"line 2" + l + " (\"90\"): the screen shows 90, but every user but the system operator is "
+                       "written with 89"}},
+      {"a level above 90", ConfigSchema::main_xfer, "0\n95\n-3\n\n\n\n\n\n",
+       {"line 2" + l + " (\"95\"): a level above 90 is written as 89",
+        "line 3" + l + " (\"-3\"): a level below 0 is read as 0"}},
+      {"an option value out of range", ConfigSchema::short_form, "0\n5\n7\n",
+       {"line 3" + l + " (\"7\"): an option value outside 0 to 5 is read as 0"}},
+      {"more days than fit", ConfigSchema::short_form, "99999\n5\n1\n",
+       {"line 1" + l + " (\"99999\"): more days than 24855 count as 24855"}},
+      {"a comment after blanks, its TAB lost", ConfigSchema::standard,
+       "0\n0\nABC    flag set one\n\n\n\n\n\n0\n",
+       {"line 3" + l + " (\"ABC    flag set one\") is read as the flags ABCEFGLNOST: the comment "
+                       "must follow a TAB"}},
+      {"a number line too long", ConfigSchema::short_form, "30 days of inactivity\n5\n1\n",
+       {"line 1" + l + " holds 21 characters before its end or TAB; only the first 10 count "
+                       "(\"30 days of\"): a comment must follow a TAB"}},
+      {"a flag line of 50 letters", ConfigSchema::standard,
+       "0\n0\n" + std::string(50, 'A') + "\n\n\n\n\n\n0\n",
+       {"line 3" + l + " holds 50 characters before its end or TAB; only the first 40 count (\"" +
+        std::string(40, 'A') + "\"): a comment must follow a TAB"}},
+      {"a line of more than 255 characters", ConfigSchema::short_form,
+       "0\n" + std::string(300, '5') + "\n1\n",
+       {"line 2" + l + " is longer than 255 characters: the rest is read as the next line, and "
+                       "every line after it moves down by one",
+        "line 2" + l + " holds 255 characters before its end or TAB; only the first 10 count "
+                       "(\"5555555555\"): a comment must follow a TAB",
+        "line 2" + l + " (\"5555555555\"): a level above 90 is written as 89",
+        "line 3" + l + " holds 45 characters before its end or TAB; only the first 10 count "
+                       "(\"5555555555\"): a comment must follow a TAB",
+        "line 3" + l + " (\"5555555555\"): an option value outside 0 to 5 is read as 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::ScratchDir dir;
+    unit::CwdGuard cwd(dir.path());
+    conv::ConverterProfile profile = load_profile(c.schema);
+    profile.main_level_wording = "Use Test Level";
+    support::write_file(dir.file("TESTPROG.CFG"), c.file);
+    const auto before = conv::load_run_config(profile);
+    EXPECT_EQ(conv::config_warnings(profile), c.want);
+    // Reading for the warnings changes nothing of what the run reads.
+    ASSERT_TRUE(before.has_value());
+    expect_config(*conv::load_run_config(profile), *before, c.what);
+  }
+}
+
+TEST(RunConfigWarnings, NoneWithoutAFileAndNoLevel90NoteWhenTheLevelIsStoredAsGiven) {
+  support::ScratchDir dir;
+  unit::CwdGuard cwd(dir.path());
+  conv::ConverterProfile profile = load_profile(ConfigSchema::short_form);
+  EXPECT_TRUE(conv::config_warnings(profile).empty());
+  support::write_file(dir.file("TESTPROG.CFG"), "0\n90\n1\n");
+  profile.level_rule = conv::LevelRule::config_only;
+  EXPECT_TRUE(conv::config_warnings(profile).empty());
+}

@@ -233,7 +233,9 @@ test("a wrong package's files show the program's warning before Convert", async 
   await page.waitForSelector("#fit-warning:not([hidden])");
   const linux = support.runLinux(["SOLVANK"], Object.assign({ "SOLVANK.CFG": Buffer.from("0\r\n0\r\n0\r\n\r\n\r\n\r\n\r\n0\r\n") }, sample.files));
   assert.match(support.text(linux.stderr), /SOLVANK: warning: /);
-  assert.strictEqual(await page.textContent("#fit-warning"), support.text(linux.stderr).trim());
+  // The box holds the warnings of standard error, not the lines on what Enter would do.
+  const warnings = support.text(linux.stderr).split("\n").filter((line) => /^SOLVANK: (warning:|IDENTIFY) /.test(line));
+  assert.strictEqual(await page.textContent("#fit-warning"), warnings.join("\n"));
   assert.strictEqual(await page.isHidden("#result-step"), true, "shown before any conversion");
   await page.context().close();
 });

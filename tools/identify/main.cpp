@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convcore/bid.h"
+#include "convcore/operator_notes.h"
 #include "convcore/registry.h"
 #include "convcore/platform.h"
 #include "convcore/source_record.h"
@@ -59,8 +60,12 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when one converter fits best; 1 when none fits, when several fit\n"
     "equally (the files cannot tell them apart: ask which package and version made them),\n"
-    "or when the only candidate looks damaged; 2 when the command line is wrong or the\n"
-    "directory cannot be read.\n";
+    "or when the only candidate looks damaged; 2 when the command line is wrong, the\n"
+    "directory cannot be read or the standard output cannot be written (the verdict is lost).\n"
+    "\n"
+    "The scoring rules: man IDENTIFY. The README, section \"Which program do I run?\":\n"
+    "/usr/share/doc/raradedede-convert/README.md from the Debian package, README.txt in the\n"
+    "Windows zip, README.md in the source tree.\n";
 
 int percent(int32_t part, int32_t whole) {
   return whole > 0 ? static_cast<int>((int64_t{part} * 100 + whole / 2) / whole) : 0;
@@ -89,7 +94,21 @@ void print_table(const std::vector<conv::RankedBid>& ranked) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// What IDENTIFY reads, for --version: the user files of every package of the suite.
+std::string packages_read() {
+  std::string reads = "the user files of";
+  const auto all = conv::converters::all_converters();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    reads += std::string(i == 0 ? " " : (i + 1 == all.size() ? " and " : ", ")) + all[i]->package;
+  }
+  return reads;
+}
+
+int identify(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--version") {
+    std::fputs(conv::version_text("IDENTIFY", packages_read()).c_str(), stdout);
+    return kExitOneFits;
+  }
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -157,4 +176,15 @@ int main(int argc, char** argv) {
               paths.empty() ? "the current directory" : directory.c_str());
   std::printf("%s", kOtherPackage);
   return kExitNoneOrTied;
+}
+
+// The exit status of identify(), unless the standard output could not be written: a script that
+// reads the verdict must not take a lost one for "one fits".
+int main(int argc, char** argv) {
+  const int status = identify(argc, argv);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "IDENTIFY: cannot write the standard output: %s\n", std::strerror(errno));
+    return kExitUsage;
+  }
+  return status;
 }

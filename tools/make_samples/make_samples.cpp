@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "convcore/operator_notes.h"
 #include "fixture_builders/gap.h"
 #include "fixture_builders/pcboard.h"
 #include "fixture_builders/rbbs.h"
@@ -63,6 +64,10 @@ bool make_directory(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::fputs(conv::version_text("make_samples", "nothing: it writes sample user files of every package").c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_samples DIR\n");
     return 1;

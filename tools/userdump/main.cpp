@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convcore/driver.h"
+#include "convcore/operator_notes.h"
 #include "convcore/platform.h"
 #include "convcore/user_dat.h"
 #include "convcore/user_record.h"
@@ -300,6 +301,9 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--version") {
+    return write_stdout(conv::version_text("USERDUMP", "Raradedede USER.DAT and NAME.DAT")) ? kExitOk : kExitFault;
+  }
   const Options options = parse_args(argc, argv);
   if (!options.error.empty()) {
     error_line(options.error);

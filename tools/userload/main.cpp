@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convcore/driver.h"
+#include "convcore/operator_notes.h"
 #include "convcore/platform.h"
 #include "convcore/run_config.h"
 #include "convcore/run_output.h"
@@ -329,6 +330,12 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--version") {
+    return write_stdout(conv::version_text(
+               "USERLOAD", "user tables in CSV and JSON, as USERDUMP writes them, and USERLOAD.CFG"))
+               ? kExitOk
+               : kExitFault;
+  }
   const Options options = parse_args(argc, argv);
   if (!options.error.empty()) {
     error_line(options.error);

@@ -156,7 +156,8 @@ Choice choose_format(std::span<const ConverterDescriptor* const> converters,
 
 // For the converter about to run: a warning for standard error when the files here do not fit
 // it, or fit another converter better, with the reason and what choose_format decided; empty
-// when they fit, or when its count file cannot be opened (the run reports that itself).
+// when they fit, when they fit but one of its files is missing (the run names the missing file
+// itself), or when its count file cannot be opened (the run reports that itself).
 std::string fit_warning(const ConverterDescriptor& converter, const Choice& choice);
 
 }  // namespace conv

@@ -10,6 +10,13 @@
 
 namespace conv {
 
+// What the run loses when one of the converter's source files is missing, in the words of the
+// note the operator reads before the confirmation: "every alias will be empty".
+struct MissingFileEffect {
+  const char* file = nullptr;
+  const char* effect = nullptr;
+};
+
 struct ConverterDescriptor {
   ConverterProfile profile;
   ConverterOps ops;
@@ -20,6 +27,9 @@ struct ConverterDescriptor {
   // A bid of its own, for evidence only this format gives (it may call bid_by_rules and weigh
   // more); nullptr: bid_by_rules.
   Bid (*bid)(const ConverterDescriptor& self, const BidInput& input) = nullptr;
+  // The effects of its files that the run can do without; a file not named here leaves the
+  // fields it gives empty.
+  std::vector<MissingFileEffect> missing_effects = {};
 };
 
 }  // namespace conv

@@ -7,18 +7,25 @@
 #include <span>
 #include <string>
 
+#include "convcore/operator_notes.h"
 #include "convcore/profile.h"
 
 namespace conv {
 
-// Before the confirmation: a warning for standard error when the source files do not fit the
-// converter, or an empty text.
-using FitCheck = std::function<std::string()>;
+// What the converter adds to the driver's notes for the operator (convcore/operator_notes.h).
+struct RunNotes {
+  // Before the confirmation: the source files found and the users counted, and the warnings
+  // when files are missing or do not fit the converter. Given the run's context, whose layout
+  // choice is made.
+  std::function<SourceNotes(RunContext& run)> sources;
+  // For "--version": the package and files the program reads; the title when empty.
+  std::string reads;
+};
 
 // Runs the whole conversion of the source files in `source`; returns the process exit status.
-// The fit check, when given, runs right before the defaults screen.
+// The source notes, when given, are taken right before the defaults screen.
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
-                  int argc, const char* const* argv, const FitCheck& fit_check = {});
+                  int argc, const char* const* argv, const RunNotes& notes = {});
 
 // ---- Steps of the run, exposed for testing.
 

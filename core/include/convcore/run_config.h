@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace conv {
 
@@ -63,6 +64,13 @@ RunConfig read_run_config(std::FILE* file, ConfigSchema schema);
 // Opens program_name + ".CFG" in the current directory and reads it; nullopt when it cannot be
 // opened or a read fails.
 std::optional<RunConfig> load_run_config(const ConverterProfile& profile);
+
+// What the operator should know of the .CFG before the confirmation, one text a warning without
+// line end: a number line that is no number or carries more than its number, a value that is
+// changed when it is read or written (a main level of 90 is written as 89), a flag line whose
+// comment follows blanks instead of a TAB, a line longer than what counts of it. The file is
+// read here again, exactly as load_run_config reads it; nothing when it cannot be opened.
+std::vector<std::string> config_warnings(const ConverterProfile& profile);
 
 // The defaults screen text after the clear (title, values, the ENTER prompt).
 std::string defaults_screen_text(const ConverterProfile& profile, const RunConfig& config);

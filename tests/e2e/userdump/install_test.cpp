@@ -1,4 +1,4 @@
-// The install tree: every program, IDENTIFY and USERDUMP, and the manual page.
+// The install tree: every program, IDENTIFY and USERDUMP, the manual page and the README.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -83,6 +83,10 @@ TEST(UserdumpInstall, InstallTreeHoldsTheProgramsAndTheManualPage) {
   const std::string help_log = scratch.file("help.log");
   EXPECT_EQ(shell("'" + prefix + "/bin/USERDUMP' --help", help_log), 0);
   EXPECT_TRUE(contains(support::read_file(help_log), "Usage: USERDUMP"));
+
+  // The README, where the usage screens point.
+  EXPECT_EQ(support::read_file_if_exists(prefix + "/share/doc/raradedede-convert/README.md"),
+            support::read_file(std::string(CONV_SOURCE_DIR) + "/README.md"));
 
   const std::string man_dir = prefix + "/share/man/man1";
   const std::string page = support::read_file(man_dir + "/raradedede-convert.1");
