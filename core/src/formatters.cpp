@@ -226,15 +226,14 @@ CalendarDate calendar_date(int64_t days) {
 namespace {
 
 // Local midnights already converted, by day number. The dates of a user base repeat, and a
-// conversion by the zone rules costs far more than this look-up. The slots cover 32768
-// consecutive days (some forty-five years) without two days sharing one, at 8 bytes a slot. The zone
-// stays the same for a program's run; local_zone_changed forgets them after a change.
+// conversion by the zone rules costs far more than this look-up. The zone stays the same for a
+// program's run; local_zone_changed forgets them after a change.
 struct KnownMidnight {
-  int32_t days = kNoDay;
+  int64_t days = 0;
   int32_t time = 0;
-  static constexpr int32_t kNoDay = INT32_MIN;
+  bool known = false;
 };
-std::array<KnownMidnight, 16384> g_known_midnights;
+std::array<KnownMidnight, 256> g_known_midnights;
 
 int32_t convert_local_midnight(int64_t days) {
   const CalendarDate date = calendar_date(days);
@@ -252,9 +251,8 @@ int32_t convert_local_midnight(int64_t days) {
 }  // namespace
 
 int32_t local_midnight_to_time(int64_t days) {
-  if (days <= KnownMidnight::kNoDay || days > INT32_MAX) return convert_local_midnight(days);
   KnownMidnight& known = g_known_midnights[static_cast<uint64_t>(days) % g_known_midnights.size()];
-  if (known.days != days) known = KnownMidnight{static_cast<int32_t>(days), convert_local_midnight(days)};
+  if (!known.known || known.days != days) known = KnownMidnight{days, convert_local_midnight(days), true};
   return known.time;
 }
 
