@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Converts every bundled sample (make_samples) and every 9000-user benchmark source (BENCH)
 # with the Linux programs and with the Windows programs under Wine, and compares USER.DAT,
-# NAME.DAT, the console text and the exit status byte for byte; then IDENTIFY on every
-# sample and USERDUMP (table and --check) on every result. TZ is fixed at UTC and the sysop
-# password setting is set, so that nothing depends on the moment or on chance.
+# NAME.DAT, the console text, standard error and the exit status byte for byte; then IDENTIFY
+# on every sample and USERDUMP (table, --check, --csv) on every result, and USERLOAD and
+# USERDUMP on 600 users' random dates. All of it in UTC; the conversion, the dates and the
+# USERDUMP table, the steps that read the zone, once more in America/New_York and in
+# Europe/Berlin (the zones of CONV_COMPARE_ZONES, when set). The tools' text modes end their
+# lines with CR LF on Windows (the end-to-end tests check that); they are compared without the
+# CR. The sysop password setting is set, so that nothing depends on the moment or on chance.
 #   compare-windows.sh LINUX_BIN_DIR WINDOWS_BIN_DIR
 # Wine's settings (WINEPREFIX ...) come from the environment (scripts/test-windows.sh).
 set -euo pipefail
 linux_bin=$(cd "$1" && pwd)
 windows_bin=$(cd "$2" && pwd)
 export TZ=UTC DODA_SYSOP_PASSWORD=COMPARE1 WINEDEBUG=-all
+read -r -a zones <<<"${CONV_COMPARE_ZONES:-UTC America/New_York Europe/Berlin}"
 
 work=$(mktemp -d /tmp/conv-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -23,14 +28,21 @@ trap 'rm -rf "$work" "$bench_dir"' EXIT
 # A copy of a source directory without any earlier result or console record.
 copy_sources() {
   mkdir -p "$2"
-  find "$1" -maxdepth 1 -type f ! -iname USER.DAT ! -iname NAME.DAT ! -name console.txt \
+  find "$1" -maxdepth 1 -type f ! -iname USER.DAT ! -iname NAME.DAT ! -name console.txt ! -name errors.txt \
     -exec cp {} "$2/" \;
 }
 
 # Runs one program in a directory with Enter piped in: console.txt and status.txt.
-run_linux() { (cd "$2" && { printf '\r' | "$linux_bin/$1" "${@:3}" >console.txt; echo $? >status.txt; }) || true; }
+run_linux() { (cd "$2" && { printf '\r' | "$linux_bin/$1" "${@:3}" >console.txt 2>errors.txt; echo $? >status.txt; }) || true; }
+# Every start of a Windows program is one line of $work/starts.
+wine_start() { echo "$1" >>"$work/starts"; wine "$@"; }
+# A Wine process very rarely fails to start under load (status 1, no output at all): such a run
+# is made once more. A converter always writes its screens, so no real run looks like that.
 run_windows() {
-  (cd "$2" && { printf '\r' | wine "$windows_bin/$1.exe" "${@:3}" >console.txt; echo $? >status.txt; }) || true
+  (cd "$2" && { printf '\r' | wine_start "$windows_bin/$1.exe" "${@:3}" >console.txt 2>errors.txt; echo $? >status.txt; }) || true
+  if [ ! -s "$2/console.txt" ]; then
+    (cd "$2" && { printf '\r' | wine_start "$windows_bin/$1.exe" "${@:3}" >console.txt 2>errors.txt; echo $? >status.txt; }) || true
+  fi
 }
 
 # Every difference is one line of $work/differences.
@@ -40,51 +52,102 @@ same() {  # same WHAT FILE_A FILE_B
   fi
 }
 
-compare_one() {  # compare_one SET SOURCE_DIR
-  local set=$1 source=$2 program linux windows tool_run words file
+# The text of USERDUMP's table is text: CR LF on Windows, LF on Linux.
+without_cr() { tr -d '\r' <"$1" >"$1.lf" && mv "$1.lf" "$1"; }
+
+compare_one() {  # compare_one ZONE SET SOURCE_DIR
+  local zone=$1 set=$2 source=$3 program linux windows tool_run words file tools
+  export TZ=$zone  # compare_one runs in a subshell of its own
   program=$(basename "$source")
-  linux=$work/run/$set/$program/linux
-  windows=$work/run/$set/$program/windows
+  linux=$work/run/$zone/$set/$program/linux
+  windows=$work/run/$zone/$set/$program/windows
   copy_sources "$source" "$linux"
   copy_sources "$source" "$windows"
   run_linux "$program" "$linux"
   run_windows "$program" "$windows"
-  for file in console.txt status.txt USER.DAT NAME.DAT; do
+  for file in console.txt errors.txt status.txt USER.DAT NAME.DAT; do
     if [ -e "$linux/$file" ] || [ -e "$windows/$file" ]; then
-      same "$set $program $file" "$linux/$file" "$windows/$file"
+      same "$zone $set $program $file" "$linux/$file" "$windows/$file"
     fi
   done
   # The tools, on the same files: the result read by USERDUMP, the sample by IDENTIFY.
-  for tool_run in "USERDUMP" "USERDUMP --check" "USERDUMP --csv --passwords"; do
+  tools=("USERDUMP")
+  [ "$zone" = "${zones[0]}" ] && tools+=("USERDUMP --check" "USERDUMP --csv --passwords")
+  for tool_run in "${tools[@]}"; do
     read -r -a words <<<"$tool_run"
     (cd "$linux" && { "$linux_bin/${words[0]}" "${words[@]:1}" >tool.txt 2>&1 </dev/null; echo $? >>tool.txt; }) || true
-    (cd "$linux" && { wine "$windows_bin/${words[0]}.exe" "${words[@]:1}" >tool-win.txt 2>&1 </dev/null; echo $? >>tool-win.txt; }) || true
-    same "$set $program: $tool_run" "$linux/tool.txt" "$linux/tool-win.txt"
+    (cd "$linux" && { wine_start "$windows_bin/${words[0]}.exe" "${words[@]:1}" >tool-win.txt 2>&1 </dev/null; echo $? >>tool-win.txt; }) || true
+    [ "${words[1]:-}" != --csv ] && without_cr "$linux/tool-win.txt"
+    same "$zone $set $program: $tool_run" "$linux/tool.txt" "$linux/tool-win.txt"
   done
-  if [ "$set" = samples ]; then
+  if [ "$set" = samples ] && [ "$zone" = "${zones[0]}" ]; then
     (cd "$source" && { "$linux_bin/IDENTIFY" >"$linux/identify.txt" 2>&1 </dev/null; echo $? >>"$linux/identify.txt"; }) || true
-    (cd "$source" && { wine "$windows_bin/IDENTIFY.exe" >"$windows/identify.txt" 2>&1 </dev/null; echo $? >>"$windows/identify.txt"; }) || true
-    same "$set $program: IDENTIFY" "$linux/identify.txt" "$windows/identify.txt"
+    (cd "$source" && { wine_start "$windows_bin/IDENTIFY.exe" >"$windows/identify.txt" 2>&1 </dev/null; echo $? >>"$windows/identify.txt"; }) || true
+    without_cr "$windows/identify.txt"
+    same "$zone $set $program: IDENTIFY" "$linux/identify.txt" "$windows/identify.txt"
   fi
+}
+
+# A CSV of 600 users whose four times are random local dates from 1902 to 2037, each day as
+# likely as any (the same file every run): USERLOAD turns them into times by the zone's rules
+# and USERDUMP back into dates, where the samples and the benchmark sources hold few dates.
+make_dates_csv() {
+  awk 'function civil(days,   z, era, doe, yoe, doy, mp, d, m, y) {
+         z = days + 719468; era = int((z >= 0 ? z : z - 146096) / 146097)
+         doe = z - era * 146097; yoe = int((doe - int(doe / 1460) + int(doe / 36524) - int(doe / 146096)) / 365)
+         doy = doe - (365 * yoe + int(yoe / 4) - int(yoe / 100)); mp = int((5 * doy + 2) / 153)
+         d = doy - int((153 * mp + 2) / 5) + 1; m = mp < 10 ? mp + 3 : mp - 9; y = yoe + era * 400 + (m <= 2)
+         return sprintf("%04d-%02d-%02d", y, m, d) }
+       BEGIN { srand(1); print "alias,password,last_on_date,first_on_date,expire_date,password_mod_date"
+         for (n = 0; n < 600; n++) {
+           line = "DATE USER " n ",PW" n
+           for (k = 0; k < 4; k++) line = line "," civil(int(rand() * 49300) - 24470)
+           print line } }' >"$1"
+}
+
+compare_dates() {  # compare_dates ZONE
+  local zone=$1 linux windows file
+  export TZ=$zone
+  linux=$work/run/$zone/dates/linux
+  windows=$work/run/$zone/dates/windows
+  mkdir -p "$linux" "$windows"
+  (cd "$linux" && { "$linux_bin/USERLOAD" "$work/dates.csv" >console.txt 2>errors.txt </dev/null; echo $? >status.txt; }) || true
+  (cd "$windows" && { wine_start "$windows_bin/USERLOAD.exe" "$work/dates.csv" >console.txt 2>errors.txt </dev/null; echo $? >status.txt; }) || true
+  for file in console.txt errors.txt status.txt USER.DAT NAME.DAT; do
+    same "$zone dates $file" "$linux/$file" "$windows/$file"
+  done
+  # The dates must load, or nothing is compared.
+  [ "$(cat "$linux/status.txt")" = 0 ] || echo "FAILED: $zone dates: USERLOAD did not load them" | tee -a "$work/differences"
+  (cd "$linux" && { "$linux_bin/USERDUMP" >tool.txt 2>&1 </dev/null; echo $? >>tool.txt; }) || true
+  (cd "$linux" && { wine_start "$windows_bin/USERDUMP.exe" >tool-win.txt 2>&1 </dev/null; echo $? >>tool-win.txt; }) || true
+  without_cr "$linux/tool-win.txt"
+  same "$zone dates: USERDUMP" "$linux/tool.txt" "$linux/tool-win.txt"
 }
 
 jobs=${CONV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 8 ] && jobs=8
 : >"$work/differences"
+: >"$work/starts"
 compared=0
-for set in samples bench; do
-  if [ "$set" = samples ]; then root=$work/samples; else root=$bench_dir; fi
-  for source in "$root"/*/; do
-    [ -x "$linux_bin/$(basename "$source")" ] || continue
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-    compare_one "$set" "${source%/}" &
-    compared=$((compared + 1))
+make_dates_csv "$work/dates.csv"
+for zone in "${zones[@]}"; do
+  compare_dates "$zone" &
+  for set in samples bench; do
+    if [ "$set" = samples ]; then root=$work/samples; else root=$bench_dir; fi
+    for source in "$root"/*/; do
+      [ -x "$linux_bin/$(basename "$source")" ] || continue
+      while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+      compare_one "$zone" "$set" "${source%/}" &
+      compared=$((compared + 1))
+    done
   done
 done
 wait
 differences=$(wc -l <"$work/differences")
+starts=$(wc -l <"$work/starts")
 
-echo "compared $compared conversions (samples and 9000-user sources), $differences differences"
+echo "compared $compared conversions (samples and 9000-user sources) and 600 users' random dates" \
+  "in ${zones[*]}: $differences differences, $starts Windows program starts"
 if [ "$differences" -ne 0 ]; then
   trap - EXIT
   echo "the runs are kept in $work/run" >&2

@@ -9,11 +9,11 @@ set -euo pipefail
 # clang and its sanitizer and libFuzzer runtimes build the fuzz targets (scripts/fuzz.sh); strace
 # counts the open calls of a run in the benchmark (scripts/bench.sh); GNU time reads the tools'
 # peak memory (scripts/bench-tools.sh).
-packages=(cmake make g++ libgtest-dev nlohmann-json3-dev tzdata groff-base clang libclang-rt-14-dev strace
+packages=(cmake make g++ libgtest-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata groff-base clang libclang-rt-14-dev strace
   time)
 for option in "$@"; do
   case "$option" in
-    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine zip) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine zip python3) ;;
     --deb) packages+=(man-db dpkg-dev file) ;;
     --web)
       packages+=(emscripten chromium zip nodejs)

@@ -73,6 +73,9 @@ std::string output_directory_error(const std::string& output_path) {
     case DirectoryState::not_writable:
       problem = "is not writable";
       break;
+    case DirectoryState::too_long:
+      problem = "is a path too long for the system";
+      break;
   }
   const std::string subject =
       directory.empty() ? std::string("The current directory") : "The output directory " + directory;
@@ -139,9 +142,13 @@ std::string usage_text(const ConverterProfile& profile) {
          "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n"
          "    (default=current path)\r\n" +
          // What the operator needs beyond the usage line: the path forms and the .CFG file.
-         "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
-         "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
-         "DATA\\USER directory.\r\n" +
+         (kHostIsWindows
+              ? "\r\n[DODA Path] is a Windows path (C:\\DODA, ..\\DODA, D:..\\BBS, \\\\server\\share\\DODA,\r\n"
+                "in double quotes when it holds a space; any length and any letters); USER.DAT\r\n"
+                "and NAME.DAT go to its DATA\\USER directory.\r\n"
+              : "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
+                "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
+                "DATA\\USER directory.\r\n") +
          "\r\n" + profile.program_name +
          ".CFG in the current directory holds the import rules, one value a line:\r\n"
          "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
@@ -245,7 +252,8 @@ std::string replaced_password_note(const ConverterProfile& profile, int32_t repl
 int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
                   int argc, const char* const* argv, const RunNotes& notes) {
   const int32_t now = clock_now();
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  ProgramArguments texts(argc, argv);
+  const std::vector<std::string> args(texts.argv() + (argc > 0 ? 1 : 0), texts.argv() + (argc > 0 ? argc : 0));
 
   if (is_usage_request(args)) {
     console_write(usage_text(profile));
@@ -359,6 +367,12 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
   const bool user_in_place = reported(kUserDatName, end.user_dat);
   const bool name_in_place = reported(kNameDatName, end.name_dat);
   all_written = all_written && user_in_place && name_in_place;
+  if (end.in_use != nullptr) {
+    error_write(std::string("\n") + end.in_use + " is in use: another program holds it open (a BBS node, a "
+                "viewer or editor, a backup program or a virus scanner), and Windows does not replace a "
+                "file that is open. The old " + kUserDatName + " and " + kNameDatName +
+                " are left as they were. Close that program and run again.\n");
+  }
 
   console_write(summary_line(profile, skipped));
   console_write("\r\n\r\nProgram Complete!");

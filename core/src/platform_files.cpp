@@ -20,6 +20,9 @@ namespace conv {
 namespace {
 
 std::atomic<uint64_t> g_files_opened{0};
+thread_local FileError g_last_error = FileError::none;
+
+void note_error() { g_last_error = errno == ENAMETOOLONG ? FileError::too_long : FileError::other; }
 
 int fd_of(FileHandle file) { return static_cast<int>(file.native); }
 
@@ -32,6 +35,7 @@ FileHandle handle_of(int fd) {
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
   for (;;) {
     const int fd = ::open(path, flags | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EINTR) note_error();
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -131,8 +135,14 @@ bool close_file(FileHandle& file) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  note_error();
+  return false;
 }
+
+FileError last_file_error() { return g_last_error; }
+
+bool held_open_elsewhere(const std::string&) { return false; }
 
 bool sync_directory(const std::string& directory) {
   const int fd = open_retrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
@@ -171,6 +181,7 @@ DirectoryState directory_state(const std::string& host_directory) {
   const char* path = host_directory.empty() ? "." : host_directory.c_str();
   struct stat info;
   if (::stat(path, &info) != 0) {
+    if (errno == ENAMETOOLONG) return DirectoryState::too_long;
     return errno == ENOTDIR ? DirectoryState::not_a_directory : DirectoryState::missing;
   }
   if (!S_ISDIR(info.st_mode)) return DirectoryState::not_a_directory;

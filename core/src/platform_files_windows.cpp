@@ -1,5 +1,6 @@
-// Files on Windows: the handle is the Win32 file handle. Names are the C runtime's (ANSI) code
-// page, as the command line arrives in main; the file system matches them without case itself.
+// Files on Windows: the handle is the Win32 file handle. Paths are UTF-8 in the programs and go
+// to Windows' wide (UTF-16) calls, as full paths in the `\\?\` form where they are longer than
+// the plain form allows; the file system matches names without case itself.
 #if defined(_WIN32)
 
 #include <windows.h>
@@ -10,12 +11,43 @@
 #include <vector>
 
 #include "convcore/platform.h"
+#include "platform_windows.h"
 
 namespace conv {
 
 namespace {
 
 std::atomic<uint64_t> g_files_opened{0};
+thread_local FileError g_last_error = FileError::none;
+
+// Why a wide call failed, from its Windows error.
+FileError error_kind(DWORD error) {
+  switch (error) {
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      return FileError::too_long;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return FileError::in_use;
+    default:
+      return FileError::other;
+  }
+}
+
+void note_error() { g_last_error = error_kind(GetLastError()); }
+
+// A path Windows cannot take at all: more than its limit of 32767 UTF-16 units, or a name of more
+// than 255.
+bool too_long(const std::wstring& path) {
+  if (path.size() >= 32767) return true;
+  std::size_t name = 0;
+  for (wchar_t c : path) {
+    name = (c == L'\\' || c == L'/') ? 0 : name + 1;
+    if (name > 255) return true;
+  }
+  return false;
+}
 
 HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file.native); }
 
@@ -29,8 +61,34 @@ FileHandle file_of(HANDLE handle) {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE create(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
-  return CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  const std::wstring wide = win::file_api_path(path);
+  if (wide.empty() || too_long(wide)) {
+    g_last_error = FileError::too_long;
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    note_error();
+    SetLastError(error);
+  }
+  return handle;
+}
+
+// True when another program holds the file open in a way that keeps it from being replaced or
+// removed (it did not allow deletion when it opened it).
+bool held_by_another_program(const std::string& path) {
+  const std::wstring wide = win::file_api_path(path);
+  if (wide.empty()) return false;
+  HANDLE handle = CreateFileW(wide.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 // At most this many bytes per ReadFile or WriteFile call (its count is 32-bit).
@@ -150,8 +208,28 @@ bool close_file(FileHandle& file) {
 
 bool replace_file(const std::string& from, const std::string& to) {
   // One step that replaces an existing file, written through to the disk before it returns.
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const std::wstring wide_from = win::file_api_path(from);
+  const std::wstring wide_to = win::file_api_path(to);
+  if (wide_from.empty() || wide_to.empty() || too_long(wide_from) || too_long(wide_to)) {
+    g_last_error = FileError::too_long;
+    return false;
+  }
+  if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  g_last_error = error_kind(error);
+  // Windows refuses to replace a file another program holds open, most often as "access
+  // denied": the file is asked whether that is the reason.
+  if (error == ERROR_ACCESS_DENIED && (held_by_another_program(to) || held_by_another_program(from))) {
+    g_last_error = FileError::in_use;
+  }
+  return false;
 }
+
+FileError last_file_error() { return g_last_error; }
+
+bool held_open_elsewhere(const std::string& host_path) { return held_by_another_program(host_path); }
 
 bool sync_directory(const std::string&) {
   // Windows has no flush of a directory's entries for ordinary programs; the replacement was
@@ -160,9 +238,14 @@ bool sync_directory(const std::string&) {
 }
 
 bool remove_file(const std::string& host_path) {
-  if (DeleteFileA(host_path.c_str())) return true;
+  const std::wstring wide = win::file_api_path(host_path);
+  if (wide.empty()) return false;
+  if (DeleteFileW(wide.c_str())) return true;
   const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  g_last_error = error_kind(error);
+  if (error == ERROR_ACCESS_DENIED && held_by_another_program(host_path)) g_last_error = FileError::in_use;
+  return false;
 }
 
 std::vector<std::string> directory_names(const std::string& directory) {
@@ -170,14 +253,16 @@ std::vector<std::string> directory_names(const std::string& directory) {
   std::string pattern = directory.empty() ? std::string(".") : directory;
   if (!is_separator(pattern.back()) && pattern.back() != ':') pattern += '\\';
   pattern += '*';
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  const std::wstring wide = win::file_api_path(pattern);
+  if (wide.empty()) return names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   ++g_files_opened;
   do {
-    const std::string name = found.cFileName;
+    const std::string name = win::narrow(found.cFileName);
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;
 }
@@ -192,16 +277,30 @@ std::string directory_of(const std::string& host_path) {
 
 uint64_t files_opened() { return g_files_opened.load(); }
 
+namespace {
+
+DWORD attributes_of(const std::string& path) {
+  const std::wstring wide = win::file_api_path(path);
+  return wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+}
+
+}  // namespace
+
 DirectoryState directory_state(const std::string& host_directory) {
   const std::string path = host_directory.empty() ? std::string(".") : host_directory;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring wide = win::file_api_path(path);
+  // Room for the names of the files to be made in it (USER.DAT and its temporary companions).
+  if (wide.empty() || too_long(wide + L"\\USER.DAT.~tmp.4294967295.4294967295")) {
+    return DirectoryState::too_long;
+  }
+  const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     // A file where a directory of the path should be makes it no directory (POSIX: ENOTDIR).
     // The path itself without its final separator, then each directory above it.
     std::string prefix = path;
     while (!prefix.empty() && is_separator(prefix.back())) prefix.pop_back();
     while (!prefix.empty()) {
-      const DWORD found = GetFileAttributesA(prefix.c_str());
+      const DWORD found = attributes_of(prefix);
       if (found != INVALID_FILE_ATTRIBUTES) {
         return (found & FILE_ATTRIBUTE_DIRECTORY) == 0 ? DirectoryState::not_a_directory
                                                        : DirectoryState::missing;
@@ -215,7 +314,9 @@ DirectoryState directory_state(const std::string& host_directory) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DirectoryState::not_a_directory;
   // Windows tells whether files can be made in a directory only by making one.
   std::string probe_path;
-  FileHandle probe = create_temp_file(directory_of(path + "\\x"), "~write-test.", probe_path);
+  std::string directory = path;
+  if (!is_separator(directory.back()) && directory.back() != ':') directory += '\\';
+  FileHandle probe = create_temp_file(directory, "~write-test.", probe_path);
   if (!probe.is_open()) return DirectoryState::not_writable;
   close_file(probe);
   remove_file(probe_path);

@@ -157,6 +157,14 @@ Confirmation wait_for_confirmation() {
   return result;
 }
 
+std::string text_for_stdout(std::string_view utf8) { return std::string(utf8); }
+
+ProgramArguments::ProgramArguments(int argc, const char* const* argv) {
+  for (int i = 0; i < argc; ++i) texts_.emplace_back(argv[i]);
+  for (std::string& text : texts_) pointers_.push_back(text.data());
+  pointers_.push_back(nullptr);
+}
+
 std::string dos_path_to_host(std::string_view dos_path) {
   if (dos_path.size() >= 2 && std::isalpha(static_cast<unsigned char>(dos_path[0])) &&
       dos_path[1] == ':') {
@@ -201,6 +209,14 @@ std::string resolve_host_path(std::string_view host_path) {
 bool time_to_local(int64_t time, std::tm& local) {
   const std::time_t host_time = static_cast<std::time_t>(time);
   return localtime_r(&host_time, &local) != nullptr;
+}
+
+std::string local_zone_abbreviation(int64_t time) {
+  const std::time_t host_time = static_cast<std::time_t>(time);
+  std::tm local{};
+  char name[64] = "";
+  if (localtime_r(&host_time, &local) != nullptr) std::strftime(name, sizeof name, "%Z", &local);
+  return name;
 }
 
 // getrandom, or /dev/urandom where getrandom is not available.

@@ -169,6 +169,9 @@ bool time_to_local(int64_t time, std::tm& local) {
   return true;
 }
 
+// The browser gives offsets, not the zone's abbreviations.
+std::string local_zone_abbreviation(int64_t) { return {}; }
+
 bool os_random_bytes(uint8_t* data, std::size_t size) {
   // getentropy gives at most 256 bytes a call.
   while (size > 0) {

@@ -1,6 +1,7 @@
 // The host layer on Windows: the console through the console API, the keyboard wait with
-// Ctrl-C as a key, DOS paths used as they are, names matched without case, the C runtime's
-// time zone, the system's random source.
+// Ctrl-C as a key, DOS paths used as they are (UTF-8 in the programs, UTF-16 to Windows), names
+// matched without case, local times by the IANA zone files that ship beside the programs, the
+// system's random source.
 #include <windows.h>
 
 #include <bcrypt.h>
@@ -13,10 +14,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "convcore/platform.h"
+#include "convcore/zone_rules.h"
 #include "platform_host.h"
+#include "platform_windows.h"
 
 // The command line reaches main as it was typed: no wildcard expansion by the C runtime, so an
 // argument such as C:\DODA* stays one argument, as on Linux.
@@ -155,18 +161,281 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // separator); the given spelling when there is no such entry or the part is no plain name.
 std::string stored_spelling(const std::string& directory, std::string_view part) {
   std::string given(part);
-  if (part == "." || part == ".." || part.find_first_of("*?") != std::string_view::npos) {
+  if (part == "." || part == ".." || part.find_first_of("*?") != std::string_view::npos ||
+      (part.size() == 2 && part[1] == ':')) {
     return given;
   }
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((directory + given).c_str(), &found);
+  const std::wstring wide = win::file_api_path(directory + given);
+  if (wide.empty()) return given;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return given;
   FindClose(search);
   // A match through a short 8.3 alias keeps the name as given.
-  return same_dos_name(found.cFileName, part) ? std::string(found.cFileName) : given;
+  const std::string stored = win::narrow(found.cFileName);
+  return same_dos_name(stored, part) ? stored : given;
+}
+
+// ---- Local time by the IANA zone files.
+
+struct WindowsZone {
+  const char* windows;
+  const char* iana;
+};
+constexpr WindowsZone kWindowsZones[] = {
+#include "windows_zones.inc"
+};
+
+std::string iana_zone_of_windows_zone(std::string_view windows_zone) {
+  for (const WindowsZone& zone : kWindowsZones) {
+    if (windows_zone == zone.windows) return zone.iana;
+  }
+  return {};
+}
+
+// The IANA name of a Windows zone (its key name, "W. Europe Standard Time"), by the table of the
+// Unicode CLDR (windowsZones.xml, the zone of territory 001); empty when the table has none.
+std::string iana_zone_of_windows_zone(std::string_view windows_zone);
+
+// The zone the programs convert by: TZ when it is set (an IANA name such as
+// "America/New_York", with or without a leading ':', or a POSIX rule such as "EST5EDT" or
+// "CET-1CEST,M3.5.0,M10.5.0/3"), otherwise Windows' own zone under its IANA name.
+std::string wanted_zone() {
+  const char* tz = std::getenv("TZ");
+  if (tz != nullptr && tz[0] != '\0') return tz[0] == ':' ? std::string(tz + 1) : std::string(tz);
+  DYNAMIC_TIME_ZONE_INFORMATION info = {};
+  if (GetDynamicTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID) return {};
+  return iana_zone_of_windows_zone(win::narrow(info.TimeZoneKeyName));
+}
+
+// The directory of the zone files: TZDIR when it is set, otherwise "zoneinfo" beside the program.
+std::wstring zone_directory() {
+  const wchar_t* tzdir = _wgetenv(L"TZDIR");
+  if (tzdir != nullptr && tzdir[0] != L'\0') {
+    std::wstring directory = tzdir;
+    if (directory.back() != L'\\' && directory.back() != L'/') directory += L'\\';
+    return directory;
+  }
+  return win::program_directory() + L"zoneinfo\\";
+}
+
+bool read_whole_file(const std::wstring& path, std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1 << 22);
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// A zone name that can be a file under the zone directory: parts of letters, digits, '_', '-',
+// '+' and '.', no part "." or "..".
+bool plain_zone_name(const std::string& name) {
+  if (name.empty() || name.size() > 200 || name.front() == '/' || name.back() == '/') return false;
+  std::size_t part = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '/') {
+      const std::string piece = name.substr(part, i - part);
+      if (piece.empty() || piece == "." || piece == "..") return false;
+      part = i + 1;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c) && c != '_' && c != '-' && c != '+' && c != '.') return false;
+  }
+  return true;
+}
+
+struct Zone {
+  std::string name;
+  zone::Rules rules;
+};
+
+// The rules of the wanted zone, read when the zone is first asked for or has changed. A name the
+// zone files do not hold, a POSIX rule that cannot be read, or no zone at all: UTC, as the GNU C
+// library takes an unknown TZ. Where Windows' own zone is wanted and cannot be had, a warning
+// says so once.
+const zone::Rules& current_rules() {
+  static std::unique_ptr<Zone> current;
+  static bool warned = false;
+  const char* tz = std::getenv("TZ");
+  const std::string key = tz == nullptr ? std::string("\x01unset") : std::string(tz);
+  if (current && current->name == key) return current->rules;
+  auto zone = std::make_unique<Zone>();
+  zone->name = key;
+  const std::string wanted = wanted_zone();
+  bool found = false;
+  if (plain_zone_name(wanted)) {
+    std::wstring path = zone_directory() + win::widen(wanted);
+    for (wchar_t& c : path) {
+      if (c == L'/') c = L'\\';
+    }
+    std::vector<uint8_t> bytes;
+    found = read_whole_file(path, bytes) && zone::read_zone_file(bytes.data(), bytes.size(), zone->rules);
+  }
+  if (!found && !wanted.empty()) found = zone::read_posix_rule(wanted, zone->rules);
+  if (!found) {
+    zone->rules = zone::Rules{};
+    zone->rules.types.push_back(zone::LocalType{});
+    if (tz == nullptr && !warned) {
+      warned = true;
+      const std::string text = "Warning: the time zone of Windows" +
+                               (wanted.empty() ? std::string() : " (" + wanted + ")") +
+                               " is not in the zone files (the folder zoneinfo beside the "
+                               "program, or the one TZDIR names); dates count as UTC. Set TZ to the zone's "
+                               "IANA name, such as America/New_York.\n";
+      error_write(text);
+    }
+  }
+  current = std::move(zone);
+  return current->rules;
+}
+
+int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t year_of_era = year - era * 400;
+  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+void civil_from_seconds(int64_t seconds, std::tm& out) {
+  const int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+  const int64_t rest = seconds - days * 86400;
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t day_of_era = z - era * 146097;
+  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t mp = (5 * day_of_year + 2) / 153;
+  const int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  out.tm_year = static_cast<int>(year - 1900);
+  out.tm_mon = static_cast<int>(month - 1);
+  out.tm_mday = static_cast<int>(day);
+  out.tm_hour = static_cast<int>(rest / 3600);
+  out.tm_min = static_cast<int>(rest / 60 % 60);
+  out.tm_sec = static_cast<int>(rest % 60);
+  out.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  out.tm_yday = static_cast<int>(days - days_from_civil(year, 1, 1));
 }
 
 }  // namespace
+
+namespace win {
+
+std::wstring widen(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size() < 0x7fffffff ? text.size() : 0x7fffffff);
+  const int wide_size = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  if (wide_size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), wide_size);
+  return wide;
+}
+
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size() < 0x7fffffff ? text.size() : 0x7fffffff);
+  const int narrow_size = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (narrow_size <= 0) return {};
+  std::string out(static_cast<std::size_t>(narrow_size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), narrow_size, nullptr, nullptr);
+  return out;
+}
+
+std::wstring file_api_path(const std::string& host_path) {
+  std::wstring wide = widen(host_path.empty() ? std::string(".") : host_path);
+  if (wide.empty()) return {};
+  const bool extended = wide.rfind(L"\\\\?\\", 0) == 0;
+  if (extended) {
+    // Windows takes this form as it stands: no '/', no doubled separators.
+    std::wstring tidy;
+    tidy.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      const wchar_t c = wide[i] == L'/' ? L'\\' : wide[i];
+      if (i >= 4 && c == L'\\' && !tidy.empty() && tidy.back() == L'\\') continue;
+      tidy += c;
+    }
+    return tidy;
+  }
+  // Short enough for every call in the plain form (a directory leaves room for an 8.3 name).
+  if (wide.size() < 200) return wide;
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  full.resize(length);
+  if (full.size() < 248) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
+}
+
+std::wstring program_directory() {
+  std::wstring path(512, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+  const std::size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
+
+}  // namespace win
+
+std::string text_for_stdout(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size() + utf8.size() / 16);
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) text += '\r';
+    text += utf8[i];
+  }
+  if (!console_output().is_console) return text;
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page == CP_UTF8 || code_page == 0) return text;
+  const std::wstring wide = win::widen(text);
+  if (wide.empty()) return text;
+  const int size = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  if (size <= 0) return text;
+  std::string converted(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), converted.data(), size, nullptr,
+                      nullptr);
+  return converted;
+}
+
+ProgramArguments::ProgramArguments(int argc, const char* const* argv) {
+  // The wide command line holds every letter as typed; the argv of main only those of the ANSI
+  // code page (others become '?'). It is taken only for the process's own arguments (the C
+  // runtime's copy of them is __argv), not for texts a caller made up.
+  bool own = argc == __argc && __argv != nullptr;
+  for (int i = 0; own && i < argc; ++i) own = std::strcmp(argv[i], __argv[i]) == 0;
+  int count = 0;
+  LPWSTR* wide = own ? CommandLineToArgvW(GetCommandLineW(), &count) : nullptr;
+  if (wide != nullptr && count == argc) {
+    for (int i = 0; i < count; ++i) texts_.push_back(win::narrow(wide[i]));
+  } else {
+    for (int i = 0; i < argc; ++i) texts_.emplace_back(argv[i]);
+  }
+  if (wide != nullptr) LocalFree(wide);
+  for (std::string& text : texts_) pointers_.push_back(text.data());
+  pointers_.push_back(nullptr);
+}
 
 namespace host {
 
@@ -186,30 +455,21 @@ void write_stdout(const char* data, std::size_t size) { write_all(1, data, size)
 
 void write_stderr(const char* data, std::size_t size) { write_all(2, data, size); }
 
-// The C runtime's zone: TZ in its form "EST5EDT" (name, hours west of UTC, the name of the
-// daylight-saving time, which then follows the US rule), or the zone of Windows' settings when
-// TZ is unset. A TZ the C runtime cannot read ("America/New_York", ":/etc/localtime") would
-// silently count as UTC; it is dropped for the zone of Windows' settings (which Wine takes from
-// that same TZ). Its mktime converts times from 1970 to 3000 only; an earlier date is converted
-// 400 years later, where the calendar and with it the zone's yearly rule repeat exactly, and
-// moved back, so that dates from 1800 on convert as on POSIX hosts.
-std::time_t local_to_time(std::tm& local) {
-  static const bool zone_read = [] {
-    const char* zone = std::getenv("TZ");
-    if (zone != nullptr && (zone[0] == ':' || std::strchr(zone, '/') != nullptr)) {
-      _putenv_s("TZ", "");
-    }
-    _tzset();
-    return true;
-  }();
-  (void)zone_read;
-  constexpr int kRepeatYears = 400;
-  constexpr std::time_t kRepeatSeconds = std::time_t{146097} * 86400;
-  if (local.tm_year > 70) return std::mktime(&local);
-  local.tm_year += kRepeatYears;
-  const std::time_t later = std::mktime(&local);
-  local.tm_year -= kRepeatYears;
-  return later == -1 ? -1 : later - kRepeatSeconds;
+// A local calendar date and time (fields out of range carry over, as in mktime) to UTC seconds
+// by the zone's history; `local` is then the normalised local time of the result.
+int64_t local_to_time(std::tm& local) {
+  const zone::Rules& rules = current_rules();
+  const int64_t month = static_cast<int64_t>(local.tm_mon);
+  const int64_t year = static_cast<int64_t>(local.tm_year) + 1900 + (month >= 0 ? month / 12 : (month - 11) / 12);
+  const int64_t month_of_year = month - (month >= 0 ? month / 12 : (month - 11) / 12) * 12;
+  const int64_t days = days_from_civil(year, month_of_year + 1, 1) + static_cast<int64_t>(local.tm_mday) - 1;
+  const int64_t local_seconds = days * 86400 + static_cast<int64_t>(local.tm_hour) * 3600 +
+                                static_cast<int64_t>(local.tm_min) * 60 + static_cast<int64_t>(local.tm_sec);
+  const int64_t utc = zone::local_to_utc(rules, local_seconds);
+  const zone::LocalType type = zone::type_at(rules, utc);
+  civil_from_seconds(utc + type.offset, local);
+  local.tm_isdst = type.dst ? 1 : 0;
+  return utc;
 }
 
 }  // namespace host
@@ -257,15 +517,14 @@ std::string resolve_host_path(std::string_view host_path) {
   return resolved;
 }
 
-// The C runtime's localtime converts times from 1970 on only: an earlier time is converted 400
-// years later, as in local_to_time.
-bool time_to_local(std::time_t time, std::tm& local) {
-  constexpr int kRepeatYears = 400;
-  constexpr std::time_t kRepeatSeconds = std::time_t{146097} * 86400;
-  const bool early = time < kRepeatSeconds / kRepeatYears;
-  const std::time_t converted = early ? time + kRepeatSeconds : time;
-  if (localtime_s(&local, &converted) != 0) return false;
-  if (early) local.tm_year -= kRepeatYears;
+std::string local_zone_abbreviation(int64_t time) {
+  return zone::type_at(current_rules(), time).abbreviation;
+}
+
+bool time_to_local(int64_t time, std::tm& local) {
+  const zone::LocalType type = zone::type_at(current_rules(), time);
+  civil_from_seconds(time + type.offset, local);
+  local.tm_isdst = type.dst ? 1 : 0;
   return true;
 }
 

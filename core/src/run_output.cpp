@@ -198,12 +198,23 @@ OutputEnd finish_output(RunOutput& output) {
     return end;
   }
   step("synced");
+  // A file another program holds open cannot be replaced on Windows: neither file is, so that
+  // the old pair stays together.
+  for (std::size_t k = 0; k < 2; ++k) {
+    OutputStream& stream = *streams[k];
+    if (stream.temp_path.empty() || !held_open_elsewhere(stream.target)) continue;
+    *results[k] = WriteResult::write_failed;
+    end.in_use = stream.name;
+    for (OutputStream* other : streams) discard(*other);
+    return end;
+  }
   std::vector<const char*> replaced;
   for (std::size_t k = 0; k < 2; ++k) {
     OutputStream& stream = *streams[k];
     if (stream.temp_path.empty()) continue;
     if (!replace_file(stream.temp_path, stream.target)) {
       *results[k] = WriteResult::write_failed;
+      if (last_file_error() == FileError::in_use && replaced.empty()) end.in_use = stream.name;
       for (OutputStream* other : streams) discard(*other);
       return end;
     }

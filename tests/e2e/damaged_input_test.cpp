@@ -6,7 +6,7 @@
 // that is missing or cannot be written; a source that cannot be opened for writing. Every case
 // gives its exit status and messages, ends in bounded time without a sanitizer report, leaves
 // every file it found byte for byte as it was and writes nothing but USER.DAT and NAME.DAT; a run
-// that completes leaves files that USERDUMP --check finds sound.
+// that completes leaves files that the structural check (USERDUMP --check) finds sound.
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -26,6 +26,7 @@
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
+#include "support/structure_check.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ void run_case(const ConverterDescriptor& converter, const Case& c) {
                             (c.outcome == Outcome::ends_cleanly && run.exit_status == 0);
   if (complete_run &&
       (support::file_exists(dir.file("USER.DAT")) || support::file_exists(dir.file("NAME.DAT")))) {
-    const RunResult check = support::run_program("USERDUMP", dir.path(), {"--check"}, "");
+    const RunResult check = support::check_structure(dir.path());
     // Repeated source records give users of one name, which a converter takes as they stand:
     // the check's only faults may be those names.
     std::size_t other_faults = 0;

@@ -379,9 +379,10 @@ TEST(UserloadMerge, TwoBoardsMakeOneBaseAndTheSecondSysopIsAnOrdinaryUser) {
   const RunResult merged = first.load({"a.csv", "b.csv"});
   ASSERT_EQ(merged.exit_status, 0) << support::describe(merged);
   const std::size_t users = second.size() - 1;
-  EXPECT_EQ(merged.out, "Loaded " + std::to_string(2 * users) + " users from a.csv and b.csv into "
-                        "OUT/DATA/USER/USER.DAT and OUT/DATA/USER/NAME.DAT; the built-in new user's "
-                        "values (no USERLOAD.CFG).\n");
+  EXPECT_EQ(merged.out, "Loaded " + std::to_string(2 * users) + " users from a.csv and b.csv into " +
+                        support::shown_path("OUT/DATA/USER/USER.DAT") + " and " +
+                        support::shown_path("OUT/DATA/USER/NAME.DAT") +
+                        "; the built-in new user's values (no USERLOAD.CFG).\n");
   EXPECT_EQ(merged.err, "b.csv: warning: row 2, column sysop, value \"true\": the system operator's "
                         "account of an earlier board; here it is record " + std::to_string(users) +
                         ", an ordinary user with the new user's level, flag sets, exemptions and "
@@ -457,21 +458,25 @@ TEST(UserloadNewRow, ACorrectedRealNameMovesItsEntry) {
 
 TEST(UserloadFiles, WhatIsNotARegularFileIsRefused) {
   const support::ScratchDir scratch;
-  ASSERT_EQ(::mkfifo(scratch.file("NAME.DAT").c_str(), 0600), 0);
-  std::filesystem::create_symlink("/dev/zero", scratch.file("USER.DAT"));
-  const RunResult check = run("USERDUMP", scratch.path(), {"--check"});
-  EXPECT_EQ(check.exit_status, 1);
-  EXPECT_EQ(check.out, "USER.DAT: cannot read USER.DAT: it is not a regular file\n"
-                       "NAME.DAT: cannot read NAME.DAT: it is not a regular file\n2 faults found.\n");
-  const RunResult load = run("USERLOAD", scratch.path(), {"NAME.DAT"});
-  EXPECT_EQ(load.exit_status, 1);
-  EXPECT_EQ(load.err, "USERLOAD: cannot read NAME.DAT: it is not a regular file\n");
+  // The Windows programs under Wine see neither FIFOs nor devices: Wine shows them as files.
+  if (support::program_runner().empty()) {
+    ASSERT_EQ(::mkfifo(scratch.file("NAME.DAT").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", scratch.file("USER.DAT"));
+    const RunResult check = run("USERDUMP", scratch.path(), {"--check"});
+    EXPECT_EQ(check.exit_status, 1);
+    EXPECT_EQ(check.out, "USER.DAT: cannot read USER.DAT: it is not a regular file\n"
+                         "NAME.DAT: cannot read NAME.DAT: it is not a regular file\n2 faults found.\n");
+    const RunResult load = run("USERLOAD", scratch.path(), {"NAME.DAT"});
+    EXPECT_EQ(load.exit_status, 1);
+    EXPECT_EQ(load.err, "USERLOAD: cannot read NAME.DAT: it is not a regular file\n");
+  }
   // The last of several names is the path unless it names a file, or one mistyped.
   support::write_file(scratch.file("a.csv"), "alias,password\r\nSam,PW\r\n");
   const RunResult typo = run("USERLOAD", scratch.path(), {"a.csv", "b.CSV"});
   EXPECT_EQ(typo.err, "USERLOAD: cannot read b.CSV: it does not exist\n");
   const RunResult no_dir = run("USERLOAD", scratch.path(), {"a.csv", "DODA"});
-  EXPECT_EQ(no_dir.err, "USERLOAD: the output directory DODA/DATA/USER/ does not exist; nothing written\n");
+  EXPECT_EQ(no_dir.err, "USERLOAD: the output directory " + support::shown_path("DODA/DATA/USER/") +
+                           " does not exist; nothing written\n");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <cstdint>
@@ -725,21 +725,12 @@ TEST(UserloadCommandLine, HelpAndUsageErrors) {
 
 // ---------------------------------------------------------------- a full base
 
-// Alone, the load takes about 0.2 s; the limits leave room for a machine that runs the whole
-// suite in parallel on two cores, and still catch a load that grows faster than the rows.
-// An unoptimised build with the sanitizers takes about 4 s alone and much longer beside the
-// rest of the suite; there the limit catches only a load that grows faster than the rows.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSecondsAllowed = 60.0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr double kSecondsAllowed = 60.0;
-#else
-constexpr double kSecondsAllowed = 5.0;
-#endif
-#else
-constexpr double kSecondsAllowed = 5.0;
-#endif
+// The load's cost grows with the rows: 9000 rows take about ten times the processor time of
+// 900 (less, as starting the program is part of both), a load that grows with the square of the
+// rows a hundred times. Processor time, not the wall clock, so that a machine busy with the rest
+// of the suite (or a sanitizer build) does not change the ratio; the smaller load is the least of
+// three runs.
+constexpr double kGrowthAllowed = 40.0;
 
 TEST(UserloadFullBase, NineThousandUsersLoadBackQuickly) {
   const support::ScratchDir scratch;
@@ -752,13 +743,28 @@ TEST(UserloadFullBase, NineThousandUsersLoadBackQuickly) {
   const RunResult dump = userdump(scratch.path(), {"--csv", "--passwords", "DODA"});
   ASSERT_EQ(dump.exit_status, 0);
   support::write_file(scratch.file("users.csv"), dump.out);
+  // The first 900 rows (the header line and the rows of 900 records) as a file of their own.
+  std::size_t small_end = 0;
+  for (int line = 0; line <= 900 && small_end != std::string::npos; ++line) {
+    small_end = dump.out.find('\n', small_end == 0 ? 0 : small_end + 1);
+  }
+  ASSERT_NE(small_end, std::string::npos);
+  support::write_file(scratch.file("small.csv"), dump.out.substr(0, small_end + 1));
+  scratch.make_dir("SMALL/DATA/USER");
+  double small_seconds = 0;
+  for (int run_number = 0; run_number < 3; ++run_number) {
+    const RunResult small = userload(scratch.path(), {"small.csv", "SMALL"});
+    ASSERT_EQ(small.exit_status, 0) << support::describe(small);
+    if (run_number == 0 || small.cpu_seconds < small_seconds) small_seconds = small.cpu_seconds;
+  }
+  EXPECT_EQ(support::read_file(scratch.file("SMALL/DATA/USER/USER.DAT")), base.user_dat.substr(0, 900u * 834u));
+
   scratch.make_dir("OTHER/DATA/USER");
-  const auto start = std::chrono::steady_clock::now();
   const RunResult load = userload(scratch.path(), {"users.csv", "OTHER"});
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(load.exit_status, 0) << support::describe(load);
-  std::printf("USERLOAD of 9000 CSV rows (%zu bytes): %.3f s\n", dump.out.size(), seconds);
-  EXPECT_LT(seconds, kSecondsAllowed);
+  std::printf("USERLOAD of 9000 CSV rows (%zu bytes): %.3f s of processor time, of 900 rows %.3f s\n",
+              dump.out.size(), load.cpu_seconds, small_seconds);
+  EXPECT_LT(load.cpu_seconds, kGrowthAllowed * std::max(small_seconds, 0.001));
   const Base back = read_base(scratch.file("OTHER/DATA/USER"));
   EXPECT_TRUE(base.user_dat == back.user_dat);
   EXPECT_TRUE(base.name_dat == back.name_dat);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "support/run_program.h"
+
 namespace support {
 namespace {
 
@@ -48,6 +50,19 @@ std::string usage_screen(const ConsoleProgram& program) {
 }
 
 std::string usage_notes(const ConsoleProgram& program) {
+  // The Windows programs tell Windows' path forms and the README.txt of their zip.
+  if (support::windows_programs()) {
+    return "\r\n[DODA Path] is a Windows path (C:\\DODA, ..\\DODA, D:..\\BBS, \\\\server\\share\\DODA,\r\n"
+           "in double quotes when it holds a space; any length and any letters); USER.DAT\r\n"
+           "and NAME.DAT go to its DATA\\USER directory.\r\n"
+           "\r\n" +
+           program.program_name +
+           ".CFG in the current directory holds the import rules, one value a line:\r\n"
+           "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
+           "value. The README, section \"The run-configuration file\", describes each line:\r\n"
+           "/usr/share/doc/raradedede-convert/README.md from the Debian package, README.txt\r\n"
+           "in the Windows zip, README.md in the source tree; also man raradedede-convert.\r\n";
+  }
   return "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
          "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
          "DATA\\USER directory.\r\n"

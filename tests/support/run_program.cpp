@@ -4,14 +4,18 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -137,6 +141,8 @@ std::string program_path(const std::string& program) {
 
 std::string program_runner() { return setting("CONV_PROGRAM_RUNNER", ""); }
 
+bool windows_programs() { return setting("CONV_PROGRAM_SUFFIX", "") == ".exe"; }
+
 std::string shown_path(std::string posix_form) {
   if (setting("CONV_PROGRAM_SUFFIX", "") == ".exe") {
     for (char& c : posix_form) {
@@ -146,9 +152,35 @@ std::string shown_path(std::string posix_form) {
   return posix_form;
 }
 
-RunResult run_program(const std::string& program, const std::string& dir,
-                      const std::vector<std::string>& args, const std::string& stdin_bytes,
-                      const RunOptions& options) {
+namespace {
+
+// The text modes of the tools (not USERDUMP's CSV and JSON) end their lines with CR LF on
+// Windows. Their text is compared as on Linux when every line end is CR LF; a bare LF is left,
+// so that the comparison fails on it.
+bool writes_host_text(const std::string& program, const std::vector<std::string>& args) {
+  if (!windows_programs()) return false;
+  if (program == "IDENTIFY") return true;
+  if (program != "USERDUMP") return false;
+  for (const std::string& arg : args) {
+    if (arg == "--csv" || arg == "--json") return false;
+  }
+  return true;
+}
+
+void crlf_to_lf(std::string& text) {
+  std::string lf;
+  lf.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return;  // a bare LF: kept as printed
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lf += text[i];
+  }
+  text = std::move(lf);
+}
+
+RunResult run_once(const std::string& program, const std::string& dir,
+                   const std::vector<std::string>& args, const std::string& stdin_bytes,
+                   const RunOptions& options) {
   RunResult result;
   // A program that ends without reading all of its input must not end the test process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -265,8 +297,11 @@ RunResult run_program(const std::string& program, const std::string& dir,
     result.start_failed = true;
   }
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (::wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (WIFEXITED(wstatus)) result.exit_status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.term_signal = WTERMSIG(wstatus);
   if (result.start_failed) {
@@ -274,6 +309,39 @@ RunResult run_program(const std::string& program, const std::string& dir,
     result.err += code == 1   ? "cannot enter directory " + dir
                   : code == 3 ? "cannot become user " + std::to_string(options.run_as_user)
                               : "cannot execute " + path;
+  }
+  if (writes_host_text(program, args)) crlf_to_lf(result.out);
+  return result;
+}
+
+// The one way Wine itself fails to start a program, seen under load: an exit status, no output
+// at all, and Wine's own client error on standard error. The program never ran.
+bool wine_did_not_start(const RunResult& result) {
+  return result.exit_status > 0 && result.term_signal == 0 && !result.timed_out &&
+         result.out.empty() && result.err.find("wine client error") != std::string::npos;
+}
+
+std::string current_test_name() {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  if (info == nullptr) return "(no test)";
+  return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& program, const std::string& dir,
+                      const std::vector<std::string>& args, const std::string& stdin_bytes,
+                      const RunOptions& options) {
+  RunResult result = run_once(program, dir, args, stdin_bytes, options);
+  if (!is_build_host_tool(program) && !program_runner().empty() && wine_did_not_start(result)) {
+    // Started once more, and only for this signature; every other failure is the test's. The
+    // line is counted in the summary of scripts/test-windows.sh.
+    std::printf("[  RETRY   ] %s: %s did not start %s (exit status %d, no output, %s); started "
+                "once more\n",
+                current_test_name().c_str(), program_runner().c_str(), program.c_str(),
+                result.exit_status, "wine client error");
+    std::fflush(stdout);
+    result = run_once(program, dir, args, stdin_bytes, options);
   }
   return result;
 }

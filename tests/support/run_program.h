@@ -22,6 +22,7 @@ struct RunResult {
   int term_signal = 0;      // the signal that ended it, otherwise 0
   bool timed_out = false;   // killed after RunOptions::timeout_seconds
   bool start_failed = false;  // the program could not be started (missing, cwd missing)
+  double cpu_seconds = 0;     // processor time the program used, user and system
 };
 
 struct RunOptions {
@@ -56,6 +57,9 @@ std::vector<char*> exec_pointers(std::vector<std::string>& texts);
 // The full path of a built program.
 std::string program_path(const std::string& program);
 
+// True when the programs under test are the Windows programs (CONV_PROGRAM_SUFFIX ".exe").
+bool windows_programs();
+
 // The runner that starts the programs (CONV_PROGRAM_RUNNER), empty when they run directly.
 std::string program_runner();
 
@@ -71,6 +75,9 @@ std::string shown_path(std::string posix_form);
 
 // Runs CONV_BIN_DIR/program with the working directory `dir`. `stdin_bytes` are fed through a
 // pipe that is closed after the last byte; empty input is an immediate end of input.
+// Under a runner (Wine), a program that Wine itself failed to start (an exit status, no output,
+// "wine client error" on standard error) is started once more, and a "[  RETRY   ]" line names
+// the test on standard output; any other failure is the result.
 RunResult run_program(const std::string& program, const std::string& dir,
                       const std::vector<std::string>& args, const std::string& stdin_bytes,
                       const RunOptions& options = {});

@@ -63,11 +63,15 @@ TEST(DriverArgs, UsageRequest) {
 TEST(DriverArgs, UsageText) {
   ConverterProfile p = test_profile();
   const std::string tail =
-      "\r\nUsage: TESTPROG [DODA Path]\r\n"
-      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n    (default=current path)\r\n"
-      "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
-      "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
-      "DATA\\USER directory.\r\n"
+      std::string("\r\nUsage: TESTPROG [DODA Path]\r\n"
+      "\r\nWhere [DODA Path] is the path to your Raradedede BBS directory.\r\n    (default=current path)\r\n") +
+      std::string(conv::kHostIsWindows
+                      ? "\r\n[DODA Path] is a Windows path (C:\\DODA, ..\\DODA, D:..\\BBS, \\\\server\\share\\DODA,\r\n"
+                        "in double quotes when it holds a space; any length and any letters); USER.DAT\r\n"
+                        "and NAME.DAT go to its DATA\\USER directory.\r\n"
+                      : "\r\n[DODA Path] is written the DOS way (C:\\DODA or ..\\DODA, quoted in a Unix shell)\r\n"
+                        "or the host's way (/srv/bbs/DODA or ../DODA); USER.DAT and NAME.DAT go to its\r\n"
+                        "DATA\\USER directory.\r\n") +
       "\r\nTESTPROG.CFG in the current directory holds the import rules, one value a line:\r\n"
       "days of inactivity, default levels, flag sets, exemptions, restrictions, option\r\n"
       "value. The README, section \"The run-configuration file\", describes each line:\r\n"

@@ -157,7 +157,6 @@ TEST(DateToTime, YymmddInUtc) {
 
 TEST(DateToTime, LocalMidnightInNewYork) {
   TimeZone tz("America/New_York");
-  SKIP_WITHOUT_DAYLIGHT_RULE();
   const int32_t edt = 4 * 3600, est = 5 * 3600;
   const std::vector<DateCase> cases = {
       {"07/04/93", k1993_07_04 + edt},
@@ -198,8 +197,7 @@ TEST(LocalMidnight, DayCountsToTimes) {
   }
   {
     TimeZone tz("America/New_York");
-    SKIP_WITHOUT_DAYLIGHT_RULE();
-    EXPECT_EQ(conv::local_midnight_to_time(8566), k1993_06_15 + 4 * 3600);
+      EXPECT_EQ(conv::local_midnight_to_time(8566), k1993_06_15 + 4 * 3600);
     EXPECT_EQ(conv::local_midnight_to_time(8415), k1993_01_15 + 5 * 3600);
   }
 }

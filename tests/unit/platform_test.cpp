@@ -110,4 +110,13 @@ TEST(HostClock, NowIsTheSystemTime) {
   EXPECT_LE(now, after);
 }
 
+TEST(HostConsole, ToolTextAsTheHostShowsIt) {
+  // Standard output is no console here: UTF-8 stays UTF-8; Windows ends the lines with CR LF, and
+  // a CR LF already there stays one.
+  const std::string text = "Jos\xC3\xA9 M\xC3\xBCller\nline two\r\n\nend";
+  const std::string want = conv::kHostIsWindows ? "Jos\xC3\xA9 M\xC3\xBCller\r\nline two\r\n\r\nend" : text;
+  EXPECT_EQ(conv::text_for_stdout(text), want);
+  EXPECT_EQ(conv::text_for_stdout(""), "");
+}
+
 }  // namespace

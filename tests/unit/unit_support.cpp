@@ -20,10 +20,9 @@ CwdGuard::~CwdGuard() { std::filesystem::current_path(saved_); }
 namespace {
 
 #ifdef _WIN32
-// The Windows C runtime reads TZ only in the form "EST5EDT" (the US daylight-saving rule), and
-// an empty value removes the variable.
+// An empty value removes the variable.
 void set_zone(const char* zone) {
-  _putenv_s("TZ", std::string_view(zone) == "America/New_York" ? "EST5EDT" : zone);
+  _putenv_s("TZ", zone);
   _tzset();
 }
 void unset_zone() {
@@ -57,18 +56,6 @@ TimeZone::~TimeZone() {
   }
   conv::local_zone_changed();
 }
-
-#ifdef _WIN32
-bool daylight_rule_applies() {
-  std::tm july{};
-  july.tm_year = 93;
-  july.tm_mon = 6;
-  july.tm_mday = 4;
-  july.tm_isdst = -1;
-  std::mktime(&july);
-  return july.tm_isdst > 0;
-}
-#endif
 
 StdinFrom::StdinFrom(const std::string& path) : saved_(::dup(STDIN_FILENO)) {
   const int fd = ::open(path.c_str(), O_RDONLY);

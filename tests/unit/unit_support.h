@@ -41,16 +41,6 @@ class TimeZone {
   std::optional<std::string> saved_;
 };
 
-#ifdef _WIN32
-// Wine's C runtime takes the daylight-saving rule from the system zone, which Wine sets from
-// the TZ that the process started with: a zone set later brings its offset but no rule.
-bool daylight_rule_applies();
-#define SKIP_WITHOUT_DAYLIGHT_RULE()                                                          \
-  if (!unit::daylight_rule_applies())                                                         \
-  GTEST_SKIP() << "no daylight-saving rule for a zone set while running (run with TZ=EST5EDT)"
-#else
-#define SKIP_WITHOUT_DAYLIGHT_RULE() (void)0
-#endif
 
 // Standard input read from a file for the life of the object.
 class StdinFrom {

@@ -2,7 +2,10 @@
 // count file is there bids for the files (its count step and reader on the first records, in
 // memory), and choose_format ranks the bids. It writes nothing.
 #include <algorithm>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,21 @@ constexpr const char* kHelp =
     "/usr/share/doc/raradedede-convert/README.md from the Debian package, README.txt in the\n"
     "Windows zip, README.md in the source tree.\n";
 
+// Text for the operator on standard output, as the host shows text (on Windows CR LF, and the
+// console's code page at a console).
+[[gnu::format(printf, 1, 2)]] void print(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  std::fputs(conv::text_for_stdout(text).c_str(), stdout);
+}
+
 int percent(int32_t part, int32_t whole) {
   return whole > 0 ? static_cast<int>((int64_t{part} * 100 + whole / 2) / whole) : 0;
 }
@@ -77,18 +95,18 @@ const char* package_read(const conv::RankedBid& r) {
 }
 
 void print_table(const std::vector<conv::RankedBid>& ranked) {
-  std::printf("%-8s  %-26s  %5s  %5s  %-8s  %5s  %5s  %6s  %4s  %s\n", "Program", "Package", "Score",
-              "Users", "Length", "Names", "Dates", "Sound", "Own", "Files");
+  print("%-8s  %-26s  %5s  %5s  %-8s  %5s  %5s  %6s  %4s  %s\n", "Program", "Package", "Score",
+        "Users", "Length", "Names", "Dates", "Sound", "Own", "Files");
   for (const conv::RankedBid& r : ranked) {
     const conv::BidEvidence& e = r.bid.evidence;
     const std::string own =
         e.has_own_field ? std::to_string(percent(e.own_field_set, e.examined)) + "%" : "-";
-    std::printf("%-8s  %-26s  %5d  %5ld  %-8s  %4d%%  %4d%%  %5d%%  %4s  %d of %d\n",
-                r.converter->profile.program_name, package_read(r), r.bid.score,
-                static_cast<long>(e.count), e.length_agrees ? "agrees" : "differs",
-                percent(e.printable_names, e.examined), percent(e.dated, e.examined),
-                percent(e.examined - e.against, e.examined), own.c_str(), e.files_present,
-                e.files_total);
+    print("%-8s  %-26s  %5d  %5ld  %-8s  %4d%%  %4d%%  %5d%%  %4s  %d of %d\n",
+          r.converter->profile.program_name, package_read(r), r.bid.score,
+          static_cast<long>(e.count), e.length_agrees ? "agrees" : "differs",
+          percent(e.printable_names, e.examined), percent(e.dated, e.examined),
+          percent(e.examined - e.against, e.examined), own.c_str(), e.files_present,
+          e.files_total);
   }
 }
 
@@ -106,14 +124,14 @@ std::string packages_read() {
 
 int identify(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--version") {
-    std::fputs(conv::version_text("IDENTIFY", packages_read()).c_str(), stdout);
+    print("%s", conv::version_text("IDENTIFY", packages_read()).c_str());
     return kExitOneFits;
   }
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h" || arg == "/?") {
-      std::fputs(kHelp, stdout);
+      print("%s", kHelp);
       return kExitOneFits;
     }
     if (arg.size() > 1 && arg[0] == '-') {
@@ -142,46 +160,47 @@ int identify(int argc, char** argv) {
       conv::choose_format(conv::converters::all_converters(), source, conv::clock_now());
   if (!choice.ranked.empty()) {
     print_table(choice.ranked);
-    std::printf("\n");
+    print("\n");
   }
   switch (choice.verdict) {
     case conv::Verdict::one: {
       const conv::RankedBid& best = choice.ranked.front();
       if (best.bid.evidence.layout_name != nullptr) {
-        std::printf("Run %s: %s.\n", best.converter->profile.program_name, best.bid.evidence.layout_name);
+        print("Run %s: %s.\n", best.converter->profile.program_name, best.bid.evidence.layout_name);
       } else {
-        std::printf("Run %s.\n", best.converter->profile.program_name);
+        print("Run %s.\n", best.converter->profile.program_name);
       }
       return kExitOneFits;
     }
     case conv::Verdict::tie:
-      std::printf("These fit equally:");
+      print("These fit equally:");
       for (const conv::ConverterDescriptor* best : choice.best) {
-        std::printf(" %s", best->profile.program_name);
+        print(" %s", best->profile.program_name);
       }
-      std::printf(" (the files cannot tell them apart)\n");
+      print(" (the files cannot tell them apart)\n");
       return kExitNoneOrTied;
     case conv::Verdict::damaged: {
       const conv::ConverterDescriptor& only = *choice.best.front();
       const auto ranked = std::find_if(choice.ranked.begin(), choice.ranked.end(),
                                        [&](const conv::RankedBid& r) { return r.converter == &only; });
-      std::printf("%s is the only candidate, but its records look damaged: %s.\n",
-                  only.profile.program_name, ranked->bid.reason.c_str());
+      print("%s is the only candidate, but its records look damaged: %s.\n",
+            only.profile.program_name, ranked->bid.reason.c_str());
       return kExitNoneOrTied;
     }
     case conv::Verdict::none:
       break;
   }
-  std::printf("No converter fits the files in %s.\n",
-              paths.empty() ? "the current directory" : directory.c_str());
-  std::printf("%s", kOtherPackage);
+  print("No converter fits the files in %s.\n",
+        paths.empty() ? "the current directory" : directory.c_str());
+  print("%s", kOtherPackage);
   return kExitNoneOrTied;
 }
 
 // The exit status of identify(), unless the standard output could not be written: a script that
 // reads the verdict must not take a lost one for "one fits".
 int main(int argc, char** argv) {
-  const int status = identify(argc, argv);
+  conv::ProgramArguments texts(argc, argv);  // UTF-8, every letter as typed
+  const int status = identify(texts.argc(), texts.argv());
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "IDENTIFY: cannot write the standard output: %s\n", std::strerror(errno));
     return kExitUsage;

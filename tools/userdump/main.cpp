@@ -28,9 +28,15 @@ constexpr const char* kHelp =
     "\n"
     "Reads USER.DAT and NAME.DAT from [DODA Path]\\DATA\\USER\\, where the converters write\n"
     "them, or from the current directory when no path is given. The path is taken as the\n"
+#ifdef _WIN32
+    "converters take it: a Windows path (C:\\DODA, ..\\DODA, D:..\\BBS, \\\\server\\share\\DODA,\n"
+    "in double quotes when it holds a space); names are matched without regard to letter\n"
+    "case. README.txt and MANUAL.txt beside the program tell more.\n"
+#else
     "converters take it: a DOS path (C:\\DODA, ..\\DODA; backslashes separate directories, a\n"
     "leading drive letter is dropped) or, when it holds a forward slash, a host path\n"
     "(/srv/bbs/DODA, ../DODA); names are matched without regard to letter case.\n"
+#endif
     "\n"
     "  (no option)  a table of the chief fields, one user a line; * marks record 0, the\n"
     "               system operator\n"
@@ -168,7 +174,8 @@ const char* writer_name(Mode mode) {
   return "table";
 }
 
-bool write_stdout(const std::string& text) {
+bool write_stdout(const std::string& raw, bool text_mode) {
+  const std::string text = text_mode ? conv::text_for_stdout(raw) : raw;
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return false;
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
@@ -206,13 +213,17 @@ struct CheckOutput {
 void print_fault(void* context, const Problem& problem) {
   CheckOutput& output = *static_cast<CheckOutput*>(context);
   ++output.count;
-  const std::string line = problem.text + "\n";
+  const std::string line = conv::text_for_stdout(problem.text + "\n");
   if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) output.failed = true;
 }
 
 bool write_piece(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && !std::ferror(stdout);
 }
+
+// A piece of text for the operator, as the host shows text (CR LF and the console's code page on
+// Windows).
+bool write_text_piece(const std::string& text) { return write_piece(conv::text_for_stdout(text)); }
 
 int run(const Options& options) {
   const std::string directory = output_directory(options);
@@ -242,7 +253,7 @@ int run(const Options& options) {
       out += std::to_string(output.count) + (output.count == 1 ? " fault" : " faults") +
              " found.\n";
     }
-    if (output.failed || !write_stdout(out)) {
+    if (output.failed || !write_stdout(out, true)) {
       error_line("cannot write to standard output");
       return kExitFault;
     }
@@ -281,7 +292,10 @@ int run(const Options& options) {
     source.count = 1;
   }
   const userdump::RecordWriter& writer = *userdump::find_writer(writer_name(options.mode));
-  if (!userdump::write_records(writer, source, write_piece) || !write_stdout("")) {
+  // The table and --user are text for the operator; CSV and JSON stay UTF-8 as made.
+  const userdump::TextSink sink =
+      options.mode == Mode::csv || options.mode == Mode::json ? write_piece : write_text_piece;
+  if (!userdump::write_records(writer, source, sink) || !write_stdout("", false)) {
     error_line("cannot write to standard output");
     return kExitFault;
   }
@@ -301,8 +315,11 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  conv::ProgramArguments texts(argc, argv);  // UTF-8, every letter as typed
+  argc = texts.argc();
+  argv = texts.argv();
   if (argc > 1 && std::string(argv[1]) == "--version") {
-    return write_stdout(conv::version_text("USERDUMP", "Raradedede USER.DAT and NAME.DAT")) ? kExitOk : kExitFault;
+    return write_stdout(conv::version_text("USERDUMP", "Raradedede USER.DAT and NAME.DAT"), true) ? kExitOk : kExitFault;
   }
   const Options options = parse_args(argc, argv);
   if (!options.error.empty()) {
@@ -311,7 +328,7 @@ int main(int argc, char** argv) {
     return kExitFault;
   }
   if (options.help) {
-    return write_stdout(kHelp) ? kExitOk : kExitFault;
+    return write_stdout(kHelp, true) ? kExitOk : kExitFault;
   }
   return run(options);
 }

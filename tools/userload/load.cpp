@@ -145,14 +145,10 @@ std::string utc_date_text(int32_t seconds) {
 // The local time zone as the dates are read in it: its abbreviation at `seconds` and the TZ
 // setting ("TZ=America/New_York", or that TZ is not set).
 std::string local_zone_text(int32_t seconds) {
-  std::tm local{};
-  char name[64] = "";
-  if (conv::time_to_local(static_cast<std::time_t>(seconds), local)) {
-    std::strftime(name, sizeof name, "%Z", &local);
-  }
+  const std::string name = conv::local_zone_abbreviation(seconds);
   const char* tz = std::getenv("TZ");
   const std::string setting = tz != nullptr ? std::string("TZ=") + tz : "TZ not set";
-  return (name[0] != '\0' ? std::string(name) + ", " : std::string()) + setting;
+  return (!name.empty() ? name + ", " : std::string()) + setting;
 }
 
 bool same_entry(std::string_view a, std::string_view b) {

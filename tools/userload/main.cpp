@@ -192,6 +192,8 @@ std::string output_directory_problem(const std::string& directory) {
       return subject + " is not a directory";
     case conv::DirectoryState::not_writable:
       return subject + " is not writable";
+    case conv::DirectoryState::too_long:
+      return subject + " is a path too long for the system";
   }
   return {};
 }
@@ -330,6 +332,9 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  conv::ProgramArguments texts(argc, argv);  // UTF-8, every letter as typed
+  argc = texts.argc();
+  argv = texts.argv();
   if (argc > 1 && std::string(argv[1]) == "--version") {
     return write_stdout(conv::version_text(
                "USERLOAD", "user tables in CSV and JSON, as USERDUMP writes them, and USERLOAD.CFG"))

@@ -31,6 +31,12 @@ void error_write(std::string_view text);
 // On a terminal, a line break after the last text when it does not end with one, so that the
 // shell prompt starts on its own line; nothing when standard output is not a terminal.
 void console_end_line_at_terminal();
+// The text of a tool's text mode (UTF-8, LF line ends; not CSV or JSON) as the host's standard
+// output takes it: on Windows with CR LF line ends, and in the console's code page when standard
+// output is a console (a letter the code page lacks becomes '?'), UTF-8 into a file or a pipe;
+// elsewhere as it is.
+std::string text_for_stdout(std::string_view utf8);
+
 // ESC [H ESC [2J on a terminal (on Windows a console, in its virtual-terminal mode), nothing
 // otherwise.
 void clear_screen();
@@ -39,10 +45,34 @@ enum class Confirmation { enter, abort, end_of_input };
 // Waits for Enter (13, or 10 from a pipe) or Ctrl-C (3); other keys are ignored.
 Confirmation wait_for_confirmation();
 
+// The program's command line as UTF-8 texts, for main to read in place of its own argv: on
+// Windows from the wide command line, so that letters outside the ANSI code page survive (main's
+// argv has '?' for them); elsewhere argv as it is.
+class ProgramArguments {
+ public:
+  ProgramArguments(int argc, const char* const* argv);
+  ProgramArguments(const ProgramArguments&) = delete;
+  ProgramArguments& operator=(const ProgramArguments&) = delete;
+  int argc() const { return static_cast<int>(texts_.size()); }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
+
 // The output-path argument as a host directory. On POSIX hosts backslashes become slashes and
 // a leading drive letter is dropped: "C:\DODA\DATA\USER\" becomes "/DODA/DATA/USER/". On
 // Windows the DOS path is the host path and stays as it is, drive letter included.
 std::string dos_path_to_host(std::string_view dos_path);
+
+// Whether the programs are built for Windows: the help texts name the files that come with them
+// and the host's path rules.
+#ifdef _WIN32
+inline constexpr bool kHostIsWindows = true;
+#else
+inline constexpr bool kHostIsWindows = false;
+#endif
 
 // The directory separator the host's paths are built with, and the ones it reads.
 #ifdef _WIN32
@@ -104,6 +134,19 @@ bool sync_file(FileHandle file);
 // system may report a failed write only here). A handle that is not open is no error.
 bool close_file(FileHandle& file);
 
+// Why the last file call of this thread that failed did so, as far as the run tells the operator.
+enum class FileError {
+  none,
+  in_use,    // another program holds the file open (Windows refuses to replace or remove it)
+  too_long,  // the path is longer than the host allows
+  other,
+};
+FileError last_file_error();
+// True when another program holds the file open in a way that keeps it from being replaced or
+// removed: on Windows, one that did not allow deletion when it opened it (a BBS node, a viewer,
+// a backup or virus scanner). Always false on POSIX hosts, where an open file can be replaced.
+bool held_open_elsewhere(const std::string& host_path);
+
 // Puts the file `from` in the place of `to` in one step: `to` is at every moment either the old
 // file or the new one. Both lie in the same directory. False on an error; nothing changed then.
 bool replace_file(const std::string& from, const std::string& to);
@@ -126,7 +169,7 @@ void clear_file_error();
 // How many files this process has opened or created through these functions.
 uint64_t files_opened();
 
-enum class DirectoryState { writable, missing, not_a_directory, not_writable };
+enum class DirectoryState { writable, missing, not_a_directory, not_writable, too_long };
 // Whether files can be created in the host directory ("" is the current directory).
 DirectoryState directory_state(const std::string& host_directory);
 
@@ -140,6 +183,10 @@ int32_t clock_now();
 // Seconds since 1970 UTC to the local calendar date and time by the host's time-zone rules
 // (localtime_r); false when the host cannot convert the time.
 bool time_to_local(int64_t time, std::tm& local);
+
+// The abbreviation of the local zone at a time ("EST", "CEST", "UTC") by the same rules; empty
+// when the host cannot tell.
+std::string local_zone_abbreviation(int64_t time);
 
 // Fills the buffer from the operating system's random source; false when it has none.
 bool os_random_bytes(uint8_t* data, std::size_t size);

@@ -43,6 +43,9 @@ struct RunOutput {
 struct OutputEnd {
   WriteResult user_dat = WriteResult::ok;
   WriteResult name_dat = WriteResult::ok;
+  // The file (kUserDatName or kNameDatName) that another program holds open, so that neither
+  // file was replaced; nullptr when that was not the reason.
+  const char* in_use = nullptr;
 };
 
 // Names of temporary output files start with the file's name and this: "USER.DAT.tmp-".

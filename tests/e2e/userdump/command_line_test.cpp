@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/userdump/userdump_expected.h"
 #include "e2e/userdump/userdump_support.h"
 #include "support/files.h"
 #include "support/run_program.h"

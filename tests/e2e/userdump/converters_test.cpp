@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convcore/user_record.h"
+#include "e2e/userdump/userdump_expected.h"
 #include "e2e/userdump/userdump_support.h"
 #include "fixture_builders/pcboard.h"
 #include "support/files.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convcore/user_record.h"
+#include "e2e/userdump/userdump_expected.h"
 #include "e2e/userdump/userdump_support.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/userdump/userdump_expected.h"
 #include "e2e/userdump/userdump_support.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"

@@ -1,4 +1,5 @@
 #include "e2e/userdump/userdump_support.h"
+#include "e2e/userdump/userdump_expected.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,11 @@
 // Shared by USERDUMP's end-to-end tests, one file per view: running USERDUMP, reading its CSV,
-// the sample files written by hand from the record layout, and the dump a record should give,
-// worked out from its stored values.
+// the sample files written by hand from the record layout. The dump a record should give is in
+// userdump_expected.h, the one header that needs the JSON library.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +17,6 @@
 
 namespace userdump_test {
 
-using nlohmann::json;
 using support::ExpectedUser;
 using support::RunResult;
 
@@ -67,21 +65,6 @@ void write_full_sample(const support::ScratchDir& scratch);
 // The columns of --csv and --json, written out from the record layout: index and sysop, every
 // slot in file order (a flag set followed by its letters, a time by its date), the NAME.DAT entry.
 extern const std::vector<std::string> kFieldNames;
-
-// One column of the dump: its JSON value and its CSV text.
-struct ExpectedField {
-  std::string name;
-  json value;
-  std::string csv;
-};
-
-std::vector<ExpectedField> expected_fields(const ExpectedUser& u, int index,
-                                           const std::optional<std::string>& name_entry,
-                                           bool passwords);
-
-json expected_object(const std::vector<ExpectedField>& fields);
-
-std::vector<std::string> expected_row(const std::vector<ExpectedField>& fields);
 
 // A CSV record by its header's names.
 std::map<std::string, std::string> by_name(const std::vector<std::string>& header,
