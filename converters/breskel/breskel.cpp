@@ -46,7 +46,7 @@ conv::CountResult count_records(conv::RunContext& run, const conv::ConverterProf
 
 // A day count since 1900 as a time; 0 and 65535 are no date.
 int32_t day_time(uint16_t day_count) {
-  return conv::date_to_time(conv::day_number_to_text_1900(day_count));
+  return conv::day_number_to_time_1900(day_count);
 }
 
 // "<city> <state>", trimmed and capitalised.

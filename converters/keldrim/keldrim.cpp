@@ -37,7 +37,7 @@ conv::CountResult count_records(conv::RunContext& run, const conv::ConverterProf
 
 // A day count since 1600 as a time; 0 is no date.
 int32_t day_time(int32_t day_count) {
-  return conv::date_to_time(conv::day_number_to_text(day_count));
+  return conv::day_number_to_time(day_count);
 }
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {

@@ -65,13 +65,18 @@ int32_t number_at(std::string_view text, std::size_t pos) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+// The local midnight of the date month/day/(1900 + year), as a date text gives its numbers.
+int32_t date_numbers_to_time(int32_t month_number, int32_t day_number, int32_t year_number) {
+  const int32_t month = static_cast<uint8_t>(month_number);
+  const int32_t day = static_cast<uint8_t>(day_number);
+  // 1900 + the number, held within 32 bits: years that far out give no date either way.
+  const int64_t year = std::clamp<int64_t>(1900 + int64_t{year_number}, INT32_MIN / 2, INT32_MAX / 2);
+  return local_midnight_to_time(civil_day_number(static_cast<int32_t>(year), month, day));
+}
+
 // The numbers at positions 0, 3 and 6 of a date text already cut at its NUL.
 int32_t date_text_to_time(std::string_view text) {
-  const int32_t month = static_cast<uint8_t>(number_at(text, 0));
-  const int32_t day = static_cast<uint8_t>(number_at(text, 3));
-  // 1900 + the number, held within 32 bits: years that far out give no date either way.
-  const int64_t year = std::clamp<int64_t>(1900 + int64_t{number_at(text, 6)}, INT32_MIN / 2, INT32_MAX / 2);
-  return local_midnight_to_time(civil_day_number(static_cast<int32_t>(year), month, day));
+  return date_numbers_to_time(number_at(text, 0), number_at(text, 3), number_at(text, 6));
 }
 
 // The digits of a telephone field: how many there are, and the first ten, all a number needs.
@@ -110,8 +115,14 @@ struct DayDecoder {
 // 32-bit signed arithmetic as the stored day counts were decoded, wrapping instead of overflowing.
 int32_t wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
-std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
-  if (day_number == decoder.empty_a || day_number == decoder.empty_b) return "00/00/00";
+// A stored day count as month, day and year numbers, the year from 1900.
+struct DecodedDay {
+  bool empty;  // one of the counts that stand for no date
+  int32_t month, day, year;
+};
+
+DecodedDay decode_day_numbers(int32_t day_number, const DayDecoder& decoder) {
+  if (day_number == decoder.empty_a || day_number == decoder.empty_b) return {true, 0, 0, 0};
   int32_t n = wrap32(int64_t{day_number} + decoder.pre_offset);
   const int32_t y = wrap32(int64_t{n} * 100) / 36525;
   const int32_t y_days = wrap32(int64_t{y} * 36525);
@@ -128,8 +139,28 @@ std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
       break;
     }
   }
-  return slashed_date_text(m + 1, wrap32(int64_t{n} - table[m]), wrap32(int64_t{y} + decoder.year_offset));
+  return {false, m + 1, wrap32(int64_t{n} - table[m]), wrap32(int64_t{y} + decoder.year_offset)};
 }
+
+std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
+  const DecodedDay date = decode_day_numbers(day_number, decoder);
+  if (date.empty) return "00/00/00";
+  return slashed_date_text(date.month, date.day, date.year);
+}
+
+// What date_to_time gives for the text of decode_day_number, without the text: where month and
+// day take two characters each, the text's numbers are these numbers.
+int32_t decoded_day_to_time(int32_t day_number, const DayDecoder& decoder) {
+  const DecodedDay date = decode_day_numbers(day_number, decoder);
+  if (date.empty) return 0;
+  if (date.month < 0 || date.month > 99 || date.day < 0 || date.day > 99) {
+    return date_text_to_time(slashed_date_text(date.month, date.day, date.year));
+  }
+  return date_numbers_to_time(date.month, date.day, date.year);
+}
+
+constexpr DayDecoder kDaysSince1600{0, 0, 3, -300};
+constexpr DayDecoder kDaysSince1900{0, 65535, 1, 0};
 
 }  // namespace
 
@@ -316,12 +347,16 @@ std::string lower_cased(std::string text) {
   return text;
 }
 
-std::string day_number_to_text(int32_t day_number) {
-  return decode_day_number(day_number, DayDecoder{0, 0, 3, -300});
-}
+std::string day_number_to_text(int32_t day_number) { return decode_day_number(day_number, kDaysSince1600); }
 
 std::string day_number_to_text_1900(int32_t day_number) {
-  return decode_day_number(day_number, DayDecoder{0, 65535, 1, 0});
+  return decode_day_number(day_number, kDaysSince1900);
+}
+
+int32_t day_number_to_time(int32_t day_number) { return decoded_day_to_time(day_number, kDaysSince1600); }
+
+int32_t day_number_to_time_1900(int32_t day_number) {
+  return decoded_day_to_time(day_number, kDaysSince1900);
 }
 
 uint32_t double_to_low32(double value) {

@@ -413,6 +413,25 @@ TEST(DayNumberToText, LargeCountsWrapIn32Bits) {
   }
 }
 
+// A day count gives the local midnight of its text, whether or not the text is made: across the
+// calendar range, at its edges, at the counts of no date and at counts whose day or year takes
+// more than two characters.
+TEST(DayNumberToTime, TimeOfTheDayText) {
+  for (const char* zone : {"UTC", "America/New_York", "Australia/Lord_Howe"}) {
+    TimeZone tz(zone);
+    std::vector<int32_t> counts = {0,      1,      -1,         58,     59,        60,       65534,
+                                   65535,  65536,  109632,     146097, 182680,    21474837, INT32_MAX,
+                                   INT32_MIN, -24856, 135140 + 24855, 135140 + 24856};
+    for (int32_t n = 0; n <= 200000; n += 97) counts.push_back(n);
+    for (const int32_t n : counts) {
+      EXPECT_EQ(conv::day_number_to_time(n), conv::date_to_time(conv::day_number_to_text(n)))
+          << zone << " " << n;
+      EXPECT_EQ(conv::day_number_to_time_1900(n), conv::date_to_time(conv::day_number_to_text_1900(n)))
+          << zone << " " << n;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- stored floating-point totals
 
 TEST(DoubleToLow32, TruncatesAndKeepsTheLow32Bits) {

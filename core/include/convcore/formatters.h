@@ -69,6 +69,9 @@ std::string slashed_date_text(int32_t first, int32_t second, int32_t third);
 // Day counts to MM/DD/YY: days since 1 January 1600, and days since 1 January 1900.
 std::string day_number_to_text(int32_t day_number);
 std::string day_number_to_text_1900(int32_t day_number);
+// The same day counts as local midnights: date_to_time of the text above, without making it.
+int32_t day_number_to_time(int32_t day_number);
+int32_t day_number_to_time_1900(int32_t day_number);
 
 // A stored floating-point total truncated toward zero; the low 32 bits of the integer.
 uint32_t double_to_low32(double value);
