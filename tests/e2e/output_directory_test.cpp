@@ -150,7 +150,9 @@ TEST(OutputDirectory, FilesThatAreNotRegularEndTheRunBeforeThePrompt) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_NE(run.err.find(std::string(c.shown) + " is not a regular file"), std::string::npos) << run.err;
     EXPECT_EQ(support::list_dir(dir.path()), before);
-    if (std::string(c.name) != "USER.DAT") EXPECT_EQ(support::read_file(dir.file("USER.DAT")), kOldUser);
+    if (std::string(c.name) != "USER.DAT") {
+      EXPECT_EQ(support::read_file(dir.file("USER.DAT")), kOldUser);
+    }
   }
 
   // IDENTIFY and USERDUMP name such a file and go on without it, never waiting on it.

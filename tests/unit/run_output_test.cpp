@@ -182,7 +182,9 @@ TEST(OutputReplacement, KilledRunLeavesTheOldOutputOrOneThatIsPutBack) {
     EXPECT_EQ(note.empty(), !c.marked) << note;
     EXPECT_TRUE(output_in(dir.path()) == old);
     EXPECT_FALSE(support::file_exists(dir.file("USER.RPL")));
-    if (c.marked) EXPECT_EQ(temp_files(dir.path()), std::vector<std::string>{});
+    if (c.marked) {
+      EXPECT_EQ(temp_files(dir.path()), std::vector<std::string>{});
+    }
 
     const ChildEnd next = run_child(dir.path(), {}, kNoKill, nullptr);
     EXPECT_EQ(next.exit_status, 0) << next.console;
