@@ -1,5 +1,6 @@
 // The runner that starts the programs under test through Wine starts a program once more only
-// when Wine itself failed to start it (an exit status, no output, Wine's client error), and says
+// when Wine itself failed to start it (an exit status, no output, Wine's client error or nothing
+// at all on standard error), and says
 // so with the test's name; every other failure is the test's result, on the first try. A stand-in
 // runner plays Wine: it fails in a given way for its first N starts, then starts the program.
 #include <gtest/gtest.h>
@@ -47,21 +48,22 @@ struct Case {
   const char* failure;       // what a failing start does (shell)
   int expected_starts;       // runner starts the test makes
   bool expected_success;
-  bool expected_retry_line;
+  const char* expected_retry_reason;  // what the retry line says was seen; null: no retry
 };
 
 TEST(ProgramRunner, StartsOnceMoreOnlyWhenWineFailedToStartTheProgram) {
   const char* wine_failure = "echo 'wine client error:2c: write: Bad file descriptor' >&2; exit 1";
   const std::vector<Case> cases = {
-      {"Wine failed to start it once", 1, wine_failure, 2, true, true},
-      {"Wine failed to start it twice: started once more only", 2, wine_failure, 2, false, true},
+      {"Wine failed to start it once", 1, wine_failure, 2, true, "wine client error"},
+      {"Wine failed to start it twice: started once more only", 2, wine_failure, 2, false, "wine client error"},
+      {"Wine failed to start it without a word", 1, "exit 1", 2, true, "nothing on standard error"},
       {"output before the client error", 1,
        "echo partial; echo 'wine client error:2c: write: Bad file descriptor' >&2; exit 1", 1, false,
-       false},
+       nullptr},
       {"an exit status without Wine's client error", 1, "echo 'USERDUMP: fault' >&2; exit 1", 1, false,
-       false},
-      {"ended by a signal", 1, "kill -SEGV $$", 1, false, false},
-      {"no failure", 0, "exit 1", 1, true, false},
+       nullptr},
+      {"ended by a signal", 1, "kill -SEGV $$", 1, false, nullptr},
+      {"no failure", 0, "exit 1", 1, true, nullptr},
   };
   // The stand-in ends with the runner the suite uses (Wine for the .exe files), or none.
   const std::string real_runner = support::program_runner();
@@ -92,11 +94,11 @@ TEST(ProgramRunner, StartsOnceMoreOnlyWhenWineFailedToStartTheProgram) {
     if (c.expected_success) {
       EXPECT_NE(run.out.find("Usage: USERDUMP"), std::string::npos) << run.out;
     }
-    if (c.expected_retry_line) {
+    if (c.expected_retry_reason != nullptr) {
       EXPECT_EQ(said,
                 "[  RETRY   ] ProgramRunner.StartsOnceMoreOnlyWhenWineFailedToStartTheProgram: " +
-                    runner + " did not start USERDUMP (exit status 1, no output, wine client "
-                             "error); started once more\n");
+                    runner + " did not start USERDUMP (exit status 1, no output, " +
+                    c.expected_retry_reason + "); started once more\n");
     } else {
       EXPECT_EQ(said, "");
     }

@@ -314,11 +314,14 @@ RunResult run_once(const std::string& program, const std::string& dir,
   return result;
 }
 
-// The one way Wine itself fails to start a program, seen under load: an exit status, no output
-// at all, and Wine's own client error on standard error. The program never ran.
+// The two ways Wine itself fails to start a program, seen under load: an exit status and no
+// output at all, either with Wine's own client error on standard error or with nothing there
+// either. The program never ran: every program of the suite that ends with an exit status says
+// why on one of its streams.
 bool wine_did_not_start(const RunResult& result) {
   return result.exit_status > 0 && result.term_signal == 0 && !result.timed_out &&
-         result.out.empty() && result.err.find("wine client error") != std::string::npos;
+         result.out.empty() &&
+         (result.err.empty() || result.err.find("wine client error") != std::string::npos);
 }
 
 std::string current_test_name() {
@@ -339,7 +342,7 @@ RunResult run_program(const std::string& program, const std::string& dir,
     std::printf("[  RETRY   ] %s: %s did not start %s (exit status %d, no output, %s); started "
                 "once more\n",
                 current_test_name().c_str(), program_runner().c_str(), program.c_str(),
-                result.exit_status, "wine client error");
+                result.exit_status, result.err.empty() ? "nothing on standard error" : "wine client error");
     std::fflush(stdout);
     result = run_once(program, dir, args, stdin_bytes, options);
   }
