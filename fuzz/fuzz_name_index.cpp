@@ -3,8 +3,8 @@
 // in entries of 27 bytes, plus the low bits of byte 1 as odd bytes); then names, each a length
 // byte and its bytes, up to the end. Every name goes to the output with a record image, as the
 // driver adds them. Afterwards NAME.DAT holds exactly the names' entries in order, each its text
-// and only ETX fill and a line end, USER.DAT one 834-byte record per name, and no temporary file
-// is left; without any name the old files are as the writer's rules leave them, and never half
+// and only ETX fill and a line end, USER.DAT one 834-byte record per name, the replaced pair is
+// USER.BAK and NAME.BAK, and no temporary file is left; without any name the old files are as the writer's rules leave them, and never half
 // written.
 #include <algorithm>
 #include <array>
@@ -57,8 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::check(end.user_dat == conv::WriteResult::ok && end.name_dat == conv::WriteResult::ok,
               "the files were not put in place");
 
+  // A replaced pair stays as USER.BAK and NAME.BAK, byte for byte the old one.
+  const bool replaced = old_files && !names.empty();
   for (const std::string& name : fuzz::scratch_names()) {
-    fuzz::check(name == "USER.DAT" || name == "NAME.DAT", "a file is left: " + name);
+    const bool backup = name == conv::kUserBakName || name == conv::kNameBakName;
+    fuzz::check(name == "USER.DAT" || name == "NAME.DAT" || (replaced && backup),
+                "a file is left: " + name);
+  }
+  if (replaced) {
+    fuzz::check(fuzz::read_file(conv::kUserBakName) == std::string(3 * conv::kUserRecordSize, 'u'),
+                "USER.BAK is not the old USER.DAT");
+    fuzz::check(fuzz::read_file(conv::kNameBakName) == std::string(old_length, 'n'),
+                "NAME.BAK is not the old NAME.DAT");
   }
   const std::optional<std::string> name_dat = fuzz::read_file("NAME.DAT");
   const std::optional<std::string> user_dat = fuzz::read_file("USER.DAT");
