@@ -125,7 +125,7 @@ std::string notes_before_prompt(const ConverterProfile& profile, const RunNotes&
                                 const OldOutput& old_output,
                                 const std::vector<std::string>& config_notes) {
   const SourceNotes sources = notes.sources ? notes.sources(run) : SourceNotes{};
-  std::string text = sources.facts + output_notes(profile, directory, old_output);
+  std::string text = sources.facts + output_notes(profile, directory, old_output, sources.no_user);
   for (const std::string& line : config_notes) {
     text += std::string(profile.program_name) + ": warning: " + line + "\n";
   }

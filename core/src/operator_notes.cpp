@@ -74,6 +74,7 @@ SourceNotes source_notes(const ConverterDescriptor& converter, RunContext& run) 
   const CountResult count = count_source_records(run, profile, converter.ops);
   // A count of 0 or less is the fit check's warning: the file holds no user record.
   if (count) notes.facts += ": " + users_text(*count) + " to convert";
+  notes.no_user = count && *count <= 0;
   notes.facts += ".\n";
   return notes;
 }
@@ -91,10 +92,15 @@ bool backup_in_place(const std::string& host_directory) {
 }
 
 std::string output_notes(const ConverterProfile& profile, const std::string& host_directory,
-                         const OldOutput& old) {
+                         const OldOutput& old, bool no_user) {
   std::string notes = prefix(profile) + "writes USER.DAT and NAME.DAT to " +
                       shown_directory(host_directory) + ".\n";
   if (old.user_dat_size < 0 && !old.name_dat) return notes;
+  if (no_user) {
+    // A run without users replaces nothing: saying "replaces" here would be false.
+    return notes + prefix(profile) +
+           "no user to convert: the USER.DAT and NAME.DAT there will stay as they are.\n";
+  }
   notes += prefix(profile) + "replaces ";
   if (old.user_dat_size >= 0) {
     notes += std::string("USER.DAT (") +

@@ -94,6 +94,25 @@ const std::vector<Situation> kSituations = {
               "USER.BAK and NAME.BAK.\n";
      },
      "TALQUIN: 2 users written to the current directory (0 passed over because of inactivity).\n"},
+    {"an old pair and a source without users: nothing is replaced", "TALQUIN",
+     [](const support::ScratchDir& dir) {
+       two_pcboard_users(dir, "0");
+       support::write_file(dir.file("USERS"), "");
+       support::write_file(dir.file("USER.DAT"), std::string(834, 'u'));
+       support::write_file(dir.file("NAME.DAT"), std::string(27, 'n'));
+     },
+     no_args,
+     [](const support::ScratchDir&) {
+       return "TALQUIN: found USERS (0 bytes): 0 users to convert.\n" + kHere +
+              "TALQUIN: no user to convert: the USER.DAT and NAME.DAT there will stay as they "
+              "are.\n"
+              "TALQUIN: warning: the files here do not look like PCBoard user files: USERS holds "
+              "no user record (0 bytes).\n"
+              "TALQUIN: IDENTIFY finds no converter that fits them; press Ctrl-C at the prompt to "
+              "stop.\n";
+     },
+     "TALQUIN: no user was converted, so nothing was written: the old USER.DAT and NAME.DAT in "
+     "the current directory are kept as they were.\n"},
     {"an old pair and an older backup", "TALQUIN",
      [](const support::ScratchDir& dir) {
        two_pcboard_users(dir, "0");

@@ -20,6 +20,7 @@ struct RunContext;
 struct SourceNotes {
   std::string facts;
   std::string warnings;
+  bool no_user = false;  // the count step found no user: the run will replace nothing
 };
 
 // The source files of the converter in the current directory, with their sizes and the users
@@ -37,9 +38,10 @@ OldOutput find_old_output(const std::string& host_directory);
 // USER.BAK or NAME.BAK is in the directory.
 bool backup_in_place(const std::string& host_directory);
 
-// Where USER.DAT and NAME.DAT go, in host form, and what the run replaces there.
+// Where USER.DAT and NAME.DAT go, in host form, and what the run replaces there; with
+// `no_user` (nothing to convert), that an old pair there stays as it is.
 std::string output_notes(const ConverterProfile& profile, const std::string& host_directory,
-                         const OldOutput& old);
+                         const OldOutput& old, bool no_user = false);
 
 // After a run that wrote its users: how many went where, how many were passed over, and where
 // the previous pair is kept (when there was one and its backup is there).
