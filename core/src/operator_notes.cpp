@@ -40,9 +40,11 @@ std::string missing_effect(const ConverterDescriptor& converter, const char* fil
 }
 
 int64_t file_length_here(const std::string& host_path) {
+  // Only a regular file is opened: a directory or FIFO under the name has no length to show.
+  if (file_kind(host_path) != FileKind::regular) return -1;
   FileHandle file = open_read_only(host_path);
   if (!file.is_open()) return -1;
-  const int64_t length = is_directory(file) ? -1 : file_size(file);
+  const int64_t length = file_size(file);
   close_file(file);
   return length;
 }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <unordered_map>
 
@@ -535,17 +534,16 @@ StoredFile stored_view(const LoadedFile& file) {
 StoredFile open_stored_file(const std::string& host_path) {
   StoredFile file;
   file.host_path = host_path;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(host_path, error);
-  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    file.error = std::filesystem::is_directory(status) ? "it is a directory"
-                                                       : "it is not a regular file";
+  if (file_kind(host_path) == FileKind::other) {
+    const DirectoryState state = directory_state(host_path);
+    const bool directory = state == DirectoryState::writable || state == DirectoryState::not_writable;
+    file.error = directory ? "it is a directory" : "it is not a regular file";
     return file;
   }
-  errno = 0;
+  clear_file_error();
   file.handle = open_read_only(host_path);
   if (!file.handle.is_open()) {
-    file.error = std::strerror(errno != 0 ? errno : ENOENT);
+    file.error = last_file_error("No such file or directory");
     return file;
   }
   if (is_directory(file.handle)) {

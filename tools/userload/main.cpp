@@ -129,15 +129,16 @@ std::string output_directory(const Options& options) {
 // Opens a file to load; only a regular file is opened (a FIFO or a device would block or never
 // end). `why` tells what is wrong otherwise.
 conv::FileHandle open_input(const std::string& path, std::string& why) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) {
+  const conv::FileKind kind = conv::file_kind(path);
+  if (kind == conv::FileKind::missing) {
     why = "cannot read " + path + ": it does not exist";
     return {};
   }
-  if (!std::filesystem::is_regular_file(status)) {
-    why = "cannot read " + path + ": it is not a regular file" +
-          (std::filesystem::is_directory(status) ? " (a directory)" : "");
+  if (kind != conv::FileKind::regular) {
+    const conv::DirectoryState state = conv::directory_state(path);
+    const bool directory =
+        state == conv::DirectoryState::writable || state == conv::DirectoryState::not_writable;
+    why = "cannot read " + path + ": it is not a regular file" + (directory ? " (a directory)" : "");
     return {};
   }
   conv::FileHandle file = conv::open_read_only(path);
