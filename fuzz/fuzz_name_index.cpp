@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const conv::ConverterProfile profile;
   const conv::RunConfig config;
   conv::RunOutput output;
-  conv::start_output(output, "", false);
+  conv::start_output(output, "");
   std::string want;
   for (std::size_t i = 0; i < names.size(); ++i) {
     conv::UserRecord record;

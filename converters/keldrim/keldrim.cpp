@@ -25,7 +25,6 @@ const conv::ConverterProfile kProfile = [] {
   p.main_level_wording = "Use WildCat Level";
   p.count_file_name = kSourceFile;
   p.count_rule = conv::CountRule::converter_count;
-  p.deletes_old_output = true;
   p.sysop_reminder = true;
   p.reads_sysop_password_setting = true;
   return p;

@@ -19,7 +19,6 @@ const conv::ConverterProfile kProfile = [] {
   p.count_file_name = kSourceFile;
   p.record_size = kRecordSize;
   p.count_rule = conv::CountRule::by_length;
-  p.deletes_old_output = true;  // stale users of an older, longer USER.DAT must not come back
   return p;
 }();
 

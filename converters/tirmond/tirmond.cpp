@@ -29,7 +29,6 @@ const conv::ConverterProfile kProfile = [] {
   p.count_rule = conv::CountRule::header_count;
   p.count_offset = kCountOffset;
   p.count_before_defaults = true;
-  p.deletes_old_output = true;  // stale users of an older, longer USER.DAT must not come back
   return p;
 }();
 

@@ -392,7 +392,6 @@ TEST_P(DamagedInput, Outputs) {
   const std::string bad_name_dat(28, 'x');
   // Every converter replaces the old output whole, so an old NAME.DAT of a bad length is no
   // obstacle.
-  ASSERT_TRUE(profile().deletes_old_output);
   run_case(converter(), Case{"NAME.DAT of 28 bytes", {{"NAME.DAT", bad_name_dat}}});
 
   run_case(converter(), Case{"output directory missing", {{"USER.DAT", "old user"}}, {}, {"NOWHERE"},

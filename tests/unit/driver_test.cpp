@@ -621,18 +621,6 @@ TEST_F(DriverRun, OldOutputUnderAnotherCaseIsRemovedAndTheNewFilesAreCreated) {
   EXPECT_EQ(read_file(path("NAME.DAT")), support::name_dat_file({"Sysop Person", "Second User", "Third User"}));
 }
 
-TEST_F(DriverRun, OldOutputKeptWhenTheProfileSaysSo) {
-  profile_.deletes_old_output = false;
-  g_users.resize(1);
-  write_file(path("USERS.DAT"), std::string(100, 's'));
-  const std::string old_user(3 * 834, 'x');
-  write_file(path("USER.DAT"), old_user);
-  run({}, "\r");
-  EXPECT_EQ(status_, conv::kExitOk);
-  const std::string after = read_file(path("USER.DAT"));
-  EXPECT_EQ(after, image_of(0, 0) + old_user.substr(834));
-}
-
 // Output files that cannot be made (every temporary name taken): the first record's message
 // once, the loop goes on, and the run ends with status 2.
 TEST_F(DriverRun, UnwritableOutputIsReportedOnceAndTheRunGoesOn) {

@@ -734,7 +734,7 @@ TEST(RunWriter, WritesImagesAndNameEntriesInOrderInPlaceOfTheOldFiles) {
   std::string want_names;
   conv::RunOutput output;
   const std::string console = console_of([&] {
-    conv::start_output(output, dir.path() + "/", false);
+    conv::start_output(output, dir.path() + "/");
     UserRecord r = full_record();
     for (std::size_t i = 0; i < names.size(); ++i) {
       r.logons = static_cast<int32_t>(i);
@@ -760,7 +760,7 @@ TEST(RunWriter, OpenFailureIsReportedForBothFiles) {
   conv::RunOutput output;
   std::vector<conv::WriteResult> results;
   const std::string console = console_of([&] {
-    conv::start_output(output, dir.file("no/such/dir") + "/", false);
+    conv::start_output(output, dir.file("no/such/dir") + "/");
     const UserImage image = conv::build_user_image(0, full_record(), other_config(), make_profile());
     for (int k = 0; k < 2; ++k) {
       results.push_back(conv::add_user_record(output, image));
@@ -776,8 +776,6 @@ TEST(RunWriter, OpenFailureIsReportedForBothFiles) {
             "\r\nERROR: Opening NAME.DAT file.");
   EXPECT_EQ(conv::write_error_text(conv::kUserDatName, conv::WriteResult::write_failed),
             "\r\nERROR: Writing USER.DAT file.");
-  EXPECT_EQ(conv::write_error_text(conv::kNameDatName, conv::WriteResult::length_bad),
-            "\r\nERROR: Getting length of NAME.DAT file.");
   EXPECT_EQ(conv::write_error_text(conv::kUserDatName, conv::WriteResult::ok), "");
   EXPECT_FALSE(support::list_dir(dir.path()).size() > 0);
 }

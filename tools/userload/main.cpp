@@ -284,7 +284,7 @@ int run(const Options& options) {
   OutputSink sink(output);
   load_options.check_only = options.check;
   if (!options.check) {
-    const conv::OutputAccess access = conv::start_output(output, output_directory(options), false);
+    const conv::OutputAccess access = conv::start_output(output, output_directory(options));
     if (!access.note.empty()) error_line(access.note);
     if (!access.ok) {
       close_all();

@@ -36,7 +36,6 @@ struct ConverterProfile {
   uint32_t count_offset = 0;  // file offset of the count for CountRule::header_count
   int32_t user_limit = 9000;
   bool count_before_defaults = false;
-  bool deletes_old_output = true;
   IndexName index_name = IndexName::alias;
   bool sysop_reminder = false;
   // The system operator's record (output record 0, whichever source record it came from) gets

@@ -1,8 +1,9 @@
 // USER.DAT and NAME.DAT of one run, written once and put in place at the end: the records go in
 // order through buffers into temporary files in the output directory, which are flushed to the
 // disk and take the place of the old files only when the whole run has succeeded. Until then
-// the old files stay byte for byte as they were, whatever stops the run; the replaced pair stays
-// beside the new one as USER.BAK and NAME.BAK. run_output.cpp describes the steps.
+// the old files stay byte for byte as they were, whatever stops the run; a run killed between
+// the two renames leaves a marker, by which the next program in the directory puts the old pair
+// back first. The replaced pair stays beside the new one as USER.BAK and NAME.BAK. run_output.cpp describes the steps.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,6 @@ struct DirectoryLock {
 
 struct RunOutput {
   std::string directory;  // host directory of the output, ending in its separator ("" for the current)
-  bool keeps_old = false;  // the old files' bytes beyond the new ones stay (no replacement of the whole)
   DirectoryLock lock;      // the directory's lock, held from lock_output to the end
   std::string failure_reason;  // why the first write or step failed, for the operator
   OutputStream user_dat;
@@ -94,13 +94,12 @@ std::string restore_interrupted_pair(const std::string& directory, bool& ok);
 // For a writer (a converter, USERLOAD), before it asks or reads anything: resolves the output
 // directory, takes its exclusive lock (another writer there: not ok, "another conversion is
 // writing DIR"), puts back an interrupted pair, removes temporary files that an earlier run
-// left, and finds the old files, which must be regular files. `keeps_old`: the new records
-// replace those at their indexes and a longer old file keeps its tail (a NAME.DAT that is not a
-// whole number of entries long is then left as it is, and every entry reports it).
-OutputAccess lock_output(RunOutput& output, const std::string& host_directory, bool keeps_old);
+// left, and finds the old files, which must be regular files. The new pair replaces the old one
+// whole: the users of an older, longer USER.DAT never come back after a shorter run.
+OutputAccess lock_output(RunOutput& output, const std::string& host_directory);
 
 // lock_output, unless the output holds the lock already.
-OutputAccess start_output(RunOutput& output, const std::string& host_directory, bool keeps_old);
+OutputAccess start_output(RunOutput& output, const std::string& host_directory);
 
 // For a reader (USERDUMP): the directory's shared lock, so that no pair is read half replaced,
 // after an interrupted pair was put back. Not ok while a writer holds the directory.

@@ -119,7 +119,6 @@ std::array<uint8_t, kNameEntrySize> name_entry(std::string_view name);
 enum class WriteResult {
   ok,
   open_failed,   // the file could not be opened (or made)
-  length_bad,    // NAME.DAT is not a whole number of entries long; it is left as it is
   write_failed,  // the bytes could not be written, flushed or put in place
 };
 

@@ -317,8 +317,6 @@ std::string write_error_text(std::string_view file_name, WriteResult result) {
       break;
     case WriteResult::open_failed:
       return "\r\nERROR: Opening " + name + " file.";
-    case WriteResult::length_bad:
-      return "\r\nERROR: Getting length of " + name + " file.";
     case WriteResult::write_failed:
       return "\r\nERROR: Writing " + name + " file.";
   }

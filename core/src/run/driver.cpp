@@ -34,13 +34,6 @@ std::string abort_text(const ConverterProfile& profile) {
          profile.program_name + ".CFG file to your needs!\r\n";
 }
 
-// Prints the message of a failed write; true when the write succeeded.
-bool reported(std::string_view file_name, WriteResult result) {
-  if (result == WriteResult::ok) return true;
-  console_write(write_error_text(file_name, result));
-  return false;
-}
-
 // "\b\b\b\b%4.4ld" of a user number from 1, written out: printf for every user is a good part
 // of a run's time.
 std::string counter_text(int32_t number) {
@@ -305,7 +298,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
 
   // One writer at a time; a pair that a killed run left half replaced is put back first.
   RunOutput output;
-  const OutputAccess access = lock_output(output, output_path, !profile.deletes_old_output);
+  const OutputAccess access = lock_output(output, output_path);
   operator_note(profile, access.note);
   if (!access.ok) return finish(kExitError);
 
@@ -393,8 +386,6 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
   int32_t also_unwritten = 0;
   auto report = [&](std::string_view file_name, WriteResult result) {
     if (result == WriteResult::ok) return true;
-    // The name file of a bad length that the profile keeps is reported at every entry.
-    if (result == WriteResult::length_bad) return reported(file_name, result);
     if (!failure_shown) console_write(write_error_text(file_name, result));
     failure_shown = true;
     return false;

@@ -139,20 +139,9 @@ bool copy_rest(FileHandle from, uint64_t offset, FileHandle to) {
   return copied;
 }
 
-// The old file's bytes beyond the new ones, appended: the tail that outlives a shorter run.
-bool append_old_tail(OutputStream& stream) {
-  if (stream.old_path.empty()) return true;
-  FileHandle old = open_read_only(stream.old_path);
-  if (!old.is_open()) return false;
-  const bool copied = copy_rest(old, stream.length, stream.temp);
-  close_file(old);
-  return copied;
-}
-
 // Everything written, given its access, flushed to the disk and closed.
-bool complete(OutputStream& stream, const std::string& directory, bool keeps_old) {
+bool complete(OutputStream& stream, const std::string& directory) {
   bool done = flush(stream);
-  done = done && (!keeps_old || append_old_tail(stream));
   if (done) {
     // Best effort beyond the host's rules: the file is owner-only until then.
     if (stream.old_path.empty() || !copy_access(stream.temp, stream.old_path)) {
@@ -403,8 +392,7 @@ std::string restore_interrupted_pair(const std::string& directory, bool& ok) {
          " was interrupted; the earlier pair has been put back.";
 }
 
-OutputAccess lock_output(RunOutput& output, const std::string& host_directory, bool keeps_old) {
-  output.keeps_old = keeps_old;
+OutputAccess lock_output(RunOutput& output, const std::string& host_directory) {
   output.directory = directory_of(resolve_host_path(host_directory + kUserDatName));
   output.user_dat.name = kUserDatName;
   output.name_dat.name = kNameDatName;
@@ -431,20 +419,12 @@ OutputAccess lock_output(RunOutput& output, const std::string& host_directory, b
     output.user_dat.failure = output.name_dat.failure = WriteResult::open_failed;
     return access;
   }
-  if (keeps_old && !output.name_dat.old_path.empty()) {
-    FileHandle old = open_read_only(output.name_dat.old_path);
-    const int64_t size = old.is_open() ? file_size(old) : 0;
-    close_file(old);
-    if (size > 0 && size % static_cast<int64_t>(kNameEntrySize) != 0) {
-      output.name_dat.failure = WriteResult::length_bad;
-    }
-  }
   return access;
 }
 
-OutputAccess start_output(RunOutput& output, const std::string& host_directory, bool keeps_old) {
+OutputAccess start_output(RunOutput& output, const std::string& host_directory) {
   if (output.lock.file.is_open()) return {};
-  return lock_output(output, host_directory, keeps_old);
+  return lock_output(output, host_directory);
 }
 
 OutputAccess lock_for_reading(DirectoryLock& lock, const std::string& host_directory) {
@@ -491,7 +471,7 @@ OutputEnd finish_output(RunOutput& output) {
     OutputStream& stream = *streams[k];
     if (!stream.temp.is_open()) continue;
     errno = 0;
-    if (!complete(stream, directory, output.keeps_old)) return fail(k, "writing to the disk: " + host_reason());
+    if (!complete(stream, directory)) return fail(k, "writing to the disk: " + host_reason());
     const std::string old_entry =
         stream.old_path.empty() ? std::string() : stream.old_path.substr(directory.size());
     files.push_back({stream.name, old_entry, stream.temp_path.substr(directory.size())});
