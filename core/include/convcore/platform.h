@@ -21,17 +21,33 @@ enum ExitStatus : int {
   kExitIncomplete = 2,   // completed, but some record or name entry could not be written
 };
 
-// Console text, buffered; flushed before waiting and before exit.
-void console_write(std::string_view text);
-void console_flush();
-// Flushes when standard output is a terminal, so a running counter is seen.
-void console_flush_if_terminal();
-// A note for the operator on standard error, beside the console text; standard output is
-// flushed first, so that the two keep their order on a terminal.
-void error_write(std::string_view text);
-// On a terminal, a line break after the last text when it does not end with one, so that the
-// shell prompt starts on its own line; nothing when standard output is not a terminal.
-void console_end_line_at_terminal();
+// The console of one run: its text for standard output, buffered (flushed before the program
+// waits for a key and before it ends, and when the buffer grows large), and the notes for the
+// operator on standard error beside it. The driver owns one or is given one; nothing is shared
+// between two consoles but the process's standard output itself.
+class Console {
+ public:
+  Console() = default;
+  ~Console();  // flushes what is still buffered
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void write(std::string_view text);
+  void flush();
+  // Flushes when standard output is a terminal, so a running counter is seen.
+  void flush_if_terminal();
+  // A note for the operator on standard error; standard output is flushed first, so that the
+  // two keep their order on a terminal.
+  void error(std::string_view text);
+  // On a terminal, a line break after the last text when it does not end with one, so that the
+  // shell prompt starts on its own line; nothing when standard output is not a terminal.
+  void end_line_at_terminal();
+
+ private:
+  std::string buffer_;
+  char last_ = '\n';  // the last character written; none yet counts as a line end
+};
+
 // The text of a tool's text mode (UTF-8, LF line ends; not CSV or JSON) as the host's standard
 // output takes it: on Windows with CR LF line ends, and in the console's code page when standard
 // output is a console (a letter the code page lacks becomes '?'), UTF-8 into a file or a pipe;
@@ -40,11 +56,12 @@ std::string text_for_stdout(std::string_view utf8);
 
 // ESC [H ESC [2J on a terminal (on Windows a console, in its virtual-terminal mode), nothing
 // otherwise.
-void clear_screen();
+void clear_screen(Console& console);
 
 enum class Confirmation { enter, abort, end_of_input };
-// Waits for Enter (13, or 10 from a pipe) or Ctrl-C (3); other keys are ignored.
-Confirmation wait_for_confirmation();
+// Flushes the console, then waits for Enter (13, or 10 from a pipe) or Ctrl-C (3); other keys
+// are ignored.
+Confirmation wait_for_confirmation(Console& console);
 
 // The program's command line as UTF-8 texts, for main to read in place of its own argv: on
 // Windows from the wide command line, so that letters outside the ANSI code page survive (main's

@@ -370,9 +370,9 @@ std::string defaults_screen_text(const ConverterProfile& profile, const RunConfi
   return text;
 }
 
-void show_defaults(const ConverterProfile& profile, const RunConfig& config) {
-  clear_screen();
-  console_write(defaults_screen_text(profile, config));
+void show_defaults(Console& console, const ConverterProfile& profile, const RunConfig& config) {
+  clear_screen(console);
+  console.write(defaults_screen_text(profile, config));
 }
 
 }  // namespace conv

@@ -42,10 +42,8 @@ namespace conv {
 
 namespace {
 
-void (*g_step_hook)(const char* step) = nullptr;
-
-void step(const char* name) {
-  if (g_step_hook != nullptr) g_step_hook(name);
+void step(const RunOutput& output, const char* name) {
+  if (output.step_hook != nullptr) output.step_hook(name);
 }
 
 bool is_temp_name(std::string_view entry, std::string_view file_name) {
@@ -352,7 +350,6 @@ RunOutput::~RunOutput() {
   discard(name_dat);
 }
 
-void set_output_step_hook(void (*hook)(const char* step)) { g_step_hook = hook; }
 
 std::string restore_interrupted_pair(const std::string& directory, bool& ok) {
   ok = true;
@@ -476,7 +473,7 @@ OutputEnd finish_output(RunOutput& output) {
         stream.old_path.empty() ? std::string() : stream.old_path.substr(directory.size());
     files.push_back({stream.name, old_entry, stream.temp_path.substr(directory.size())});
   }
-  step("synced");
+  step(output, "synced");
   // A file another program holds open cannot be replaced on Windows: neither file is, so that
   // the old pair stays together.
   for (std::size_t k = 0; k < 2; ++k) {
@@ -502,7 +499,7 @@ OutputEnd finish_output(RunOutput& output) {
       return fail(stream, std::string("making ") + backup_name(file.name) + ": " + host_reason());
     }
   }
-  step("backed_up");
+  step(output, "backed_up");
 
   errno = 0;
   if (!write_marker(directory, files) || !sync_directory(directory)) {
@@ -510,7 +507,7 @@ OutputEnd finish_output(RunOutput& output) {
     remove_file(directory + kIntentName);
     return fail(0, std::string("writing ") + kIntentName + ": " + reason);
   }
-  step("marked");
+  step(output, "marked");
 
   // From here on a failure undoes the replacement.
   std::string failed_step;
@@ -523,7 +520,7 @@ OutputEnd finish_output(RunOutput& output) {
       if (last_file_error() == FileError::in_use) end.in_use = files[k].name == kUserDatName ? kUserDatName : kNameDatName;
       break;
     }
-    step(files[k].name == kNameDatName ? "name_replaced" : "replaced");
+    step(output, files[k].name == kNameDatName ? "name_replaced" : "replaced");
   }
   if (failed_step.empty()) {
     remove_other_spellings(directory, files);
