@@ -640,7 +640,7 @@ class TalquinOutputPath : public TalquinTest, public ::testing::WithParamInterfa
 TEST_P(TalquinOutputPath, WritesUnderDataUserOfTheGivenPath) {
   const PathCase& c = GetParam();
   if (std::string(c.name) == "drive_and_parent") {
-    SKIP_UNDER_RUNNER("on Windows the drive letter names a drive, D: here");
+    SKIP_FOR_WINDOWS_PROGRAMS("on Windows the drive letter names a drive, D: here");
   }
   const std::string work = scratch.make_dir("work");
   for (const std::string& d : c.dirs) scratch.make_dir(d);

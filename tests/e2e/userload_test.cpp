@@ -654,7 +654,7 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
   const RunResult host = dir.load({"users.csv", "sub/DODA"});
   ASSERT_EQ(host.exit_status, 0) << support::describe(host);
   // The replaced pair stays as USER.BAK and NAME.BAK.
-  if (support::program_runner().empty()) {
+  if (!support::windows_programs()) {
     EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.BAK", "NAME.DAT", "USER.BAK", "USER.DAT"}));
   } else {
     // Windows matches names without case itself: the new file takes the old one's place and name.

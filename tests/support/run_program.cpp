@@ -1,4 +1,5 @@
 #include "support/run_program.h"
+#include "support/scratch_dir.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -141,10 +142,36 @@ std::string program_path(const std::string& program) {
 
 std::string program_runner() { return setting("CONV_PROGRAM_RUNNER", ""); }
 
-bool windows_programs() { return setting("CONV_PROGRAM_SUFFIX", "") == ".exe"; }
+namespace {
+
+bool g_asking_host = false;  // programs_host() is running the program that tells it
+
+}  // namespace
+
+ProgramsHost programs_host() {
+  static std::optional<ProgramsHost> host;
+  if (host) return *host;
+  // Its own run reads the text as printed; a line end of either host holds the line.
+  if (g_asking_host) return ProgramsHost::posix;
+  g_asking_host = true;
+  const ScratchDir dir;
+  const RunResult run = run_program("IDENTIFY", dir.path(), {"--version"}, "");
+  g_asking_host = false;
+  if (run.out.find("\nBuilt for Windows.") != std::string::npos) {
+    host = ProgramsHost::windows;
+  } else {
+    if (run.out.find("\nBuilt for POSIX.") == std::string::npos) {
+      ADD_FAILURE() << "IDENTIFY --version names no host it is built for: " << describe(run) << run.out;
+    }
+    host = ProgramsHost::posix;
+  }
+  return *host;
+}
+
+bool windows_programs() { return programs_host() == ProgramsHost::windows; }
 
 std::string shown_path(std::string posix_form) {
-  if (setting("CONV_PROGRAM_SUFFIX", "") == ".exe") {
+  if (windows_programs()) {
     for (char& c : posix_form) {
       if (c == '/') c = '\\';
     }

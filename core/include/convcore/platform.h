@@ -91,6 +91,8 @@ inline constexpr bool kHostIsWindows = true;
 #else
 inline constexpr bool kHostIsWindows = false;
 #endif
+// The host the programs are built for, as "--version" names it: "Windows" or "POSIX".
+inline constexpr const char* kHostName = kHostIsWindows ? "Windows" : "POSIX";
 
 // The directory separator the host's paths are built with, and the ones it reads.
 #ifdef _WIN32
