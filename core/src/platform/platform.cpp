@@ -1,6 +1,14 @@
 // The part of the host layer that is the same on every host: the buffered console, DOS name
 // comparison and the clock. The rest is in platform_posix.cpp or platform_windows.cpp, the files
 // in platform_files.cpp (POSIX) and platform_files_windows.cpp.
+//
+// The host layer is the one place that keeps state for the whole process, and only what the
+// host itself has once per process: the terminal's saved mode (put back by a signal handler),
+// whether standard output is a terminal, the reason of the last failed file call (per thread,
+// as errno), the counter that varies temporary names where no random source exists, the time-zone
+// rules of the host, and the plan of simulated file faults below (the files they fail are the
+// process's, as SQLite's simulated I/O errors). What belongs to one run (its console, clock,
+// sysop password and output steps) is the run's own.
 #include "convcore/platform.h"
 
 #include <cctype>
@@ -15,6 +23,7 @@ namespace conv {
 
 namespace {
 
+// The fault plan and the counts of every file call (inject_fault), for tests.
 struct Faults {
   FileOp op = FileOp::kinds;  // kinds: no fault planned
   uint64_t nth = 0;
