@@ -286,13 +286,14 @@ int run_converter(const RunHost& host, const ConverterProfile& profile, const Co
   if (const std::optional<int> status = version_or_refusal(console, profile, notes, args)) {
     return finish(console, *status);
   }
+  // A clock setting that is not a time ends the run before anything is read.
   if (!host.clock) {
     operator_note(console, profile, clock_setting_rule_text() + "; nothing was changed");
     return finish(console, kExitError);
   }
   const int32_t now = host.clock->now;
   const std::string output_path = output_path_from_args(args);
-  // Checked before anything else, so that a missing or read-only output directory stops the
+  // Checked before anything else is read, so that a missing or read-only output directory stops the
   // run before the confirmation, with nothing deleted, instead of failing record by record.
   const std::string output_error = output_directory_error(output_path);
   if (!output_error.empty()) {
