@@ -331,8 +331,12 @@ std::string current_test_name() {
   return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-// The runner the suite was started with, before any test set a stand-in of its own.
-const std::string g_suite_runner = setting("CONV_PROGRAM_RUNNER", "");
+// The runner the suite was started with, before any test set a stand-in of its own. Read at the
+// first call, which may come from a test table's initialiser (shown_path) before main.
+const std::string& suite_runner() {
+  static const std::string runner = setting("CONV_PROGRAM_RUNNER", "");
+  return runner;
+}
 bool g_asking_host = false;  // programs_host() is running the program that tells it
 
 }  // namespace
@@ -344,9 +348,9 @@ ProgramsHost programs_host() {
   if (g_asking_host) return ProgramsHost::posix;
   g_asking_host = true;
   const ScratchDir dir;
-  RunResult run = run_once("IDENTIFY", dir.path(), {"--version"}, "", {}, g_suite_runner);
-  if (!g_suite_runner.empty() && wine_did_not_start(run)) {
-    run = run_once("IDENTIFY", dir.path(), {"--version"}, "", {}, g_suite_runner);
+  RunResult run = run_once("IDENTIFY", dir.path(), {"--version"}, "", {}, suite_runner());
+  if (!suite_runner().empty() && wine_did_not_start(run)) {
+    run = run_once("IDENTIFY", dir.path(), {"--version"}, "", {}, suite_runner());
   }
   g_asking_host = false;
   if (run.out.find("\nBuilt for Windows.") != std::string::npos) {

@@ -59,7 +59,8 @@ std::string program_path(const std::string& program);
 
 // The host the programs under test are built for, as they name it themselves on the last line
 // of "--version" ("Built for Windows."): the build decides it, not the runner or the file names.
-// Asked once per test process.
+// Asked once per test process, at the first call (a test table's initialiser may make it before
+// main), with the runner the suite was started with.
 enum class ProgramsHost { posix, windows };
 ProgramsHost programs_host();
 // True when the programs under test are the Windows programs.
