@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "convcore/driver.h"
+#include "convcore/operator_notes.h"
 #include "convcore/platform.h"
 #include "convcore/profile.h"
 #include "convcore/run_config.h"
@@ -161,6 +162,25 @@ TEST(DriverInactivity, BoundariesOfTheRule) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(conv::passes_inactivity(c.now, c.filter_time, c.limit), c.want) << c.what;
+}
+
+// A run given a console writes into it, after what its caller wrote there, and flushes it at
+// the end; the version screen names the host the program is built for.
+TEST(DriverConsole, ARunWritesIntoTheConsoleItIsGiven) {
+  conv::Console console;
+  conv::RunHost host = unit::host_at();
+  host.console = &console;
+  const char* const argv[] = {"TESTPROG", "--version"};
+  int status = -1;
+  const std::string out = unit::console_of([&] {
+    console.write("before|");
+    const conv::DirectorySource here("");
+    status = conv::run_converter(host, unit::test_profile(), conv::ConverterOps{}, here, 2, argv);
+  });
+  EXPECT_EQ(status, conv::kExitOk);
+  EXPECT_EQ(out, std::string("before|TESTPROG (raradedede-convert) ") + conv::suite_version() +
+                     "\nReads " + unit::test_profile().title + ".\nBuilt for " +
+                     (conv::kHostIsWindows ? "Windows" : "POSIX") + ".\n");
 }
 
 TEST(DriverSummary, CountsEveryRecordPassedOver) {
