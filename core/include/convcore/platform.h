@@ -115,6 +115,8 @@ enum class FileKind {
   other,     // a directory, FIFO, device or socket: never a user file
 };
 FileKind file_kind(const std::string& host_path);
+// True when the path names a directory (links followed); nothing is opened or made to learn it.
+bool names_directory(const std::string& host_path);
 
 // Opens an existing regular file for reading only. A FIFO, device, socket or directory is
 // refused without waiting on it (opened non-blocking, then checked on the open file). No

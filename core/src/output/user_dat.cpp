@@ -498,9 +498,7 @@ StoredFile open_stored_file(const std::string& host_path) {
   StoredFile file;
   file.host_path = host_path;
   if (file_kind(host_path) == FileKind::other) {
-    const DirectoryState state = directory_state(host_path);
-    const bool directory = state == DirectoryState::writable || state == DirectoryState::not_writable;
-    file.error = directory ? "it is a directory" : "it is not a regular file";
+    file.error = names_directory(host_path) ? "it is a directory" : "it is not a regular file";
     return file;
   }
   clear_file_error();

@@ -102,6 +102,11 @@ FileKind file_kind(const std::string& host_path) {
   return S_ISREG(info.st_mode) ? FileKind::regular : FileKind::other;
 }
 
+bool names_directory(const std::string& host_path) {
+  struct stat info;
+  return ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 FileHandle open_read_only(const std::string& host_path) {
   return regular_only(open_retrying(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
 }

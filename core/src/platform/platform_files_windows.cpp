@@ -224,6 +224,12 @@ FileKind file_kind(const std::string& host_path) {
                                                                                 : FileKind::regular;
 }
 
+bool names_directory(const std::string& host_path) {
+  const std::wstring wide = win::file_api_path(host_path);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 FileHandle open_read_only(const std::string& host_path) {
   return disk_file_only(create(host_path, GENERIC_READ, OPEN_EXISTING));
 }
