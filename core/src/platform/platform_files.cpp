@@ -128,7 +128,12 @@ std::FILE* open_text_file(const std::string& host_path) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* text = ::fdopen(fd, "r");
-  if (text == nullptr) close_file(file);
+  if (text == nullptr) {
+    note_error();
+    const FileFailure reason = g_last_failure;
+    close_file(file);
+    g_last_failure = reason;
+  }
   return text;
 }
 

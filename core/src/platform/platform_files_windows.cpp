@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -247,7 +248,9 @@ std::FILE* open_text_file(const std::string& host_path) {
   if (!file.is_open()) return nullptr;
   close_file(file);
   const std::wstring wide = win::file_api_path(host_path);
-  return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"r");
+  std::FILE* text = wide.empty() ? nullptr : _wfopen(wide.c_str(), L"r");
+  if (text == nullptr) note_failure(FileError::other, wide.empty() ? "File name too long" : std::strerror(errno));
+  return text;
 }
 
 FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
