@@ -164,6 +164,25 @@ TEST(FileErrors, AFailureStaysUntilTheNextOne) {
   EXPECT_EQ(conv::last_file_error("none"), "No such file or directory");
 }
 
+// A reason the tools have no words of their own for comes in the host's words: POSIX's text on
+// POSIX hosts, the system's own message on Windows (one line, no final full stop), never the
+// caller's fallback.
+TEST(FileErrors, OtherReasonsInTheHostsOwnWords) {
+  conv::FileHandle no_file{123457};  // no file this process has open
+  conv::clear_file_error();
+  EXPECT_EQ(conv::file_size(no_file), -1);
+  const std::string text = conv::last_file_error("fallback");
+  EXPECT_EQ(conv::last_file_error(), conv::FileError::other);
+#ifdef _WIN32
+  EXPECT_NE(text, "fallback");
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.back(), '.') << text;
+#else
+  EXPECT_EQ(text, "Bad file descriptor");
+#endif
+}
+
 TEST(HostFiles, MakeDirectoryAndWriteWholeFile) {
   support::ScratchDir dir;
   const std::string made = dir.file("NEW");
