@@ -378,7 +378,7 @@ TEST(UserloadSpreadsheet, UnreadableUserloadCfgIsAnError) {
   std::filesystem::create_directory(dir.scratch.file("USERLOAD.CFG"));
   const RunResult run = dir.load({"users.csv"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "USERLOAD: cannot read USERLOAD.CFG\n");
+  EXPECT_EQ(run.err, "USERLOAD: cannot read USERLOAD.CFG: it is not a regular file (a directory)\n");
   EXPECT_TRUE(dir.old_files_kept());
 }
 

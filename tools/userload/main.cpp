@@ -135,6 +135,11 @@ std::string output_directory(const Options& options) {
   return conv::output_path_from_args(args);
 }
 
+// Why a file that exists is not read: it is no regular file.
+std::string not_regular(const std::string& path) {
+  return std::string("it is not a regular file") + (conv::names_directory(path) ? " (a directory)" : "");
+}
+
 // Opens a file to load; only a regular file is opened (a FIFO or a device would block or never
 // end). `why` tells what is wrong otherwise.
 conv::FileHandle open_input(const std::string& path, std::string& why) {
@@ -144,7 +149,7 @@ conv::FileHandle open_input(const std::string& path, std::string& why) {
     return {};
   }
   if (kind != conv::FileKind::regular) {
-    why = "cannot read " + path + ": it is not a regular file" + (conv::names_directory(path) ? " (a directory)" : "");
+    why = "cannot read " + path + ": " + not_regular(path);
     return {};
   }
   conv::clear_file_error();
@@ -255,10 +260,13 @@ int run(const Options& options) {
   const bool have_config = config_kind != conv::FileKind::missing;
   if (have_config) {
     // Only a regular file is read: a FIFO would block the run.
+    conv::clear_file_error();
     const std::optional<conv::RunConfig> config =
         config_kind == conv::FileKind::regular ? conv::load_run_config(profile) : std::nullopt;
     if (!config) {
-      error_line("cannot read " + config_path);
+      const std::string reason =
+          config_kind != conv::FileKind::regular ? not_regular(config_path) : conv::last_file_error("");
+      error_line("cannot read " + config_path + (reason.empty() ? "" : ": " + reason));
       return kExitFault;
     }
     load_options.config = *config;
