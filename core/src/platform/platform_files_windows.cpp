@@ -76,6 +76,7 @@ std::string error_text(DWORD error) {
       return "Not a directory";
     case ERROR_HANDLE_EOF:
     case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
     case ERROR_CRC:
       return "Input/output error";
     case ERROR_DISK_FULL:
