@@ -1,13 +1,13 @@
 // Writes the bundled sample of every converter into DIR/<PROGRAM>/: the source package's user
 // file(s) made by our fixture builders and the program's .CFG, ready for a demo run.
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <span>
 #include <string>
 
 #include "convcore/operator_notes.h"
+#include "convcore/platform.h"
 #include "fixture_builders/gap.h"
 #include "fixture_builders/pcboard.h"
 #include "fixture_builders/rbbs.h"
@@ -57,8 +57,14 @@ constexpr Sample kSamples[] = {
     {"NALDOVE", "Maximus 2.xx", fixtures::write_maximus_sample},
 };
 
+// Makes the directory (one that exists already is used); false, with the reason told, when it
+// cannot be made.
 bool make_directory(const std::string& path) {
-  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+  conv::clear_file_error();
+  if (conv::make_directory(path)) return true;
+  std::fprintf(stderr, "make_samples: cannot create %s: %s\n", path.c_str(),
+               conv::last_file_error("unknown reason").c_str());
+  return false;
 }
 
 }  // namespace
@@ -73,20 +79,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string root = argv[1];
-  if (!make_directory(root)) {
-    std::fprintf(stderr, "make_samples: cannot create %s: %s\n", root.c_str(), std::strerror(errno));
-    return 1;
-  }
+  if (!make_directory(root)) return 1;
   for (const Sample& sample : kSamples) {
     const std::string dir = root + "/" + sample.program;
-    if (!make_directory(dir)) {
-      std::fprintf(stderr, "make_samples: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+    if (!make_directory(dir)) return 1;
+    try {
+      sample.write(dir);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "make_samples: %s\n", error.what());
       return 1;
     }
-    sample.write(dir);
-    if (std::FILE* note = std::fopen((dir + "/SOURCE.txt").c_str(), "w")) {
-      std::fprintf(note, "%s sample\n", sample.source_package);
-      std::fclose(note);
+    const std::string note = std::string(sample.source_package) + " sample\n";
+    const std::string note_path = dir + "/SOURCE.txt";
+    conv::clear_file_error();
+    if (!conv::write_whole_file(
+            note_path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(note.data()), note.size()))) {
+      std::fprintf(stderr, "make_samples: cannot write %s: %s\n", note_path.c_str(),
+                   conv::last_file_error("unknown reason").c_str());
+      return 1;
     }
   }
   return 0;

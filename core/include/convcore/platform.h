@@ -134,6 +134,8 @@ enum class FileKind {
   other,     // a directory, FIFO, device or socket: never a user file
 };
 FileKind file_kind(const std::string& host_path);
+// True when the path names a directory (links followed); nothing is opened or made to learn it.
+bool names_directory(const std::string& host_path);
 
 // Opens an existing regular file for reading only. A FIFO, device, socket or directory is
 // refused without waiting on it (opened non-blocking, then checked on the open file). No
@@ -180,11 +182,24 @@ bool close_file(FileHandle& file);
 // Why the last file call of this thread that failed did so, as far as the run tells the operator.
 enum class FileError {
   none,
-  in_use,    // another program holds the file open (Windows refuses to replace or remove it)
-  too_long,  // the path is longer than the host allows
+  in_use,      // another program holds the file open (Windows refuses to replace or remove it)
+  too_long,    // the path is longer than the host allows
+  disk_full,   // no room left on the disk (or the user's quota)
+  name_taken,  // a file of that name exists already
   other,
 };
 FileError last_file_error();
+
+// The failure of a file call as a value: its kind and the host's words for it, taken when the
+// call failed, so that later calls (a clean-up, a close) cannot change what the operator is told.
+struct FileFailure {
+  FileError kind = FileError::none;
+  std::string text;  // "No such file or directory", "Permission denied", ...; empty with none
+};
+// The last failure of this thread's file calls since clear_file_error; kind none when none failed.
+FileFailure last_file_failure();
+// Makes `failure` the last one again, after clean-up calls that may have failed on their own.
+void restore_file_failure(const FileFailure& failure);
 // True when another program holds the file open in a way that keeps it from being replaced or
 // removed: on Windows, one that did not allow deletion when it opened it (a BBS node, a viewer,
 // a backup or virus scanner). Always false on POSIX hosts, where an open file can be replaced.
@@ -207,6 +222,13 @@ bool copy_access(FileHandle file, const std::string& model_path);
 bool set_private_access(FileHandle file, const std::string& directory);
 // Removes a file; true when it is gone, also when it never existed.
 bool remove_file(const std::string& host_path);
+// Creates the directory `host_path` (its parent must exist); true also when a directory of that
+// name exists already.
+bool make_directory(const std::string& host_path);
+// Writes `bytes` as the whole contents of the file `host_path`, creating it or replacing what it
+// held (only a regular file, as open_for_writing); false on an error, its reason kept as by
+// every file call.
+bool write_whole_file(const std::string& host_path, std::span<const uint8_t> bytes);
 // The names of the entries of `directory` ("" for the current one), without "." and "..";
 // empty when it cannot be read.
 std::vector<std::string> directory_names(const std::string& directory);
@@ -214,8 +236,10 @@ std::vector<std::string> directory_names(const std::string& directory);
 std::string directory_of(const std::string& host_path);
 
 // The host's words for why the last failed file call of this thread failed ("No such file or
-// directory", "Permission denied", ...), as POSIX gives them on every host; `fallback` when the
-// host kept no reason. clear_file_error forgets the last one, before a call to be told about.
+// directory", "Permission denied", "Is a directory", ...): the reasons the tools tell in the words
+// POSIX gives them on every host, any other in the words of the host's own message; `fallback`
+// when no file call failed. clear_file_error forgets the last failure, before a call to be told
+// about.
 std::string last_file_error(const char* fallback);
 void clear_file_error();
 
