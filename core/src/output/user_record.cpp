@@ -39,38 +39,79 @@ void put(UserImage& image, Slot slot, std::string_view text) {
   if (copied > 0) std::memcpy(image.data() + layout.offset, text.data(), copied);
 }
 
-// The digits of a number (never an ETX), cut to the slot.
-void put_digits(UserImage& image, Slot slot, const char* digits, std::size_t length) {
+// "00" to "99", two characters a pair: the decimal writer takes two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// How many decimal digits a number has (1 for zero).
+std::size_t decimal_length(uint32_t value) {
+  std::size_t length = 1;
+  while (value >= 100) {
+    value /= 100;
+    length += 2;
+  }
+  return value >= 10 ? length + 1 : length;
+}
+
+// The `length` decimal digits of `value`, written backwards from `end`.
+void write_decimal(uint8_t* end, uint32_t value) {
+  while (value >= 100) {
+    const uint32_t pair = (value % 100) * 2;
+    value /= 100;
+    *--end = static_cast<uint8_t>(kDigitPairs[pair + 1]);
+    *--end = static_cast<uint8_t>(kDigitPairs[pair]);
+  }
+  if (value >= 10) {
+    *--end = static_cast<uint8_t>(kDigitPairs[value * 2 + 1]);
+    *--end = static_cast<uint8_t>(kDigitPairs[value * 2]);
+  } else {
+    *--end = static_cast<uint8_t>('0' + value);
+  }
+}
+
+// Decimal digits (and a leading "-") of `length` characters, cut to the slot: the text is its
+// first `width` characters, so a number too long for its slot keeps its leading digits.
+void put_number_text(UserImage& image, Slot slot, bool negative, uint32_t magnitude) {
   const SlotLayout& layout = slot_layout(slot);
-  const std::size_t copied = length < layout.width ? length : layout.width;
-  // A few bytes: copied in place rather than through a call.
-  for (std::size_t k = 0; k < copied; ++k) image[layout.offset + k] = static_cast<uint8_t>(digits[k]);
+  const std::size_t digits = decimal_length(magnitude);
+  const std::size_t length = digits + (negative ? 1 : 0);
+  uint8_t* out = image.data() + layout.offset;
+  if (length <= layout.width) {
+    if (negative) *out = '-';
+    write_decimal(out + length, magnitude);
+    return;
+  }
+  // Rare: the whole text made aside, then its first `width` characters.
+  uint8_t text[11];
+  if (negative) text[0] = '-';
+  write_decimal(text + length, magnitude);
+  std::memcpy(out, text, layout.width);
 }
 
 // Decimal, with a leading "-" when negative.
-void put_dec(UserImage& image, Slot slot, int64_t value) {
-  char text[24];
-  std::size_t start = sizeof text;
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    text[--start] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) text[--start] = '-';
-  put_digits(image, slot, text + start, sizeof text - start);
+void put_dec(UserImage& image, Slot slot, int32_t value) {
+  const bool negative = value < 0;
+  const uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  put_number_text(image, slot, negative, magnitude);
 }
 
-void put_udec(UserImage& image, Slot slot, uint32_t value) { put_dec(image, slot, value); }
+void put_udec(UserImage& image, Slot slot, uint32_t value) { put_number_text(image, slot, false, value); }
 
-// Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x").
+// Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x"), cut to the slot.
 void put_hex(UserImage& image, Slot slot, uint32_t value) {
-  char text[8];
-  std::size_t start = sizeof text;
-  do {
-    text[--start] = "0123456789abcdef"[value & 0xf];
-    value >>= 4;
-  } while (value != 0);
-  put_digits(image, slot, text + start, sizeof text - start);
+  const SlotLayout& layout = slot_layout(slot);
+  std::size_t length = 1;
+  for (uint32_t rest = value >> 4; rest != 0; rest >>= 4) ++length;
+  // Cut to the slot: the leading digits stay, the last ones are dropped.
+  const std::size_t dropped = length > layout.width ? length - layout.width : 0;
+  uint32_t shown = value >> (4 * dropped);
+  uint8_t* out = image.data() + layout.offset + (length - dropped);
+  for (std::size_t k = dropped; k < length; ++k) {
+    *--out = static_cast<uint8_t>("0123456789abcdef"[shown & 0xf]);
+    shown >>= 4;
+  }
 }
 
 // The level slot of every record but the first.

@@ -18,22 +18,14 @@ namespace {
 constexpr int32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int32_t kDaysBeforeMonthLeap[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
 
-// The C locale's toupper, tolower and isspace as tables, written out: the case changes touch only
-// the ASCII letters.
+// The C locale's isspace as a table: space, and tab to carriage return.
 struct CaseTables {
-  std::array<char, 256> upper;
-  std::array<char, 256> lower;
-  std::array<bool, 256> space;  // isspace: space, and tab to carriage return
+  std::array<bool, 256> space;
 };
 
 constexpr CaseTables make_case_tables() {
   CaseTables tables{};
-  for (int byte = 0; byte < 256; ++byte) {
-    const auto c = static_cast<char>(byte);
-    tables.upper[byte] = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : c;
-    tables.lower[byte] = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : c;
-    tables.space[byte] = byte == ' ' || (byte >= '\t' && byte <= '\r');
-  }
+  for (int byte = 0; byte < 256; ++byte) tables.space[byte] = byte == ' ' || (byte >= '\t' && byte <= '\r');
   return tables;
 }
 
@@ -280,19 +272,39 @@ std::string format_paren_phone(std::string_view text) {
 }
 
 
+namespace {
+
+// The C locale's tolower and toupper of one byte, without a table: only A to Z and a to z change.
+char lower_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return static_cast<char>(byte + (static_cast<unsigned char>(byte - 'A') < 26u ? 32u : 0u));
+}
+
+char upper_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return static_cast<char>(byte - (static_cast<unsigned char>(byte - 'a') < 26u ? 32u : 0u));
+}
+
+}  // namespace
+
 void capitalize_name(std::string& text) {
-  const std::array<char, 256>* table = &kCase.upper;  // upper case at the start and after a space
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    c = (*table)[byte];
-    table = kCase.space[byte] ? &kCase.upper : &kCase.lower;
+  if (text.empty()) return;
+  // Everything to lower case first (a loop the compiler runs many bytes at a time), then the
+  // first byte and each byte after white space to upper case. The case changes leave white space
+  // as it is, so the second pass sees the same white space as the text had.
+  char* const bytes = text.data();
+  const std::size_t size = text.size();
+  for (std::size_t k = 0; k < size; ++k) bytes[k] = lower_byte(bytes[k]);
+  bytes[0] = upper_byte(bytes[0]);
+  for (std::size_t k = 1; k < size; ++k) {
+    if (kCase.space[static_cast<unsigned char>(bytes[k - 1])]) bytes[k] = upper_byte(bytes[k]);
   }
 }
 
 void upper_case(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  char* const bytes = text.data();
+  const std::size_t size = text.size();
+  for (std::size_t k = 0; k < size; ++k) bytes[k] = upper_byte(bytes[k]);
 }
 
 std::string capitalized(std::string text) {
@@ -306,9 +318,9 @@ std::string upper_cased(std::string text) {
 }
 
 std::string lower_cased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  char* const bytes = text.data();
+  const std::size_t size = text.size();
+  for (std::size_t k = 0; k < size; ++k) bytes[k] = lower_byte(bytes[k]);
   return text;
 }
 
