@@ -341,6 +341,12 @@ TEST(CapitalizeName, FirstAndAfterWhiteSpaceUpperRestLower) {
       {"a\xA0" "b", "A\xA0" "b"},      // 0xA0 is not white space
       {"ALL CAPS NAME", "All Caps Name"},
       {"z", "Z"},
+      // Words that start at every place of an eight-byte run, and the bytes next to the letters.
+      {"abcdefg hijklmn opqrstu vwxyz", "Abcdefg Hijklmn Opqrstu Vwxyz"},
+      {"ABCDEFGH IJKLMNOPQ\tRSTUVWXYZ", "Abcdefgh Ijklmnopq\tRstuvwxyz"},
+      {"a b c d e f g h i j k l m n o p", "A B C D E F G H I J K L M N O P"},
+      {"@[`{ AZaz \x7F\x80\xFFq", "@[`{ Azaz \x7F\x80\xFFq"},
+      {"\x08x\x0Ey\x1Fz !a", "\x08x\x0Ey\x1Fz !a"},  // no white space but tab to CR and space
   };
   for (const auto& c : cases) {
     std::string s = c.in;
@@ -353,12 +359,16 @@ TEST(UpperCase, AsciiLettersOnly) {
   std::string s = "abc Xyz 1\xE9z";
   conv::upper_case(s);
   EXPECT_EQ(s, "ABC XYZ 1\xE9Z");
+  std::string edges = "`az{@AZ[ abcdefghijklmnopqrstuvwxyz\x80\xE1";
+  conv::upper_case(edges);
+  EXPECT_EQ(edges, "`AZ{@AZ[ ABCDEFGHIJKLMNOPQRSTUVWXYZ\x80\xE1");
 }
 
 TEST(LowerCase, AsciiLettersOnly) {
   EXPECT_EQ(conv::lower_cased("USERS.DAT"), "users.dat");
   EXPECT_EQ(conv::lower_cased("ROBOUSR1.DAT"), "robousr1.dat");
   EXPECT_EQ(conv::lower_cased("Ab@[`{Z\xC9"), "ab@[`{z\xC9");  // the bytes beside A-Z stay
+  EXPECT_EQ(conv::lower_cased("ABCDEFGHIJKLMNOPQRSTUVWXYZ@[\xC1"), "abcdefghijklmnopqrstuvwxyz@[\xC1");
 }
 
 // ---------------------------------------------------------------- day numbers

@@ -530,6 +530,13 @@ TEST(UserImageSlots, NumberEncodings) {
       {"rows 0", [](UserRecord& r) { r.rows = 0; }, "rows", "0" + etx(1)},
       {"rows 132", [](UserRecord& r) { r.rows = 132; }, "rows", "13"},
       {"rows -5", [](UserRecord& r) { r.rows = -5; }, "rows", "-5"},
+      {"rows -12", [](UserRecord& r) { r.rows = -12; }, "rows", "-1"},
+      {"logons -12345", [](UserRecord& r) { r.logons = -12345; }, "logons", "-1234"},
+      {"logons 10", [](UserRecord& r) { r.logons = 10; }, "logons", "10" + etx(3)},
+      {"uploads 100", [](UserRecord& r) { r.uploads = 100; }, "uploads", "100" + etx(2)},
+      {"upload_bytes 1000000000", [](UserRecord& r) { r.upload_bytes = 1000000000u; }, "upload_bytes",
+       "1000000000"},
+      {"misc 0x10", [](UserRecord& r) { r.misc = 0x10; }, "misc", "10" + etx(6)},
       {"sex F", [](UserRecord& r) { r.sex = 'F'; }, "sex", "F"},
       {"sex 0x00", [](UserRecord& r) { r.sex = 0; }, "sex", std::string(1, '\0')},
       {"sex 0xFF", [](UserRecord& r) { r.sex = 0xFF; }, "sex", "\xFF"},
@@ -555,6 +562,20 @@ TEST(UserImageSlots, PasswordModRepeatsLastOn) {
       std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(static_cast<uint32_t>(last_on)));
       EXPECT_EQ(stored(img, "last_on"), hex) << last_on;
     }
+  }
+}
+
+TEST(UserImageSlots, HexNumbersTooLongKeepTheirLeadingDigits) {
+  struct Case {
+    int16_t option;
+    std::string want_raw;
+  };
+  const std::vector<Case> cases = {{0x1ab, "1a"}, {-1, "ff"}, {0x100, "10"}, {0xf, "f" + etx(1)}};
+  for (const auto& c : cases) {
+    RunConfig config;
+    config.option_value = c.option;
+    const UserImage img = conv::build_user_image(3, UserRecord{}, config, make_profile());
+    EXPECT_EQ(raw(img, "option_value"), c.want_raw) << c.option;
   }
 }
 

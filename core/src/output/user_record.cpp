@@ -1,6 +1,7 @@
 #include "convcore/user_record.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -99,19 +100,29 @@ void put_dec(UserImage& image, Slot slot, int32_t value) {
 
 void put_udec(UserImage& image, Slot slot, uint32_t value) { put_number_text(image, slot, false, value); }
 
+// The eight lower-case hexadecimal digits of a number, leading zeros included, most significant
+// first: each nibble spread into a byte of its own, then each byte made a digit, all at once.
+std::array<uint8_t, 8> hex_digits(uint32_t value) {
+  uint64_t spread = value;
+  spread = (spread | (spread << 16)) & 0x0000FFFF0000FFFFull;
+  spread = (spread | (spread << 8)) & 0x00FF00FF00FF00FFull;
+  spread = (spread | (spread << 4)) & 0x0F0F0F0F0F0F0F0Full;
+  // Byte k holds nibble k; a nibble above 9 is a letter, 'a' - '0' - 10 = 39 further on.
+  const uint64_t letters = ((spread + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+  const uint64_t text = spread + 0x3030303030303030ull + letters * 39;
+  std::array<uint8_t, 8> digits;
+  for (std::size_t k = 0; k < 8; ++k) digits[k] = static_cast<uint8_t>(text >> (8 * (7 - k)));
+  return digits;
+}
+
 // Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x"), cut to the slot.
 void put_hex(UserImage& image, Slot slot, uint32_t value) {
   const SlotLayout& layout = slot_layout(slot);
-  std::size_t length = 1;
-  for (uint32_t rest = value >> 4; rest != 0; rest >>= 4) ++length;
-  // Cut to the slot: the leading digits stay, the last ones are dropped.
-  const std::size_t dropped = length > layout.width ? length - layout.width : 0;
-  uint32_t shown = value >> (4 * dropped);
-  uint8_t* out = image.data() + layout.offset + (length - dropped);
-  for (std::size_t k = dropped; k < length; ++k) {
-    *--out = static_cast<uint8_t>("0123456789abcdef"[shown & 0xf]);
-    shown >>= 4;
-  }
+  const std::size_t length = value == 0 ? 1 : (static_cast<std::size_t>(std::bit_width(value)) + 3) / 4;
+  const std::array<uint8_t, 8> digits = hex_digits(value);
+  // Cut to the slot: the leading digits stay.
+  const std::size_t copied = length < layout.width ? length : layout.width;
+  std::memcpy(image.data() + layout.offset, digits.data() + (8 - length), copied);
 }
 
 // The level slot of every record but the first.

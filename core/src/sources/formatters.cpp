@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -274,37 +275,75 @@ std::string format_paren_phone(std::string_view text) {
 
 namespace {
 
-// The C locale's tolower and toupper of one byte, without a table: only A to Z and a to z change.
-char lower_byte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return static_cast<char>(byte + (static_cast<unsigned char>(byte - 'A') < 26u ? 32u : 0u));
+// The C locale's case changes and isspace, eight bytes at once: each byte of a word is tested
+// by adding to its low seven bits the distance from the end of a range to 0x80, which sets the
+// byte's top bit for a byte at or above the range's end and carries into no other byte. Only
+// the ASCII letters change, so bytes 0x80 to 0xFF stay as they are.
+constexpr uint64_t kTopBits = 0x8080808080808080ull;
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
+
+// The top bit of each byte that lies in [first, last] (first >= 1, last <= 0x7E).
+uint64_t bytes_in_range(uint64_t word, uint8_t first, uint8_t last) {
+  const uint64_t low = word & ~kTopBits;
+  const uint64_t from_first = low + kLowBits * (0x80u - first);
+  const uint64_t past_last = low + kLowBits * (0x7Fu - last);
+  return from_first & ~past_last & ~word & kTopBits;
 }
 
-char upper_byte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return static_cast<char>(byte - (static_cast<unsigned char>(byte - 'a') < 26u ? 32u : 0u));
+uint64_t lower_case_letters(uint64_t word) { return bytes_in_range(word, 'a', 'z'); }
+uint64_t upper_case_letters(uint64_t word) { return bytes_in_range(word, 'A', 'Z'); }
+// Space, and tab to carriage return.
+uint64_t white_space(uint64_t word) { return bytes_in_range(word, ' ', ' ') | bytes_in_range(word, '\t', '\r'); }
+
+// Applies `change` (word -> word) to the text eight bytes at a time, the last bytes through a
+// zero-filled word; `carry` runs from each word to the next.
+template <typename Change>
+void change_words(std::string& text, Change change) {
+  char* bytes = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; left -= 8, bytes += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    word = change(word);
+    std::memcpy(bytes, &word, 8);
+  }
+  if (left > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, left);
+    word = change(word);
+    std::memcpy(bytes, &word, left);
+  }
+}
+
+// The words of a little-endian host: byte k of the text is bits 8k to 8k + 7 of its word.
+uint64_t word_of_bytes(uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return word;
+  } else {
+    uint64_t swapped = 0;
+    for (int k = 0; k < 8; ++k) swapped |= ((word >> (8 * k)) & 0xFF) << (8 * (7 - k));
+    return swapped;
+  }
 }
 
 }  // namespace
 
 void capitalize_name(std::string& text) {
-  if (text.empty()) return;
-  // Everything to lower case first (a loop the compiler runs many bytes at a time), then the
-  // first byte and each byte after white space to upper case. The case changes leave white space
-  // as it is, so the second pass sees the same white space as the text had.
-  char* const bytes = text.data();
-  const std::size_t size = text.size();
-  for (std::size_t k = 0; k < size; ++k) bytes[k] = lower_byte(bytes[k]);
-  bytes[0] = upper_byte(bytes[0]);
-  for (std::size_t k = 1; k < size; ++k) {
-    if (kCase.space[static_cast<unsigned char>(bytes[k - 1])]) bytes[k] = upper_byte(bytes[k]);
-  }
+  // A byte starts a word when it is the first or follows white space: the white space of a
+  // word, shifted up one byte, and the last byte of the word before.
+  uint64_t start_carry = 0x80;  // the first byte starts a word
+  change_words(text, [&start_carry](uint64_t stored) {
+    const uint64_t word = word_of_bytes(stored);
+    const uint64_t space = white_space(word);
+    const uint64_t starts = (space << 8) | start_carry;
+    start_carry = space >> 56;
+    const uint64_t flip = (upper_case_letters(word) & ~starts) | (lower_case_letters(word) & starts);
+    return word_of_bytes(word ^ (flip >> 2));  // 0x80 >> 2 is 0x20, the case bit
+  });
 }
 
 void upper_case(std::string& text) {
-  char* const bytes = text.data();
-  const std::size_t size = text.size();
-  for (std::size_t k = 0; k < size; ++k) bytes[k] = upper_byte(bytes[k]);
+  change_words(text, [](uint64_t word) { return word ^ (lower_case_letters(word) >> 2); });
 }
 
 std::string capitalized(std::string text) {
@@ -318,9 +357,7 @@ std::string upper_cased(std::string text) {
 }
 
 std::string lower_cased(std::string text) {
-  char* const bytes = text.data();
-  const std::size_t size = text.size();
-  for (std::size_t k = 0; k < size; ++k) bytes[k] = lower_byte(bytes[k]);
+  change_words(text, [](uint64_t word) { return word ^ (upper_case_letters(word) >> 2); });
   return text;
 }
 
