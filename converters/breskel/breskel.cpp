@@ -48,14 +48,30 @@ int32_t day_time(conv::LocalDates& dates, uint16_t day_count) {
   return conv::day_number_to_time_1900(dates, day_count);
 }
 
-// "<city> <state>", trimmed and capitalised.
-std::string compose_location(const std::string& city, const std::string& state) {
-  return conv::capitalized(conv::trimmed(city + " " + state));
+// "<city> <state>" (the city a length-prefixed text, the state two bytes), trimmed and
+// capitalised, written into `out`.
+void compose_location(std::string& out, const conv::SourceRecord& rec) {
+  conv::assign_pascal_text(out, rec, 224, 30);
+  out += ' ';
+  conv::append_fixed_text(out, rec, 256, 2);
+  conv::trim_text(out);
+  conv::capitalize_name(out);
 }
 
-// "<first line>/<second line>", or the first line alone, capitalised.
-std::string compose_comment(const std::string& first, const std::string& second) {
-  return conv::capitalized(second.empty() ? first : first + "/" + second);
+// "<first line>/<second line>", or the first line alone, capitalised, written into `out`.
+void compose_comment(std::string& out, const conv::SourceRecord& rec) {
+  conv::assign_pascal_text(out, rec, 341, 30);
+  const std::size_t first_end = out.size();
+  out += '/';
+  conv::append_pascal_text(out, rec, 372, 30);
+  if (out.size() == first_end + 1) out.resize(first_end);  // no second line
+  conv::capitalize_name(out);
+}
+
+// A length-prefixed text, capitalised, written into `out`.
+void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
+  conv::assign_pascal_text(out, rec, offset, capacity);
+  conv::capitalize_name(out);
 }
 
 uint8_t sex_letter(uint8_t code) {
@@ -73,17 +89,14 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   }
   conv::SourceRecord rec;
   if (conv::load_record(run.sources, rec, kSourceFile, conv::entry_start(kSource, run.record_size, index), kFieldsEnd)) {
-    const std::string name = conv::capitalized(conv::pascal_text(rec, 0, 25));
-    conv::set_names(user, name);
-    user.password = conv::upper_cased(conv::pascal_text(rec, 57, 14));
-    user.phone = conv::pascal_text(rec, 72, 15);
-    user.computer = conv::capitalized(conv::pascal_text(rec, 104, 15));
-    user.address = conv::capitalized(conv::pascal_text(rec, 193, 30));
-    const std::string city = conv::pascal_text(rec, 224, 30);
-    const std::string state = conv::fixed_text(rec, 256, 2);
-    user.zipcode = conv::pascal_text(rec, 258, 10);
-    const std::string comment1 = conv::pascal_text(rec, 341, 30);
-    const std::string comment2 = conv::pascal_text(rec, 372, 30);
+    capitalized(user.alias, rec, 0, 25);
+    conv::set_names(user, user.alias);
+    conv::assign_pascal_text(user.password, rec, 57, 14);
+    conv::upper_case(user.password);
+    conv::assign_pascal_text(user.phone, rec, 72, 15);
+    capitalized(user.computer, rec, 104, 15);
+    capitalized(user.address, rec, 193, 30);
+    conv::assign_pascal_text(user.zipcode, rec, 258, 10);
     user.sex = sex_letter(conv::u8(rec, 403));
     if (conv::u8(rec, 406) == 2) user.misc |= 0x80;
     user.rows = conv::s8(rec, 409);
@@ -98,8 +111,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.upload_bytes = conv::u32(rec, 830);
     user.download_bytes = conv::u32(rec, 834);
 
-    user.location = compose_location(city, state);
-    user.comment = compose_comment(comment1, comment2);
+    compose_location(user.location, rec);
+    compose_comment(user.comment, rec);
     if (flags & kFlagExemptP) {
       user.exemptions |= kLetterP;
     } else {

@@ -27,12 +27,15 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  return conv::trimmed(conv::fixed_text(rec, offset, width));
+// A fixed-width text, trimmed (and capitalised), written into `out`.
+void trimmed(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  conv::assign_fixed_text(out, rec, offset, width);
+  conv::trim_text(out);
 }
 
-std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  return conv::capitalized(trimmed(rec, offset, width));
+void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  trimmed(out, rec, offset, width);
+  conv::capitalize_name(out);
 }
 
 // Month, day and year bytes as "%02d/%02d/%02d"; the bytes are unsigned (200 gives "200").
@@ -44,18 +47,21 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{kHeaderSize} + (static_cast<uint32_t>(index) * kRecordSize);
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    user.alias = capitalized(rec, 0, 31);
-    user.real_name = capitalized(rec, 31, 21);
-    user.phone = conv::fixed_text(rec, 59, 13);
-    user.address = capitalized(rec, 85, 31);
-    const std::string city = capitalized(rec, 116, 31);
-    const std::string state = conv::capitalized(conv::fixed_text(rec, 147, 3));  // not trimmed
-    user.location = city + " " + state;
-    user.zipcode = trimmed(rec, 154, 11);
-    user.password = conv::upper_cased(trimmed(rec, 165, 9));
+    capitalized(user.alias, rec, 0, 31);
+    capitalized(user.real_name, rec, 31, 21);
+    conv::assign_fixed_text(user.phone, rec, 59, 13);
+    capitalized(user.address, rec, 85, 31);
+    // "<city> <state>": the city trimmed, the state as stored, each capitalised.
+    trimmed(user.location, rec, 116, 31);
+    user.location += ' ';
+    conv::append_fixed_text(user.location, rec, 147, 3);
+    conv::capitalize_name(user.location);
+    trimmed(user.zipcode, rec, 154, 11);
+    trimmed(user.password, rec, 165, 9);
+    conv::upper_case(user.password);
     user.last_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 174, 9));
     user.first_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 183, 9));
-    user.comment = capitalized(rec, 192, 61);
+    capitalized(user.comment, rec, 192, 61);
     if (conv::u8(rec, 576) != 0) user.misc |= 0x1;
     user.level = conv::u8(rec, 584);
     user.birth_date = birth_text(rec, 630);

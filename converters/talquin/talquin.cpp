@@ -22,36 +22,40 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  return conv::trimmed(conv::fixed_text(rec, offset, width));
+// A fixed-width text, trimmed (and capitalised), written into `out`.
+void trimmed(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  conv::assign_fixed_text(out, rec, offset, width);
+  conv::trim_text(out);
 }
 
-std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  return conv::capitalized(trimmed(rec, offset, width));
+void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  trimmed(out, rec, offset, width);
+  conv::capitalize_name(out);
 }
 
-// "<sysop comment> - Bus.Ph#<phone>", or whichever of the two is there.
-std::string compose_comment(const std::string& sysop_comment, const std::string& business_phone) {
-  std::string comment;
-  if (!sysop_comment.empty() && !business_phone.empty()) {
-    comment = sysop_comment + " - Bus.Ph#" + business_phone;
-  } else if (!sysop_comment.empty()) {
-    comment = sysop_comment;
-  } else if (!business_phone.empty()) {
-    comment = "Bus.Ph#" + business_phone;
+// "<sysop comment> - Bus.Ph#<phone>", or whichever of the two is there, trimmed; `comment`
+// holds the sysop comment and receives the whole.
+void compose_comment(std::string& comment, const std::string& business_phone) {
+  if (!business_phone.empty()) {
+    if (!comment.empty()) comment += " - ";
+    comment += "Bus.Ph#";
+    comment += business_phone;
   }
-  return conv::trimmed(comment);
+  conv::trim_text(comment);
 }
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * uint32_t{kRecordSize}};
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    conv::set_names(user, capitalized(rec, 0, 25));
-    user.location = capitalized(rec, 25, 24);
-    user.password = conv::upper_cased(trimmed(rec, 49, 12));
-    const std::string business_phone = trimmed(rec, 61, 13);
-    user.phone = trimmed(rec, 74, 13);
+    capitalized(user.alias, rec, 0, 25);
+    conv::set_names(user, user.alias);
+    capitalized(user.location, rec, 25, 24);
+    trimmed(user.password, rec, 49, 12);
+    conv::upper_case(user.password);
+    std::string business_phone;
+    trimmed(business_phone, rec, 61, 13);
+    trimmed(user.phone, rec, 74, 13);
     user.last_on = conv::yymmdd_to_time(run.dates, conv::raw_bytes(rec, 87, 6));
     user.first_on = user.last_on;
     if (conv::u8(rec, 98) == 'Y') user.misc |= 0x80;
@@ -60,13 +64,13 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.logons = conv::u16(rec, 108);
     user.uploads = conv::u16(rec, 111);
     user.downloads = conv::u16(rec, 113);
-    user.computer = capitalized(rec, 123, 30);
-    const std::string sysop_comment = capitalized(rec, 153, 30);
+    capitalized(user.computer, rec, 123, 30);
+    capitalized(user.comment, rec, 153, 30);  // the sysop comment, the start of the comment
     user.expire = conv::yymmdd_to_time(run.dates, conv::raw_bytes(rec, 185, 6));
     user.download_bytes = conv::ieee_or_basic_total(conv::u64(rec, 208));
     user.upload_bytes = conv::ieee_or_basic_total(conv::u64(rec, 216));
     if (conv::u8(rec, 224) == 'Y') user.misc |= 0x1;
-    user.comment = compose_comment(sysop_comment, business_phone);
+    compose_comment(user.comment, business_phone);
   }
   user.misc |= kFixedMisc;
 }

@@ -128,6 +128,13 @@ std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size
 // One length byte n, then a room of `capacity` bytes; the text is the first n bytes (at most
 // `capacity`), ending early at a NUL.
 std::string pascal_text(const SourceRecord& record, std::size_t offset, std::size_t capacity);
+// The same two texts written into `out` in place of what it held: the string keeps its room, so
+// that a reader filling the same record for every user makes no new string per field.
+void assign_fixed_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t width);
+void assign_pascal_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t capacity);
+// The same texts appended to `out`.
+void append_fixed_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t width);
+void append_pascal_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t capacity);
 // The raw bytes, NULs included.
 std::string raw_bytes(const SourceRecord& record, std::size_t offset, std::size_t width);
 // The room of a length-prefixed text as stored (length byte at `offset`, then `room` bytes), with

@@ -292,11 +292,24 @@ uint64_t bytes_in_range(uint64_t word, uint8_t first, uint8_t last) {
 
 uint64_t lower_case_letters(uint64_t word) { return bytes_in_range(word, 'a', 'z'); }
 uint64_t upper_case_letters(uint64_t word) { return bytes_in_range(word, 'A', 'Z'); }
+// Both: the case bit set, A to Z become a to z, and no other byte lands there.
+uint64_t letters(uint64_t word) { return bytes_in_range(word | (kTopBits >> 2), 'a', 'z'); }
 // Space, and tab to carriage return.
 uint64_t white_space(uint64_t word) { return bytes_in_range(word, ' ', ' ') | bytes_in_range(word, '\t', '\r'); }
 
+// The words of a little-endian host: byte k of the text is bits 8k to 8k + 7 of its word.
+uint64_t word_of_bytes(uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return word;
+  } else {
+    uint64_t swapped = 0;
+    for (int k = 0; k < 8; ++k) swapped |= ((word >> (8 * k)) & 0xFF) << (8 * (7 - k));
+    return swapped;
+  }
+}
+
 // Applies `change` (word -> word) to the text eight bytes at a time, the last bytes through a
-// zero-filled word; `carry` runs from each word to the next.
+// zero-filled word; the words are the host's, in memory order.
 template <typename Change>
 void change_words(std::string& text, Change change) {
   char* bytes = text.data();
@@ -308,21 +321,11 @@ void change_words(std::string& text, Change change) {
     std::memcpy(bytes, &word, 8);
   }
   if (left > 0) {
+    // The last bytes, byte k in bits 8k to 8k + 7 as in a word of a little-endian host.
     uint64_t word = 0;
-    std::memcpy(&word, bytes, left);
-    word = change(word);
-    std::memcpy(bytes, &word, left);
-  }
-}
-
-// The words of a little-endian host: byte k of the text is bits 8k to 8k + 7 of its word.
-uint64_t word_of_bytes(uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return word;
-  } else {
-    uint64_t swapped = 0;
-    for (int k = 0; k < 8; ++k) swapped |= ((word >> (8 * k)) & 0xFF) << (8 * (7 - k));
-    return swapped;
+    for (std::size_t k = 0; k < left; ++k) word |= uint64_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
+    word = word_of_bytes(change(word_of_bytes(word)));
+    for (std::size_t k = 0; k < left; ++k) bytes[k] = static_cast<char>(word >> (8 * k));
   }
 }
 
@@ -337,8 +340,10 @@ void capitalize_name(std::string& text) {
     const uint64_t space = white_space(word);
     const uint64_t starts = (space << 8) | start_carry;
     start_carry = space >> 56;
-    const uint64_t flip = (upper_case_letters(word) & ~starts) | (lower_case_letters(word) & starts);
-    return word_of_bytes(word ^ (flip >> 2));  // 0x80 >> 2 is 0x20, the case bit
+    // Every letter to lower case, then those that start a word to upper case (0x80 >> 2 is
+    // 0x20, the case bit).
+    const uint64_t all_letters = letters(word);
+    return word_of_bytes((word | (all_letters >> 2)) & ~((all_letters & starts) >> 2));
   });
 }
 

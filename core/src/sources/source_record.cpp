@@ -173,19 +173,47 @@ int64_t source_file_length(SourceFiles& files, std::string_view dos_name) {
   return file.stream->size();
 }
 
-std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
+namespace {
+
+// The bytes of a text that ends at its first NUL or after `width` bytes; empty past the record.
+std::string_view fixed_view(const SourceRecord& record, std::size_t offset, std::size_t width) {
   const std::size_t size = record.bytes.size();
   if (offset >= size) return {};
   const std::size_t room = width < size - offset ? width : size - offset;
-  const uint8_t* start = record.bytes.data() + offset;
+  const char* start = reinterpret_cast<const char*>(record.bytes.data()) + offset;
   const void* nul = std::memchr(start, 0, room);
-  const std::size_t length = nul == nullptr ? room : static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - start);
-  return std::string(reinterpret_cast<const char*>(start), length);
+  return std::string_view(start, nul == nullptr ? room : static_cast<std::size_t>(static_cast<const char*>(nul) - start));
+}
+
+std::string_view pascal_view(const SourceRecord& record, std::size_t offset, std::size_t capacity) {
+  const std::size_t length = std::min<std::size_t>(u8(record, offset), capacity);
+  return fixed_view(record, offset + 1, length);
+}
+
+}  // namespace
+
+std::string fixed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
+  return std::string(fixed_view(record, offset, width));
 }
 
 std::string pascal_text(const SourceRecord& record, std::size_t offset, std::size_t capacity) {
-  const std::size_t length = std::min<std::size_t>(u8(record, offset), capacity);
-  return fixed_text(record, offset + 1, length);
+  return std::string(pascal_view(record, offset, capacity));
+}
+
+void assign_fixed_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t width) {
+  out.assign(fixed_view(record, offset, width));
+}
+
+void assign_pascal_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t capacity) {
+  out.assign(pascal_view(record, offset, capacity));
+}
+
+void append_fixed_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t width) {
+  out.append(fixed_view(record, offset, width));
+}
+
+void append_pascal_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t capacity) {
+  out.append(pascal_view(record, offset, capacity));
 }
 
 std::string raw_bytes(const SourceRecord& record, std::size_t offset, std::size_t width) {
