@@ -38,29 +38,32 @@ constexpr conv::OptionBit kFirstRunBits[] = {
     conv::misc_bit(7, 0x200),
 };
 
-std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  return conv::capitalized(conv::pascal_text(rec, offset, capacity));
+// A length-prefixed text, capitalised, written into `out`.
+void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
+  conv::assign_pascal_text(out, rec, offset, capacity);
+  conv::capitalize_name(out);
 }
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{kRecordSize} + (static_cast<uint32_t>(index) * kRecordSize);
   if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
-    user.alias = capitalized(rec, 0, 36);
+    capitalized(user.alias, rec, 0, 36);
     user.handle = user.alias;
-    user.real_name = capitalized(rec, 37, 36);
-    user.address = capitalized(rec, 74, 30);
-    user.location = capitalized(rec, 105, 30);
-    user.zipcode = conv::pascal_text(rec, 136, 10);
+    capitalized(user.real_name, rec, 37, 36);
+    capitalized(user.address, rec, 74, 30);
+    capitalized(user.location, rec, 105, 30);
+    conv::assign_pascal_text(user.zipcode, rec, 136, 10);
     user.phone = conv::format_phone(conv::stored_room(rec, 147, kPhoneRoom));
-    user.birth_date = conv::pascal_text(rec, 160, 8);
+    conv::assign_pascal_text(user.birth_date, rec, 160, 8);
     user.sex = conv::u8(rec, 169);
-    user.password = conv::upper_cased(conv::pascal_text(rec, 170, 20));
+    conv::assign_pascal_text(user.password, rec, 170, 20);
+    conv::upper_case(user.password);
     user.first_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(rec, 191, 8));
     user.last_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(rec, 200, 8));
-    user.computer = capitalized(rec, 209, 30);
+    capitalized(user.computer, rec, 209, 30);
     user.comment = conv::pascal_text(rec, 240, 40) + "/" + conv::pascal_text(rec, 281, 40);
-    user.note = conv::pascal_text(rec, 322, 39);
+    conv::assign_pascal_text(user.note, rec, 322, 39);
     user.rows = conv::s8(rec, 392);
     conv::apply_option_bits(rec, kFirstRunOffset, kFirstRunBits, user);
     user.level = conv::u8(rec, 415);

@@ -112,25 +112,28 @@ std::string choose_layout(conv::RunContext& run, int32_t /*now*/) {
          "its flags, counters and level are read at their offsets there.\n";
 }
 
-std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  return conv::capitalized(conv::pascal_text(rec, offset, capacity));
+// A length-prefixed text, capitalised, written into `out`.
+void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
+  conv::assign_pascal_text(out, rec, offset, capacity);
+  conv::capitalize_name(out);
 }
 
 // The fields up to offset 375, where both layouts agree.
 void read_leading_fields(conv::LocalDates& dates, const conv::SourceRecord& rec, conv::UserRecord& user) {
-  user.alias = capitalized(rec, 0, 36);
+  capitalized(user.alias, rec, 0, 36);
   user.handle = user.alias;
-  user.real_name = capitalized(rec, 37, 36);
-  user.password = conv::upper_cased(conv::pascal_text(rec, 74, 20));
+  capitalized(user.real_name, rec, 37, 36);
+  conv::assign_pascal_text(user.password, rec, 74, 20);
+  conv::upper_case(user.password);
   user.phone = conv::format_phone(conv::stored_room(rec, 95, kPhoneRoom));
-  user.birth_date = conv::pascal_text(rec, 108, 8);
+  conv::assign_pascal_text(user.birth_date, rec, 108, 8);
   user.first_on = conv::date_to_time_or_empty(dates, conv::pascal_text(rec, 117, 8));
   user.last_on = conv::date_to_time_or_empty(dates, conv::pascal_text(rec, 128, 8));
-  user.address = capitalized(rec, 139, 30);
-  user.location = capitalized(rec, 170, 30);
-  user.zipcode = conv::pascal_text(rec, 201, 10);
-  user.computer = capitalized(rec, 212, 30);
-  user.comment = conv::pascal_text(rec, 325, 39);
+  capitalized(user.address, rec, 139, 30);
+  capitalized(user.location, rec, 170, 30);
+  conv::assign_pascal_text(user.zipcode, rec, 201, 10);
+  capitalized(user.computer, rec, 212, 30);
+  conv::assign_pascal_text(user.comment, rec, 325, 39);
 }
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {

@@ -48,10 +48,13 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   if (conv::load_record(run.sources, rec, kSourceFile, conv::entry_start(kSource, run.record_size, index), kFieldsEnd)) {
     const std::string name = conv::capitalized(conv::pascal_text(rec, 0, 37));
     conv::set_names(user, name);
-    user.location = conv::capitalized(conv::pascal_text(rec, 38, 30));
-    user.password = conv::upper_cased(conv::pascal_text(rec, 69, 14));
-    user.phone = conv::pascal_text(rec, 84, 12);
-    user.computer = conv::capitalized(conv::pascal_text(rec, 97, 15));
+    conv::assign_pascal_text(user.location, rec, 38, 30);
+    conv::capitalize_name(user.location);
+    conv::assign_pascal_text(user.password, rec, 69, 14);
+    conv::upper_case(user.password);
+    conv::assign_pascal_text(user.phone, rec, 84, 12);
+    conv::assign_pascal_text(user.computer, rec, 97, 15);
+    conv::capitalize_name(user.computer);
     if (conv::u8(rec, 141) == 2) user.misc |= 0x80;
     user.rows = conv::s8(rec, 195);
     user.last_on = day_time(run.dates, conv::s32(rec, 204));

@@ -45,8 +45,16 @@ constexpr conv::OptionBit kOptionBits[] = {
     conv::misc_bit(220, 0x10, conv::OptionTest::equals, 1),
 };
 
+// A length-prefixed text, capitalised, written into `out`.
+void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
+  conv::assign_pascal_text(out, rec, offset, capacity);
+  conv::capitalize_name(out);
+}
+
 std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  return conv::capitalized(conv::pascal_text(rec, offset, capacity));
+  std::string text;
+  capitalized(text, rec, offset, capacity);
+  return text;
 }
 
 // A date of three signed bytes: year less 1900, month, day. Years 1900 to 1999 go through
@@ -88,8 +96,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.first_on = date_time(run.dates, rec, 57);
     user.last_on = date_time(run.dates, rec, 60);
     user.logons = conv::s32(rec, 65);
-    user.location = capitalized(rec, 69, 20);
-    user.computer = capitalized(rec, 90, 15);
+    capitalized(user.location, rec, 69, 20);
+    capitalized(user.computer, rec, 90, 15);
     user.phone = conv::format_phone(conv::stored_room(rec, 106, kPhoneRoom));
     conv::apply_option_bits(rec, 0, kOptionBits, user);
     user.level = conv::s16(rec, 189);

@@ -73,8 +73,9 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     conv::apply_option_bits(extra, kOptionsOffset, kOptionBits, user);
     user.sex = (conv::u8(extra, kOptionsOffset) & kFemale) != 0 ? 'F' : 'M';
     user.first_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(extra, 57, 8));
-    user.comment = conv::pascal_text(extra, 91, 79);
-    user.alias = conv::capitalized(conv::pascal_text(extra, 185, 35));
+    conv::assign_pascal_text(user.comment, extra, 91, 79);
+    conv::assign_pascal_text(user.alias, extra, 185, 35);
+    conv::capitalize_name(user.alias);
     user.handle = user.alias;
     user.expire = conv::date_to_time_or_empty(run.dates, conv::pascal_text(extra, 259, 8));
   }

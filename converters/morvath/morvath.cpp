@@ -48,9 +48,11 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     const std::string name = conv::upper_cased(conv::fixed_text(rec, 0, 26));
     user.alias = name;
     user.real_name = name;
-    user.password = conv::upper_cased(conv::fixed_text(rec, 26, 21));
+    conv::assign_fixed_text(user.password, rec, 26, 21);
+    conv::upper_case(user.password);
     user.level = conv::s16(rec, 47);
-    user.location = conv::capitalized(conv::fixed_text(rec, 51, 21));
+    conv::assign_fixed_text(user.location, rec, 51, 21);
+    conv::capitalize_name(user.location);
     user.last_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 72, 9));
     user.downloads = conv::u16(rec, 96);
     user.uploads = conv::u16(rec, 98);
@@ -58,8 +60,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.note = conv::format_phone(conv::fixed_text(rec, 117, 14));
     user.logons = conv::u16(rec, 132);
     user.expire = conv::date_to_time(run.dates, conv::fixed_text(rec, 963, 9));
-    user.birth_date = conv::fixed_text(rec, 999, 9);
-    user.comment = conv::fixed_text(rec, 1008, 61);
+    conv::assign_fixed_text(user.birth_date, rec, 999, 9);
+    conv::assign_fixed_text(user.comment, rec, 1008, 61);
     user.upload_bytes = kilobytes_to_bytes(rec, 1139);
     user.download_bytes = kilobytes_to_bytes(rec, 1147);
     for (const OptionWord& word : kOptionWords) {

@@ -182,16 +182,20 @@ std::string month_name_date(const std::string& text) {
   return date;
 }
 
-std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  return conv::capitalized(conv::fixed_text(rec, offset, width));
+// A fixed-width text, capitalised, written into `out`.
+void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  conv::assign_fixed_text(out, rec, offset, width);
+  conv::capitalize_name(out);
 }
 
 // The fields both layouts keep at the same offsets.
 void read_common_fields(const conv::SourceRecord& rec, conv::UserRecord& user) {
-  conv::set_names(user, capitalized(rec, 0, 36));
-  user.location = capitalized(rec, 36, 36);
+  capitalized(user.alias, rec, 0, 36);
+  conv::set_names(user, user.alias);
+  capitalized(user.location, rec, 36, 36);
   user.phone = conv::format_phone_whole(conv::fixed_text(rec, 93, 15));
-  user.password = conv::upper_cased(conv::fixed_text(rec, 112, 16));
+  conv::assign_fixed_text(user.password, rec, 112, 16);
+  conv::upper_case(user.password);
   user.logons = conv::u16(rec, 128);
   user.rows = conv::s8(rec, 175);
 }

@@ -51,8 +51,16 @@ constexpr conv::OptionBit kAttributeBits[] = {
     conv::letter_follows_bit(435, 0x40, conv::OptionTarget::restrictions, 'G'),
 };
 
+// A length-prefixed text, capitalised, written into `out`.
+void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
+  conv::assign_pascal_text(out, rec, offset, capacity);
+  conv::capitalize_name(out);
+}
+
 std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  return conv::capitalized(conv::pascal_text(rec, offset, capacity));
+  std::string text;
+  capitalized(text, rec, offset, capacity);
+  return text;
 }
 
 uint8_t sex_of(uint8_t code) {
@@ -80,10 +88,11 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * kRecordSize};
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    conv::set_names(user, capitalized(rec, 0, 35));
-    user.location = capitalized(rec, 36, 25);
+    capitalized(user.alias, rec, 0, 35);
+    conv::set_names(user, user.alias);
+    capitalized(user.location, rec, 36, 25);
     user.handle = capitalized(rec, 266, 35);
-    user.comment = conv::pascal_text(rec, 302, 80);
+    conv::assign_pascal_text(user.comment, rec, 302, 80);
     user.phone = conv::format_phone(conv::stored_room(rec, 403, kPhoneScan));
     user.last_on = conv::date_to_time(run.dates, conv::pascal_text(rec, 425, 8));
     conv::apply_option_bits(rec, 0, kAttributeBits, user);
@@ -94,7 +103,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.upload_bytes = conv::u32(rec, 468) * uint32_t{1024};
     user.download_bytes = conv::u32(rec, 472) * uint32_t{1024};
     user.first_on = conv::date_to_time(run.dates, conv::pascal_text(rec, 887, 8));
-    user.birth_date = conv::pascal_text(rec, 896, 8);
+    conv::assign_pascal_text(user.birth_date, rec, 896, 8);
     user.expire = conv::date_to_time(run.dates, conv::pascal_text(rec, 905, 8));
     user.sex = sex_of(conv::u8(rec, 961));
   }

@@ -71,7 +71,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.download_bytes = conv::u32(rec, 141);
     user.first_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 155, 9));
     user.upload_bytes = conv::u32(rec, 192);
-    user.birth_date = conv::fixed_text(rec, 198, 9);
+    conv::assign_fixed_text(user.birth_date, rec, 198, 9);
     user.comment = capitalized(rec, 207, 51);
     user.address = capitalized(rec, 284, 26);
     const std::string city = capitalized(rec, 310, 26);

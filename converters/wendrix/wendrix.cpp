@@ -39,14 +39,17 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    user.alias = conv::capitalized(conv::pascal_text(rec, 0, 30));
+    conv::assign_pascal_text(user.alias, rec, 0, 30);
+    conv::capitalize_name(user.alias);
     user.real_name = user.alias;
-    user.location = conv::capitalized(conv::pascal_text(rec, 31, 30));
-    user.password = conv::upper_cased(conv::pascal_text(rec, 62, 14));
+    conv::assign_pascal_text(user.location, rec, 31, 30);
+    conv::capitalize_name(user.location);
+    conv::assign_pascal_text(user.password, rec, 62, 14);
+    conv::upper_case(user.password);
     // The length byte at 77 is not looked at: the date is the room's 8 characters.
     user.last_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 78, 8));
-    user.phone = conv::pascal_text(rec, 92, 12);
-    user.birth_date = conv::pascal_text(rec, 105, 8);
+    conv::assign_pascal_text(user.phone, rec, 92, 12);
+    conv::assign_pascal_text(user.birth_date, rec, 105, 8);
     user.level = conv::s16(rec, 114);
     // 32-bit counts; 2^31 and more go in as their two's complement.
     user.uploads = static_cast<int32_t>(conv::u32(rec, 116));

@@ -51,8 +51,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   const uint64_t start = static_cast<uint32_t>(index) * kExtraRecordSize;  // 32-bit product
   if (conv::load_record(run.sources, extra, kExtraFile, start, kExtraFieldsEnd)) {
     user.handle = conv::capitalized(conv::pascal_text(extra, 0, 35));
-    user.comment = conv::pascal_text(extra, 36, 80);
-    user.birth_date = conv::pascal_text(extra, 117, 8);
+    conv::assign_pascal_text(user.comment, extra, 36, 80);
+    conv::assign_pascal_text(user.birth_date, extra, 117, 8);
     user.expire = conv::date_to_time(run.dates, conv::pascal_text(extra, 126, 8));
   }
   user.misc |= kFixedMisc;

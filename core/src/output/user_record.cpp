@@ -101,27 +101,28 @@ void put_dec(UserImage& image, Slot slot, int32_t value) {
 void put_udec(UserImage& image, Slot slot, uint32_t value) { put_number_text(image, slot, false, value); }
 
 // The bytes of a slot as one number, byte k of the slot in bits 8k to 8k + 7, stored eight at a
-// time: one store where the host is little-endian.
+// time.
 void store_word(uint8_t* out, uint64_t word) {
-  for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<uint8_t>(word >> (8 * k));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &word, 8);
+  } else {
+    for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<uint8_t>(word >> (8 * k));
+  }
 }
 
 // Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x"), cut to the slot.
-// Each nibble is spread into a byte of its own and made a digit, all eight at once.
+// The nibbles are spread into a byte each, the most significant in byte 0, and made digits all
+// at once.
 void put_hex(UserImage& image, Slot slot, uint32_t value) {
   const SlotLayout& layout = slot_layout(slot);
   const std::size_t length = value == 0 ? 1 : (static_cast<std::size_t>(std::bit_width(value)) + 3) / 4;
-  uint64_t spread = value;
-  spread = (spread | (spread << 16)) & 0x0000FFFF0000FFFFull;
-  spread = (spread | (spread << 8)) & 0x00FF00FF00FF00FFull;
-  spread = (spread | (spread << 4)) & 0x0F0F0F0F0F0F0F0Full;  // byte k: nibble k
+  uint64_t spread = (value >> 16) | (uint64_t{value & 0xFFFF} << 32);
+  spread = ((spread >> 8) & 0x000000FF000000FFull) | ((spread & 0x000000FF000000FFull) << 16);
+  spread = ((spread >> 4) & 0x000F000F000F000Full) | ((spread & 0x000F000F000F000Full) << 8);
   // A nibble above 9 is a letter, 'a' - '0' - 10 = 39 further on.
   const uint64_t letters = ((spread + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
   const uint64_t digits = spread + 0x3030303030303030ull + letters * 39;
-  // The bytes reversed, the most significant nibble first, then the leading zeros dropped.
-  uint64_t reversed = 0;
-  for (std::size_t k = 0; k < 8; ++k) reversed |= ((digits >> (8 * k)) & 0xFF) << (8 * (7 - k));
-  uint64_t text = reversed >> (8 * (8 - length));
+  uint64_t text = digits >> (8 * (8 - length));  // the leading zeros dropped
   uint8_t* out = image.data() + layout.offset;
   if (layout.width == 8) {
     // The whole slot at once: the digits, then the fill the template holds.
