@@ -40,98 +40,58 @@ void put(UserImage& image, Slot slot, std::string_view text) {
   if (copied > 0) std::memcpy(image.data() + layout.offset, text.data(), copied);
 }
 
+// The digits of a number (never an ETX), cut to the slot.
+void put_digits(UserImage& image, Slot slot, const char* digits, std::size_t length) {
+  const SlotLayout& layout = slot_layout(slot);
+  const std::size_t copied = length < layout.width ? length : layout.width;
+  // A few bytes: copied in place rather than through a call.
+  for (std::size_t k = 0; k < copied; ++k) image[layout.offset + k] = static_cast<uint8_t>(digits[k]);
+}
+
 // "00" to "99", two characters a pair: the decimal writer takes two digits at a time.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// How many decimal digits a number has (1 for zero).
-std::size_t decimal_length(uint32_t value) {
-  std::size_t length = 1;
-  while (value >= 100) {
-    value /= 100;
-    length += 2;
+// Decimal, with a leading "-" when negative. The values are 32-bit numbers, so the digits are
+// found with 32-bit arithmetic, two at a time.
+void put_dec(UserImage& image, Slot slot, int64_t value) {
+  char text[24];
+  std::size_t start = sizeof text;
+  uint32_t magnitude = static_cast<uint32_t>(value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+  while (magnitude >= 100) {
+    const uint32_t pair = (magnitude % 100) * 2;
+    magnitude /= 100;
+    text[--start] = kDigitPairs[pair + 1];
+    text[--start] = kDigitPairs[pair];
   }
-  return value >= 10 ? length + 1 : length;
-}
-
-// The `length` decimal digits of `value`, written backwards from `end`.
-void write_decimal(uint8_t* end, uint32_t value) {
-  while (value >= 100) {
-    const uint32_t pair = (value % 100) * 2;
-    value /= 100;
-    *--end = static_cast<uint8_t>(kDigitPairs[pair + 1]);
-    *--end = static_cast<uint8_t>(kDigitPairs[pair]);
-  }
-  if (value >= 10) {
-    *--end = static_cast<uint8_t>(kDigitPairs[value * 2 + 1]);
-    *--end = static_cast<uint8_t>(kDigitPairs[value * 2]);
+  if (magnitude >= 10) {
+    text[--start] = kDigitPairs[magnitude * 2 + 1];
+    text[--start] = kDigitPairs[magnitude * 2];
   } else {
-    *--end = static_cast<uint8_t>('0' + value);
+    text[--start] = static_cast<char>('0' + magnitude);
   }
+  if (value < 0) text[--start] = '-';
+  put_digits(image, slot, text + start, sizeof text - start);
 }
 
-// Decimal digits (and a leading "-") of `length` characters, cut to the slot: the text is its
-// first `width` characters, so a number too long for its slot keeps its leading digits.
-void put_number_text(UserImage& image, Slot slot, bool negative, uint32_t magnitude) {
-  const SlotLayout& layout = slot_layout(slot);
-  const std::size_t digits = decimal_length(magnitude);
-  const std::size_t length = digits + (negative ? 1 : 0);
-  uint8_t* out = image.data() + layout.offset;
-  if (length <= layout.width) {
-    if (negative) *out = '-';
-    write_decimal(out + length, magnitude);
-    return;
-  }
-  // Rare: the whole text made aside, then its first `width` characters.
-  uint8_t text[11];
-  if (negative) text[0] = '-';
-  write_decimal(text + length, magnitude);
-  std::memcpy(out, text, layout.width);
-}
+void put_udec(UserImage& image, Slot slot, uint32_t value) { put_dec(image, slot, value); }
 
-// Decimal, with a leading "-" when negative.
-void put_dec(UserImage& image, Slot slot, int32_t value) {
-  const bool negative = value < 0;
-  const uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  put_number_text(image, slot, negative, magnitude);
-}
-
-void put_udec(UserImage& image, Slot slot, uint32_t value) { put_number_text(image, slot, false, value); }
-
-// The bytes of a slot as one number, byte k of the slot in bits 8k to 8k + 7, stored eight at a
-// time.
-void store_word(uint8_t* out, uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &word, 8);
-  } else {
-    for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<uint8_t>(word >> (8 * k));
-  }
-}
-
-// Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x"), cut to the slot.
-// The nibbles are spread into a byte each, the most significant in byte 0, and made digits all
-// at once.
+// Lower-case hexadecimal without leading zeros, "0" for zero (printf's "%x"), written straight
+// into the slot from its last digit; a number too long for its slot keeps its leading digits.
 void put_hex(UserImage& image, Slot slot, uint32_t value) {
   const SlotLayout& layout = slot_layout(slot);
-  const std::size_t length = value == 0 ? 1 : (static_cast<std::size_t>(std::bit_width(value)) + 3) / 4;
-  uint64_t spread = (value >> 16) | (uint64_t{value & 0xFFFF} << 32);
-  spread = ((spread >> 8) & 0x000000FF000000FFull) | ((spread & 0x000000FF000000FFull) << 16);
-  spread = ((spread >> 4) & 0x000F000F000F000Full) | ((spread & 0x000F000F000F000Full) << 8);
-  // A nibble above 9 is a letter, 'a' - '0' - 10 = 39 further on.
-  const uint64_t letters = ((spread + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-  const uint64_t digits = spread + 0x3030303030303030ull + letters * 39;
-  uint64_t text = digits >> (8 * (8 - length));  // the leading zeros dropped
-  uint8_t* out = image.data() + layout.offset;
-  if (layout.width == 8) {
-    // The whole slot at once: the digits, then the fill the template holds.
-    if (length < 8) text |= (0x0101010101010101ull * kFill) << (8 * length);
-    store_word(out, text);
-    return;
+  std::size_t shown = value == 0 ? 1 : (static_cast<std::size_t>(std::bit_width(value)) + 3) / 4;
+  if (shown > layout.width) {
+    value >>= 4 * (shown - layout.width);
+    shown = layout.width;
   }
-  const std::size_t copied = length < layout.width ? length : layout.width;  // the leading digits stay
-  for (std::size_t k = 0; k < copied; ++k) out[k] = static_cast<uint8_t>(text >> (8 * k));
+  uint8_t* out = image.data() + layout.offset + shown;
+  for (std::size_t k = 0; k < shown; ++k) {
+    *--out = static_cast<uint8_t>("0123456789abcdef"[value & 0xf]);
+    value >>= 4;
+  }
 }
 
 // The level slot of every record but the first.
