@@ -26,9 +26,16 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-// Fixed-width texts, trimmed.
+// Fixed-width texts, trimmed, written into `out`.
+void trimmed(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  conv::assign_fixed_text(out, rec, offset, width);
+  conv::trim_text(out);
+}
+
 std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  return conv::trimmed(conv::fixed_text(rec, offset, width));
+  std::string text;
+  trimmed(text, rec, offset, width);
+  return text;
 }
 
 // The display value: its remainder after division by 3 keeps the sign of the value (C++ `%`
@@ -44,15 +51,19 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * kRecordSize};
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    conv::set_names(user, conv::capitalized(trimmed(rec, 0, 31)));
-    user.password = conv::upper_cased(trimmed(rec, 31, 15));
+    trimmed(user.alias, rec, 0, 31);
+    conv::capitalize_name(user.alias);
+    conv::set_names(user, user.alias);
+    trimmed(user.password, rec, 31, 15);
+    conv::upper_case(user.password);
     user.level = conv::s16(rec, 46);
     user.logons = conv::u16(rec, 48);
     user.misc |= display_bits(conv::s8(rec, 53));
     const uint8_t options = conv::u8(rec, 56);  // only the first byte of the bit set counts
     if (options & 0x02) user.misc |= 0x80;
     if (options & 0x40) user.misc |= 0x100;
-    user.location = conv::capitalized(trimmed(rec, 62, 24));
+    trimmed(user.location, rec, 62, 24);
+    conv::capitalize_name(user.location);
     user.extra_number2 = conv::s8(rec, 88);
     user.download_bytes = conv::u32(rec, 97);
     user.upload_bytes = conv::u32(rec, 101);

@@ -62,7 +62,9 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.first_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(rec, 191, 8));
     user.last_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(rec, 200, 8));
     capitalized(user.computer, rec, 209, 30);
-    user.comment = conv::pascal_text(rec, 240, 40) + "/" + conv::pascal_text(rec, 281, 40);
+    conv::assign_pascal_text(user.comment, rec, 240, 40);
+    user.comment += '/';
+    conv::append_pascal_text(user.comment, rec, 281, 40);
     conv::assign_pascal_text(user.note, rec, 322, 39);
     user.rows = conv::s8(rec, 392);
     conv::apply_option_bits(rec, kFirstRunOffset, kFirstRunBits, user);

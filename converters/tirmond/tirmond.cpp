@@ -38,17 +38,40 @@ constexpr conv::OptionBit kYesBits[] = {
     conv::misc_bit(386, 0x200, conv::OptionTest::equals, 'Y'),
 };
 
+// A fixed-width text, trimmed (and capitalised), written into `out`.
+void trimmed(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  conv::assign_fixed_text(out, rec, offset, width);
+  conv::trim_text(out);
+}
+
+void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
+  trimmed(out, rec, offset, width);
+  conv::capitalize_name(out);
+}
+
 std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  return conv::trimmed(conv::fixed_text(rec, offset, width));
+  std::string text;
+  trimmed(text, rec, offset, width);
+  return text;
 }
 
 std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  return conv::capitalized(trimmed(rec, offset, width));
+  std::string text;
+  capitalized(text, rec, offset, width);
+  return text;
 }
 
-// "<a> <b>", trimmed once more (an empty b leaves a alone, an empty a a leading blank).
-std::string joined(const std::string& a, const std::string& b) {
-  return conv::trimmed(a + " " + b);
+// "<a> <b>" of two fixed-width texts, each trimmed, then the whole trimmed once more (an empty b
+// leaves a alone, an empty a a leading blank) and capitalised, written into `out`. The first
+// text holds no TAB once trimmed, so trimming the whole cuts the second at its first TAB as
+// trimming it alone would; capitalising the whole capitalises each.
+void joined(std::string& out, const conv::SourceRecord& rec, std::size_t a_offset, std::size_t a_width,
+            std::size_t b_offset, std::size_t b_width) {
+  trimmed(out, rec, a_offset, a_width);
+  out += ' ';
+  conv::append_fixed_text(out, rec, b_offset, b_width);
+  conv::trim_text(out);
+  conv::capitalize_name(out);
 }
 
 // Unsigned 32-bit counts go into the signed counters as their two's complement.
@@ -58,10 +81,9 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint32_t start = kHeaderSize + static_cast<uint32_t>(index) * kRecordSize;
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    const std::string first_name = capitalized(rec, 0, 16);
-    const std::string last_name = capitalized(rec, 16, 16);
     user.handle = capitalized(rec, 32, 16);
-    user.password = conv::upper_cased(trimmed(rec, 48, 13));
+    trimmed(user.password, rec, 48, 13);
+    conv::upper_case(user.password);
     user.phone = conv::format_paren_phone(trimmed(rec, 77, 16));
     user.expire = conv::date_to_time(run.dates, conv::fixed_text(rec, 93, 9));
     user.level = conv::s16(rec, 102);
@@ -72,18 +94,15 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.first_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 155, 9));
     user.upload_bytes = conv::u32(rec, 192);
     conv::assign_fixed_text(user.birth_date, rec, 198, 9);
-    user.comment = capitalized(rec, 207, 51);
-    user.address = capitalized(rec, 284, 26);
-    const std::string city = capitalized(rec, 310, 26);
-    const std::string state = capitalized(rec, 336, 11);
-    user.zipcode = trimmed(rec, 347, 11);
+    capitalized(user.comment, rec, 207, 51);
+    capitalized(user.address, rec, 284, 26);
+    trimmed(user.zipcode, rec, 347, 11);
     conv::apply_option_bits(rec, 0, kYesBits, user);
     user.extra_number2 = conv::s16(rec, 389);
 
-    const std::string name = joined(first_name, last_name);
-    user.alias = name;
-    user.real_name = name;
-    user.location = joined(city, state);
+    joined(user.alias, rec, 0, 16, 16, 16);  // first and last name
+    user.real_name = user.alias;
+    joined(user.location, rec, 310, 26, 336, 11);  // city and state
   }
   user.misc |= kFixedMisc;
 }

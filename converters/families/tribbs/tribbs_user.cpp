@@ -31,11 +31,14 @@ void read_tribbs_user(SourceFiles& files, LocalDates& dates, int32_t index, User
   const std::size_t fields_end = alias == TribbsAlias::own_field ? kAliasFieldsEnd : kFieldsEnd;
   if (load_record(files, rec, lower_cased(kTribbsUserFile), start, fields_end)) {
     // Texts end at their first NUL or their width and are not trimmed.
-    user.real_name = capitalized(fixed_text(rec, 0, 31));
-    user.password = upper_cased(fixed_text(rec, 31, 16));
-    user.location = capitalized(fixed_text(rec, 47, 31));
+    assign_fixed_text(user.real_name, rec, 0, 31);
+    capitalize_name(user.real_name);
+    assign_fixed_text(user.password, rec, 31, 16);
+    upper_case(user.password);
+    assign_fixed_text(user.location, rec, 47, 31);
+    capitalize_name(user.location);
     user.phone = format_phone(fixed_text(rec, 78, 13));
-    user.birth_date = fixed_text(rec, 91, 9);
+    assign_fixed_text(user.birth_date, rec, 91, 9);
     user.first_on = date_to_time(dates, fixed_text(rec, 100, 9));
     user.last_on = date_to_time(dates, fixed_text(rec, 109, 9));
     user.level = s16(rec, 133);
@@ -49,7 +52,12 @@ void read_tribbs_user(SourceFiles& files, LocalDates& dates, int32_t index, User
     user.upload_bytes = u32(rec, 173) * uint32_t{1024};
     user.download_bytes = u32(rec, 177) * uint32_t{1024};
     user.expire = date_to_time(dates, fixed_text(rec, 191, 9));
-    user.alias = alias == TribbsAlias::own_field ? capitalized(fixed_text(rec, 200, 31)) : user.real_name;
+    if (alias == TribbsAlias::own_field) {
+      assign_fixed_text(user.alias, rec, 200, 31);
+      capitalize_name(user.alias);
+    } else {
+      user.alias = user.real_name;
+    }
   }
   user.misc |= kFixedMisc;
   user.sex = 0x00;
