@@ -63,8 +63,16 @@ same() {  # same WHAT FILE_A FILE_B
   fi
 }
 
-# The text of USERDUMP's table is text: CR LF on Windows, LF on Linux.
-without_cr() { tr -d '\r' <"$1" >"$1.lf" && mv "$1.lf" "$1"; }
+# The text of USERDUMP's table and IDENTIFY is text, here written into a file: UTF-8 with CR LF
+# on Windows, LF on Linux.
+# Every line of it must end with CR LF but the last, the exit status the script appended: a bare
+# LF there is a difference of its own.
+without_cr() {
+  if awk -v last="$(wc -l <"$1")" 'NR < last && !/\r$/ { bare = 1 } END { exit !bare }' "$1"; then
+    echo "DIFFERENT: $1 has a line without CR LF" | tee -a "$work/differences"
+  fi
+  tr -d '\r' <"$1" >"$1.lf" && mv "$1.lf" "$1"
+}
 
 compare_one() {  # compare_one ZONE SET SOURCE_DIR
   local zone=$1 set=$2 source=$3 program linux windows tool_run words file tools
