@@ -518,9 +518,14 @@ OutputEnd finish_output(RunOutput& output) {
   for (std::size_t k = 0; k < files.size() && failed_step.empty(); ++k) {
     errno = 0;
     if (!replace_file(directory + files[k].temp_name, directory + files[k].name)) {
-      failed_step = "putting it in place: " + host_reason();
       failed_stream = files[k].name == kNameDatName ? 0 : 1;
-      if (last_file_error() == FileError::in_use) end.in_use = files[k].name == kUserDatName ? kUserDatName : kNameDatName;
+      if (last_file_error() == FileError::in_use) {
+        // Another program opened the file after the check above.
+        end.in_use = files[k].name == kUserDatName ? kUserDatName : kNameDatName;
+        failed_step = "putting it in place: another program holds it open";
+      } else {
+        failed_step = "putting it in place: " + host_reason();
+      }
       break;
     }
     step(files[k].name == kNameDatName ? "name_replaced" : "replaced");
