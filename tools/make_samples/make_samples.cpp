@@ -67,10 +67,10 @@ bool make_directory(const std::string& path) {
 }
 
 // A whole decimal number from `low` to `high`, or false.
-bool read_number(const char* text, long low, long high, long& value) {
+bool read_number(const char* text, long long low, long long high, long long& value) {
   char* end = nullptr;
   errno = 0;
-  value = std::strtol(text, &end, 10);
+  value = std::strtoll(text, &end, 10);
   return errno == 0 && end != text && *end == '\0' && value >= low && value <= high;
 }
 
@@ -78,14 +78,14 @@ constexpr const char* kUsage = "usage: make_samples DIR\n"
                                "       make_samples --random SEED --users N [--sources K] DIR\n";
 
 int random_sources_main(int argc, char** argv) {
-  long seed = -1, users = -1, sources = 1;
+  long long seed = -1, users = -1, sources = 1;
   std::string root;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    long* value = option == "--random" ? &seed : option == "--users" ? &users : option == "--sources" ? &sources
+    long long* value = option == "--random" ? &seed : option == "--users" ? &users : option == "--sources" ? &sources
                                                                                                       : nullptr;
     if (value != nullptr && i + 1 < argc &&
-        read_number(argv[i + 1], option == "--random" ? 0 : 1, option == "--random" ? 0xffffffffL : 100000,
+        read_number(argv[i + 1], option == "--random" ? 0 : 1, option == "--random" ? 0xffffffffLL : 100000,
                     *value)) {
       ++i;
     } else if (value == nullptr && root.empty() && !option.empty() && option[0] != '-') {
@@ -103,13 +103,13 @@ int random_sources_main(int argc, char** argv) {
     std::fprintf(stderr, "make_samples: cannot create %s: %s\n", root.c_str(), std::strerror(errno));
     return 1;
   }
-  for (long k = 0; k < sources; ++k) {
+  for (long long k = 0; k < sources; ++k) {
     const std::string set = sources == 1 ? root : root + "/" + std::to_string(k);
     if (sources > 1 && !make_directory(set)) {
       std::fprintf(stderr, "make_samples: cannot create %s: %s\n", set.c_str(), std::strerror(errno));
       return 1;
     }
-    const auto set_seed = static_cast<uint32_t>(static_cast<unsigned long>(seed + k) & 0xffffffffUL);
+    const auto set_seed = static_cast<uint32_t>(static_cast<unsigned long long>(seed + k) & 0xffffffffULL);
     for (int p = 0; random_sources::program_at(p) != nullptr; ++p) {
       const std::string dir = set + "/" + random_sources::program_at(p);
       if (!make_directory(dir)) {
