@@ -4,14 +4,14 @@
 # 15 by default, from the seed CONV_COMPARE_SEED, 1 by default, of 1 to 60 users each)
 # with the Linux programs and with the Windows programs under Wine, and compares USER.DAT,
 # NAME.DAT, the console text, standard error and the exit status byte for byte; then IDENTIFY
-# on every sample and random source, USERDUMP (table, --check, --csv; a random source's result
-# the table and --csv) on every result, and USERLOAD and USERDUMP on 600 users' random dates.
-# All of it in UTC; the conversion, the dates and the USERDUMP table of the samples and the
-# benchmark sources, the steps that read the zone, once more in America/New_York and in
-# Europe/Berlin (the zones of CONV_COMPARE_ZONES, when set). The summary line gives the counts
-# and the number of Windows program starts. The tools' text modes end their
-# lines with CR LF on Windows (the end-to-end tests check that); they are compared without the
-# CR. The sysop password setting is set, so that nothing depends on the moment or on chance.
+# on every sample, USERDUMP (table, --check, --csv; a random source's result the table) on every
+# result, and USERLOAD and USERDUMP on 600 users' random dates. All of it in UTC; the
+# conversion, the dates and the USERDUMP table of the samples and the benchmark sources, the
+# steps that read the zone, once more in America/New_York and in Europe/Berlin (the zones of
+# CONV_COMPARE_ZONES, when set). The summary line gives the counts and the number of Windows
+# program starts. The tools' text modes end their lines with CR LF on Windows: every line must,
+# and they are compared without the CR. The sysop password setting is set, so that nothing
+# depends on the moment or on chance.
 #   compare-windows.sh LINUX_BIN_DIR WINDOWS_BIN_DIR
 # Wine's settings (WINEPREFIX ...) come from the environment (scripts/test-windows.sh).
 set -euo pipefail
@@ -94,16 +94,16 @@ compare_one() {  # compare_one ZONE SET SOURCE_DIR
     echo "FAILED: $zone $set $program: the random source did not convert" | tee -a "$work/differences"
   fi
   # The tools, on the same files: the result read by USERDUMP, the sample by IDENTIFY.
-  # A random source's result is read in the first zone only (the table and the CSV): its
-  # conversion is compared in every zone, and USERDUMP's own dates in every zone by the dates
-  # step below, so that each random source costs few Windows program starts.
+  # A random source's result is read by USERDUMP's table in the first zone only: its conversion
+  # is compared in every zone, USERDUMP's own dates in every zone by the dates step below, and
+  # the other tool runs on the samples, so that each random source costs few Windows program
+  # starts (Wine's start of a program is most of the step's time).
   tools=()
-  if [ "$zone" = "${zones[0]}" ]; then
-    case "$set" in
-      random-*) tools=("USERDUMP" "USERDUMP --csv --passwords") ;;
-      *) tools=("USERDUMP" "USERDUMP --check" "USERDUMP --csv --passwords") ;;
-    esac
-  elif [ "${set%%-*}" != random ]; then
+  if [ "${set%%-*}" = random ]; then
+    [ "$zone" = "${zones[0]}" ] && tools=("USERDUMP")
+  elif [ "$zone" = "${zones[0]}" ]; then
+    tools=("USERDUMP" "USERDUMP --check" "USERDUMP --csv --passwords")
+  else
     tools=("USERDUMP")
   fi
   for tool_run in ${tools[@]+"${tools[@]}"}; do
@@ -113,7 +113,7 @@ compare_one() {  # compare_one ZONE SET SOURCE_DIR
     [ "${words[1]:-}" != --csv ] && without_cr "$linux/tool-win.txt"
     same "$zone $set $program: $tool_run" "$linux/tool.txt" "$linux/tool-win.txt"
   done
-  if [ "$set" != bench ] && [ "$zone" = "${zones[0]}" ]; then
+  if [ "$set" = samples ] && [ "$zone" = "${zones[0]}" ]; then
     (cd "$source" && { "$linux_bin/IDENTIFY" >"$linux/identify.txt" 2>&1 </dev/null; echo $? >>"$linux/identify.txt"; }) || true
     (cd "$source" && { wine_start "$windows_bin/IDENTIFY.exe" >"$windows/identify.txt" 2>&1 </dev/null; echo $? >>"$windows/identify.txt"; }) || true
     without_cr "$windows/identify.txt"
