@@ -111,14 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   capped.profile.user_limit = std::min(capped.profile.user_limit, kFuzzUserLimit);
   std::vector<const conv::ConverterDescriptor*> suite(all.begin(), all.end());
   std::replace(suite.begin(), suite.end(), &converter, static_cast<const conv::ConverterDescriptor*>(&capped));
+  conv::RunHost host;
+  host.clock = conv::system_clock();
   conv::RunNotes notes;
   notes.sources = [&](conv::RunContext& run) {
     conv::SourceNotes found = conv::source_notes(capped, run);
-    found.warnings += conv::fit_warning(capped, conv::choose_format(suite, source, conv::clock_now(),
+    found.warnings += conv::fit_warning(capped, conv::choose_format(suite, source, host.clock->now,
                                                                     conv::BidDepth::until_beaten, &capped));
     return found;
   };
-  const int status = conv::run_converter(capped.profile, capped.ops, source, 1, argv, notes);
+  const int status = conv::run_converter(host, capped.profile, capped.ops, source, 1, argv, notes);
   fuzz::check(status == 0 || status == 1, program + ": exit status " + std::to_string(status));
 
   std::vector<std::string> names_after = fuzz::scratch_names();

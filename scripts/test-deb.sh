@@ -12,6 +12,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCONV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j "$jobs"
+# The sample writer ships with no package: a build without the tests makes it only when named.
+cmake --build "$build_dir" -j "$jobs" --target make_samples
 (cd "$build_dir" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$build_dir"/raradedede-convert_*.deb | head -1)
 mkdir -p dist

@@ -68,7 +68,7 @@ uint8_t sex_letter(uint8_t code) {
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   if (index == 0) {
-    conv::fill_sysop_entry(user);
+    conv::fill_sysop_entry(user, run.sysop_password);
     return;
   }
   conv::SourceRecord rec;

@@ -41,7 +41,7 @@ int32_t day_time(int32_t day_count) {
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   if (index == 0) {
-    conv::fill_sysop_entry(user);
+    conv::fill_sysop_entry(user, run.sysop_password);
     return;
   }
   conv::SourceRecord rec;

@@ -10,8 +10,9 @@
 
 namespace conv {
 
-int run_converter(const ConverterDescriptor& converter, const SourceBackend& source, int argc,
-                  const char* const* argv) {
+int run_converter(const RunHost& host, const ConverterDescriptor& converter, const SourceBackend& source,
+                  int argc, const char* const* argv) {
+  const int32_t now = host.clock ? host.clock->now : 0;
   RunNotes notes;
   notes.sources = [&](RunContext& run) {
     SourceNotes found = source_notes(converter, run);
@@ -21,7 +22,7 @@ int run_converter(const ConverterDescriptor& converter, const SourceBackend& sou
                         " is not a regular file (a directory, FIFO, device or socket); the fit check leaves it out.\n";
     }
     found.warnings += fit_warning(converter, choose_format(converters::all_converters(), source,
-                                                           clock_now(), BidDepth::until_beaten,
+                                                           now, BidDepth::until_beaten,
                                                            &converter));
     return found;
   };
@@ -31,13 +32,16 @@ int run_converter(const ConverterDescriptor& converter, const SourceBackend& sou
   }
   notes.reads += ")";
   notes.source_files = converter.source_files;
-  return run_converter(converter.profile, converter.ops, source, argc, argv, notes);
+  return run_converter(host, converter.profile, converter.ops, source, argc, argv, notes);
 }
 
 int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv) {
-  // A converter program reads the source files of the directory it runs in.
+  // A converter program reads the source files of the directory it runs in, by the system clock
+  // (or the clock setting) and with a console of its own.
   const DirectorySource here("");
-  return run_converter(converter, here, argc, argv);
+  RunHost host;
+  host.clock = program_clock();
+  return run_converter(host, converter, here, argc, argv);
 }
 
 }  // namespace conv

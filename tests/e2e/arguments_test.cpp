@@ -49,6 +49,9 @@ TEST_P(EveryConverter, VersionNamesTheProgramTheSuiteAndWhatItReads) {
   const std::string reads = "\nReads " + std::string(GetParam()->package) + " user files (" +
                             GetParam()->source_files.front();
   EXPECT_NE(run.out.find(reads), std::string::npos) << run.out;
+  // The last line names the host the program is built for.
+  const std::string host = support::windows_programs() ? "Windows" : "POSIX";
+  EXPECT_TRUE(run.out.ends_with(").\nBuilt for " + host + ".\n")) << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(support::list_dir(dir.path()).empty());
 }
@@ -77,6 +80,12 @@ TEST(Tools, VersionAsTheFirstArgument) {
     const std::string first = std::string(tool.program) + " (raradedede-convert) ";
     ASSERT_EQ(run.out.rfind(first, 0), 0u) << run.out;
     EXPECT_NE(run.out.find(tool.reads), std::string::npos) << run.out;
+    // The last line names the host the tool is built for (line ends as the host's text mode gives them).
+    std::string lines = run.out;
+    std::erase(lines, '\r');
+    EXPECT_TRUE(lines.ends_with(std::string(".\nBuilt for ") + (support::windows_programs() ? "Windows" : "POSIX") +
+                                ".\n"))
+        << run.out;
     // Every program of the suite gives the same version.
     const std::string own = run.out.substr(first.size(), run.out.find('\n') - first.size());
     EXPECT_FALSE(own.empty());
@@ -93,7 +102,7 @@ TEST(Tools, VersionAsTheFirstArgument) {
 // "C:tmpDODA", "..\DODA" as "..DODA". Where such a directory does not exist, standard error
 // says to quote it; standard output is the open error as before.
 TEST(Arguments, ADosPathThatLostItsBackslashesGetsAHint) {
-  SKIP_UNDER_RUNNER("Windows keeps the backslashes, and C:tmpDODA is a path of drive C there");
+  SKIP_FOR_WINDOWS_PROGRAMS("Windows keeps the backslashes, and C:tmpDODA is a path of drive C there");
   struct Case {
     std::string arg;
     std::string shown;  // the directory the open error names
@@ -121,7 +130,7 @@ TEST(Arguments, ADosPathThatLostItsBackslashesGetsAHint) {
 
 // The verdict is the result: a standard output that cannot take it is a failure, not "one fits".
 TEST(Tools, AFullStandardOutputIsAFailure) {
-  SKIP_UNDER_RUNNER("Windows has no /dev/full");
+  SKIP_FOR_WINDOWS_PROGRAMS("Windows has no /dev/full");
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const support::ScratchDir dir;
   ASSERT_TRUE(bench::write_source("TALQUIN", dir.path(), 2));

@@ -263,7 +263,7 @@ TEST(Caldern, DatesMmDdYyWithDashes) {
 // Names that are empty after trimming are deleted users: passed over and counted with the
 // inactive ones in the converter's own summary line.
 TEST(Caldern, DeletedUsersArePassedOverAndCountedWithTheInactive) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   struct DeletionCase {
     const char* what;
     std::string days;  // "0": no limit

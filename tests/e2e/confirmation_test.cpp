@@ -121,7 +121,7 @@ void expect_waited_in_raw_mode(const support::TerminalRun& terminal) {
 }
 
 TEST_P(EveryProgram, EnterConvertsAndCtrlCAbortsAtATerminal) {
-  SKIP_UNDER_RUNNER("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
+  SKIP_FOR_WINDOWS_PROGRAMS("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
   const std::string defaults_shown = kClearScreen + defaults();
   {
     SCOPED_TRACE("Enter");
@@ -162,7 +162,7 @@ TEST_P(EveryProgram, EnterConvertsAndCtrlCAbortsAtATerminal) {
 // At a console standard error is the terminal too: the warnings are on the screen the operator
 // reads while the prompt waits, above the whole defaults screen, and not wiped by its clear.
 TEST_P(EveryProgram, WarningsStayOnTheScreenWhileThePromptWaits) {
-  SKIP_UNDER_RUNNER("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
+  SKIP_FOR_WINDOWS_PROGRAMS("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
   const support::ScratchDir dir;
   ASSERT_TRUE(bench::write_source(program(), dir.path(), kUsers)) << "no source builder";
   support::ConfigLines cfg = config_for(console());
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, EveryProgram,
 
 // A signal that ends the program during the wait leaves the terminal as it found it.
 TEST(AtATerminal, SettingsComeBackWhenASignalEndsTheWait) {
-  SKIP_UNDER_RUNNER("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
+  SKIP_FOR_WINDOWS_PROGRAMS("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
   const ConsoleProgram& talquin = support::console_of("TALQUIN");
   const support::ConfigLines cfg = config_for(talquin);
   for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
@@ -217,7 +217,7 @@ TEST(AtATerminal, SettingsComeBackWhenASignalEndsTheWait) {
 // The warning that should stop the wrong converter: GAP's USERS.DAT given to the UltraBBS
 // converter. It is on the last screen, above the defaults, while the prompt waits.
 TEST(AtATerminal, TheFitWarningIsOnTheScreenWhileThePromptWaits) {
-  SKIP_UNDER_RUNNER("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
+  SKIP_FOR_WINDOWS_PROGRAMS("a pseudo-terminal is not a Windows console (the console wait was tried by hand)");
   const ConsoleProgram& morvath = support::console_of("MORVATH");
   const support::ConfigLines cfg = config_for(morvath);
   const support::ScratchDir dir;

@@ -352,7 +352,7 @@ TEST(Foxmere, SecurityLevelByteAndTheLevelRule) {
 // never read, so there are no default flag sets, exemptions or restrictions and no flag lines on
 // the defaults screen.
 TEST(Foxmere, ShortConfigurationAndInactiveUsers) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   support::ScratchDir dir;
   // A limit that takes 31 December 1999 with a month to spare and nothing before 1998.
   const int64_t days = support::days_limit_taking(1999, 12, 31, 30);

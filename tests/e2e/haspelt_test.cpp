@@ -316,16 +316,19 @@ TEST(Haspelt, DaysAreWholeDaysFrom1970ThenLocalMidnights) {
 }
 
 TEST(Haspelt, InactivityComparesTheExactLastLogon) {
+  // The program runs at the clock set here, so the limit's edge is known to the second.
+  const support::SetClock fixed_now;
   support::ScratchDir dir;
   Cfg cfg;
   cfg.days = "2";
   const int64_t limit_edge = support::now_utc() - 2 * kDay;
 
-  // Within the limit to the second, though the start of its day lies further back.
+  // On the limit to the second, though the start of its day lies further back; a second more
+  // is too old.
   TurboardUser inside = named("Just Inside");
-  inside.last_logon = turboard_time(limit_edge + 300);
+  inside.last_logon = turboard_time(limit_edge);
   TurboardUser outside = named("Just Outside");
-  outside.last_logon = turboard_time(limit_edge - 300);
+  outside.last_logon = turboard_time(limit_edge - 1);
   TurboardUser zero = named("Stored Zero");
   zero.last_logon = 0;
   TurboardUser recent = named("Recent");
@@ -338,7 +341,7 @@ TEST(Haspelt, InactivityComparesTheExactLastLogon) {
 
   // The first user taken becomes the system operator's record.
   ExpectedUser first = named_expected(cfg, "Just Inside");
-  first.last_on = day_start(limit_edge + 300);
+  first.last_on = day_start(limit_edge);
   support::make_sysop(first);
   ExpectedUser second = named_expected(cfg, "Recent");
   second.last_on = day_start(limit_edge + kDay);

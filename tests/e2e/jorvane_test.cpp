@@ -497,7 +497,7 @@ TEST(Jorvane, ShorterSecondFileReadsAsZeroBytes) {
 }
 
 TEST(Jorvane, InactiveUsersArePassedOverAndTheFirstTakenIsTheSysop) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   support::ScratchDir dir;
   Cfg cfg;
   cfg.days = "30";

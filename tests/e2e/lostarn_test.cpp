@@ -399,7 +399,7 @@ TEST_F(LostarnTest, ThreeByteDates) {
 // the users of 1999, 2000, 2001, 2025 and today and passes over those of 1998 and 1985 and the
 // one who never called. The first user taken becomes the sysop.
 TEST_F(LostarnTest, InactivityLimitKeepsTheYearsFrom2000) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   const support::CivilDate today = support::today_utc();
   const int64_t days = support::days_from_civil(today.year, today.month, today.day) -
                        support::days_from_civil(1999, 1, 1);

@@ -428,7 +428,7 @@ TEST(Morvath, DatesAreLocalMidnights) {
 }
 
 TEST(Morvath, InactiveAndUndatedUsersAreLeftOut) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   support::ScratchDir dir;
   Cfg cfg;
   cfg.days = "30";

@@ -300,7 +300,7 @@ TEST(Naldove, LastCallDatesWithMonthNames) {
 }
 
 TEST(Naldove, UndatedLastCallsAreLeftOutUnderALimit) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   // The limit reaches back to this time of day on 10 June 1995.
   const support::CivilDate today = support::today_utc();
   const int64_t days = support::days_from_civil(today.year, today.month, today.day) -
@@ -755,7 +755,7 @@ TEST(NaldovePackageLayout, KilobytesAt202And206) {
 
 // Under an inactivity limit the callers of a real board are taken by their date stamps.
 TEST(NaldovePackageLayout, RecentCallersPassTheInactivityLimit) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   support::ScratchDir dir;
   Cfg cfg = naldove_config();
   cfg.days = "30";
@@ -875,7 +875,7 @@ std::vector<uint8_t> with_text_at_142(std::vector<MaximusPackageUser> users, std
 TEST(NaldovePackageLayout, TheLayoutIsChosenByTheWholeFile) {
   using fixtures::maximus_package_user_bbs;
   // The year bound is the program's current year: no run straddles a new year.
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   const int this_year = support::today_utc().year;
   // Users 1 to 3 of four (user 0 stays on 1 June 1995) called on `date_word`.
   const auto three_of_four_on = [](uint16_t date_word) {

@@ -32,7 +32,6 @@ int64_t files_opened_by_run(const ConverterDescriptor& converter, const std::str
   support::write_file(keys, "\r");
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return -1;
-  conv::console_flush();
   std::fflush(stdout);
   const pid_t child = ::fork();
   if (child == 0) {

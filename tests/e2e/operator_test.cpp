@@ -112,8 +112,8 @@ TEST(OperatorPaths, HostAndDosPathsNameTheRaradededeDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (std::string(c.what) == "DOS path with a drive letter" && !support::program_runner().empty()) {
-      std::cout << "[ SKIPPED  ] case \"" << c.what << "\" under " << support::program_runner()
+    if (std::string(c.what) == "DOS path with a drive letter" && support::windows_programs()) {
+      std::cout << "[ SKIPPED  ] case \"" << c.what << "\" for the Windows programs"
                 << ": on Windows the drive letter names a drive\n";
       continue;
     }
@@ -143,8 +143,8 @@ TEST(OperatorPaths, IdentifyTakesDosAndHostPaths) {
        {scratch.path() + "/OldBbs/Pcb", scratch.path() + "/oldbbs/PCB", dos_form(scratch.path() + "/OLDBBS/PCB"),
         std::string("OLDBBS\\PCB"), std::string("OldBbs/Pcb")}) {
     SCOPED_TRACE(argument);
-    if (argument.size() > 1 && argument[1] == ':' && !support::program_runner().empty()) {
-      std::cout << "[ SKIPPED  ] case \"" << argument << "\" under " << support::program_runner()
+    if (argument.size() > 1 && argument[1] == ':' && support::windows_programs()) {
+      std::cout << "[ SKIPPED  ] case \"" << argument << "\" for the Windows programs"
                 << ": on Windows the drive letter names a drive\n";
       continue;
     }

@@ -109,7 +109,7 @@ TEST(OutputDirectory, ReplacedPairStaysAsTheBakPair) {
 // Where a FIFO, a device or a directory stands in a file's place, the run ends before the
 // prompt with one message naming it, never waiting on it; nothing changes.
 TEST(OutputDirectory, FilesThatAreNotRegularEndTheRunBeforeThePrompt) {
-  SKIP_UNDER_RUNNER("Windows has no FIFOs");
+  SKIP_FOR_WINDOWS_PROGRAMS("Windows has no FIFOs");
   struct Case {
     const char* program;
     const char* name;     // the file replaced

@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
 // first user taken becomes the sysop.
 
 TEST_F(QuorvelTest, InactivityLimit) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   const support::CivilDate today = support::today_utc();
   const int64_t days = support::days_from_civil(today.year, today.month, today.day) -
                        support::days_from_civil(1995, 1, 1) + 1;

@@ -315,7 +315,7 @@ TEST(Solvank, TelephoneNumberAndTheNewPassword) {
 }
 
 TEST(Solvank, DatesAndTheInactivityRule) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   // The limit reaches back to this time of day on 10 June 1995: a user last on 11 June is taken,
   // one of 10 June (midnight, a little older than the limit) is not.
   const support::CivilDate today = support::today_utc();

@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The whole console text of a run, spelled out: the defaults screen of a configuration with
 // every line set, the progress screen with its counters, the summary and the copy hint.
 TEST_F(TalquinTest, ConsoleTextOfARun) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   const support::CivilDate recent = support::utc_days_ago(3);
   write_users({plain_user("RECENT CALLER",
                           fixtures::pcboard_date(recent.year, recent.month, recent.day)),
@@ -553,7 +553,7 @@ class TalquinInactivity : public TalquinTest,
 
 TEST_P(TalquinInactivity, PassesOverInactiveUsers) {
   const InactivityCase& c = GetParam();
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   const std::vector<LastOn> dates = c.last_on();
   std::vector<PcboardUser> users;
   for (std::size_t n = 0; n < dates.size(); ++n) {
@@ -640,7 +640,7 @@ class TalquinOutputPath : public TalquinTest, public ::testing::WithParamInterfa
 TEST_P(TalquinOutputPath, WritesUnderDataUserOfTheGivenPath) {
   const PathCase& c = GetParam();
   if (std::string(c.name) == "drive_and_parent") {
-    SKIP_UNDER_RUNNER("on Windows the drive letter names a drive, D: here");
+    SKIP_FOR_WINDOWS_PROGRAMS("on Windows the drive letter names a drive, D: here");
   }
   const std::string work = scratch.make_dir("work");
   for (const std::string& d : c.dirs) scratch.make_dir(d);

@@ -423,7 +423,7 @@ TEST(Tirmond, HeaderCountIsCappedAt9000) {
 }
 
 TEST(Tirmond, InactiveUsersArePassedOver) {
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   support::ScratchDir dir;
   Cfg cfg;
   cfg.days = "30";

@@ -523,7 +523,7 @@ TYPED_TEST_P(TribbsCases, WritesUnderTheGivenPath) {
 // written as the reset left it but for the fixed misc bits and the sex byte 0.
 TYPED_TEST_P(TribbsCases, UserFileThatCannotBeOpenedInTheLoopGivesResetRecords) {
   using T = TestFixture;
-  SKIP_UNDER_RUNNER("two names that differ only in case cannot share a Windows directory");
+  SKIP_FOR_WINDOWS_PROGRAMS("two names that differ only in case cannot share a Windows directory");
   support::ScratchDir dir;
   Cfg cfg;
   cfg.flag_set2 = "K";

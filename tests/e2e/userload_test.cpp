@@ -4,6 +4,7 @@
 // row, column and value and the old files kept, --check, --cut, the output path, the limit of
 // 9000 users and the time a full base takes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -377,7 +378,7 @@ TEST(UserloadSpreadsheet, UnreadableUserloadCfgIsAnError) {
   std::filesystem::create_directory(dir.scratch.file("USERLOAD.CFG"));
   const RunResult run = dir.load({"users.csv"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "USERLOAD: cannot read USERLOAD.CFG\n");
+  EXPECT_EQ(run.err, "USERLOAD: cannot read USERLOAD.CFG: it is not a regular file (a directory)\n");
   EXPECT_TRUE(dir.old_files_kept());
 }
 
@@ -654,7 +655,7 @@ TEST(UserloadPaths, TheConvertersPathFormsAndAMissingDirectory) {
   const RunResult host = dir.load({"users.csv", "sub/DODA"});
   ASSERT_EQ(host.exit_status, 0) << support::describe(host);
   // The replaced pair stays as USER.BAK and NAME.BAK.
-  if (support::program_runner().empty()) {
+  if (!support::windows_programs()) {
     EXPECT_EQ(support::list_dir(sub), (std::vector<std::string>{"NAME.BAK", "NAME.DAT", "USER.BAK", "USER.DAT"}));
   } else {
     // Windows matches names without case itself: the new file takes the old one's place and name.
@@ -722,6 +723,35 @@ TEST(UserloadCommandLine, HelpAndUsageErrors) {
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_EQ(missing.err, "USERLOAD: cannot read x.csv: it does not exist\n");
   EXPECT_EQ(support::list_dir(scratch.path()), std::vector<std::string>{});
+}
+
+// An input that is a directory and one the program may not read are each named with their
+// reason, and nothing is written. As root, who may read anything, the program runs as the
+// unprivileged user, who owns the directory but not the file.
+TEST(UserloadCommandLine, InputsThatCannotBeReadSayWhy) {
+  const LoadDir dir("alias\r\nSysop\r\n");
+  dir.scratch.make_dir("sub.csv");
+  const RunResult directory = dir.load({"sub.csv"});
+  EXPECT_EQ(directory.exit_status, 1);
+  EXPECT_EQ(directory.err, "USERLOAD: cannot read sub.csv: it is not a regular file (a directory)\n");
+  EXPECT_TRUE(dir.old_files_kept());
+
+  if (::geteuid() == 0) SKIP_UNDER_RUNNER("Wine runs only as the owner of its prefix, and root may read anything");
+  support::RunOptions options = utc();
+  if (::geteuid() == 0) {
+    support::give_to_user(dir.scratch.path(), support::kUnprivilegedUser);
+    options.run_as_user = support::kUnprivilegedUser;
+    ASSERT_EQ(::chown(dir.scratch.file("users.csv").c_str(), 0, 0), 0);
+  }
+  ASSERT_EQ(::chmod(dir.scratch.file("users.csv").c_str(), 0), 0);
+  if (::geteuid() != 0 && ::access(dir.scratch.file("users.csv").c_str(), R_OK) == 0) {
+    GTEST_SKIP() << "running as a user who may read anything";
+  }
+  const RunResult unreadable =
+      support::run_program("USERLOAD", dir.scratch.path(), {"--no-passwords", "users.csv"}, "", options);
+  EXPECT_EQ(unreadable.exit_status, 1);
+  EXPECT_EQ(unreadable.err, "USERLOAD: cannot read users.csv: Permission denied\n");
+  EXPECT_TRUE(dir.old_files_kept());
 }
 
 // ---------------------------------------------------------------- a full base

@@ -315,7 +315,7 @@ TYPED_TEST_P(UsersBbsCases, CountsWholeRecordsOnly) {
 
 TYPED_TEST_P(UsersBbsCases, InactiveAndUndatedUsersAreLeftOut) {
   using T = TestFixture;
-  support::avoid_midnight();
+  const support::SetClock fixed_now;
   support::ScratchDir dir;
   const Cfg cfg = support::with_recent_limit(T::config());
   const std::vector<UsersBbsUser> users =

@@ -161,7 +161,7 @@ class WildcatCases : public ::testing::Test, public Program {
   static void expect_inactivity_run(const std::string& days, const std::vector<LastOn>& users,
                                     int64_t passed_over, const char* summary = nullptr) {
     // The day counts are relative to today and compared with today's again by the program.
-    support::avoid_midnight();
+    const support::SetClock fixed_now;
     support::ScratchDir dir;
     Config config;
     config.days = days;

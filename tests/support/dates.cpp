@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "convcore/run_clock.h"
 
 namespace support {
 
@@ -50,7 +50,37 @@ int32_t utc_midnight32(int year, int month, int day) {
   return static_cast<int32_t>(t);
 }
 
-int64_t now_utc() { return static_cast<int64_t>(std::time(nullptr)); }
+namespace {
+
+std::optional<int64_t> g_set_clock;
+
+#ifdef _WIN32
+void set_variable(const char* name, const char* value) { _putenv_s(name, value); }
+void unset_variable(const char* name) { _putenv_s(name, ""); }
+#else
+void set_variable(const char* name, const char* value) { ::setenv(name, value, 1); }
+void unset_variable(const char* name) { ::unsetenv(name); }
+#endif
+
+}  // namespace
+
+SetClock::SetClock(int64_t now) : saved_(g_set_clock) {
+  g_set_clock = now;
+  set_variable(conv::kClockVariable, std::to_string(now).c_str());
+}
+
+SetClock::~SetClock() {
+  g_set_clock = saved_;
+  if (saved_) {
+    set_variable(conv::kClockVariable, std::to_string(*saved_).c_str());
+  } else {
+    unset_variable(conv::kClockVariable);
+  }
+}
+
+std::optional<int64_t> set_clock() { return g_set_clock; }
+
+int64_t now_utc() { return g_set_clock ? *g_set_clock : static_cast<int64_t>(std::time(nullptr)); }
 
 int64_t days_limit_taking(int year, int month, int day, int64_t spare) {
   return (now_utc() - utc_midnight(year, month, day)) / 86400 + spare;
@@ -98,15 +128,6 @@ int64_t system_zone_midnight(int year, int month, int day) {
 CivilDate utc_days_ago(int64_t days) {
   const int64_t now = now_utc();
   return civil_from_days((now >= 0 ? now : now - 86399) / 86400 - days);
-}
-
-void avoid_midnight(int seconds) {
-  const int64_t into_day = now_utc() % 86400;
-  if (into_day >= 86400 - seconds) {
-    std::this_thread::sleep_for(std::chrono::seconds(86400 - into_day + 2));
-  } else if (into_day < 2) {
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-  }
 }
 
 }  // namespace support

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace support {
 
@@ -25,7 +26,29 @@ int32_t utc_midnight32(int year, int month, int day);
 // (/etc/localtime), as the C library gives it with TZ unset; the test's own TZ is put back.
 int64_t system_zone_midnight(int year, int month, int day);
 
-// The current time and today's date, UTC.
+// A moment for the tests to run at: 1 July 2026, 12:00:00 UTC.
+inline constexpr int64_t kTestNow = 1782907200;
+
+// Sets the clock for the life of the object: every program the test starts meanwhile runs at
+// `now` (the setting RCONV_NOW, which the programs note on standard error), and now_utc() and
+// the helpers below that count from today count from it. A test that works in whole days from
+// today thus never straddles midnight and meets a limit of whole days exactly, without waiting
+// and whatever the time of day. The earlier setting (or none) is put back.
+class SetClock {
+ public:
+  explicit SetClock(int64_t now = kTestNow);
+  ~SetClock();
+  SetClock(const SetClock&) = delete;
+  SetClock& operator=(const SetClock&) = delete;
+
+ private:
+  std::optional<int64_t> saved_;
+};
+
+// The clock a SetClock set; nullopt when none is set.
+std::optional<int64_t> set_clock();
+
+// The time the programs run at (the clock set, otherwise the system's) and that day, UTC.
 int64_t now_utc();
 CivilDate today_utc();
 
@@ -35,10 +58,5 @@ int64_t days_limit_taking(int year, int month, int day, int64_t spare);
 
 // Today's date less `days` days (a negative number gives a later date).
 CivilDate utc_days_ago(int64_t days);
-
-// When the UTC day ends within `seconds` (or has only just begun), waits until the next day is
-// a few seconds old, so that a test that works in whole days from today neither straddles
-// midnight nor meets a limit of whole days exactly.
-void avoid_midnight(int seconds = 30);
 
 }  // namespace support

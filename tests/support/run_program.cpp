@@ -1,4 +1,5 @@
 #include "support/run_program.h"
+#include "support/scratch_dir.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -141,10 +142,10 @@ std::string program_path(const std::string& program) {
 
 std::string program_runner() { return setting("CONV_PROGRAM_RUNNER", ""); }
 
-bool windows_programs() { return setting("CONV_PROGRAM_SUFFIX", "") == ".exe"; }
+bool windows_programs() { return programs_host() == ProgramsHost::windows; }
 
 std::string shown_path(std::string posix_form) {
-  if (setting("CONV_PROGRAM_SUFFIX", "") == ".exe") {
+  if (windows_programs()) {
     for (char& c : posix_form) {
       if (c == '/') c = '\\';
     }
@@ -180,13 +181,13 @@ void crlf_to_lf(std::string& text) {
 
 RunResult run_once(const std::string& program, const std::string& dir,
                    const std::vector<std::string>& args, const std::string& stdin_bytes,
-                   const RunOptions& options) {
+                   const RunOptions& options, const std::string& suite_runner) {
   RunResult result;
   // A program that ends without reading all of its input must not end the test process.
   ::signal(SIGPIPE, SIG_IGN);
 
   std::string path = program_path(program);
-  const std::string runner = is_build_host_tool(program) ? "" : program_runner();
+  const std::string runner = is_build_host_tool(program) ? "" : suite_runner;
   std::vector<std::string> argv_texts;
   if (!runner.empty()) argv_texts.push_back(runner);
   argv_texts.push_back(path);
@@ -330,12 +331,43 @@ std::string current_test_name() {
   return std::string(info->test_suite_name()) + "." + info->name();
 }
 
+// The runner the suite was started with, before any test set a stand-in of its own. Read at the
+// first call, which may come from a test table's initialiser (shown_path) before main.
+const std::string& suite_runner() {
+  static const std::string runner = setting("CONV_PROGRAM_RUNNER", "");
+  return runner;
+}
+bool g_asking_host = false;  // programs_host() is running the program that tells it
+
 }  // namespace
+
+ProgramsHost programs_host() {
+  static std::optional<ProgramsHost> host;
+  if (host) return *host;
+  // Its own run reads the text as printed; a line end of either host holds the line.
+  if (g_asking_host) return ProgramsHost::posix;
+  g_asking_host = true;
+  const ScratchDir dir;
+  RunResult run = run_once("IDENTIFY", dir.path(), {"--version"}, "", {}, suite_runner());
+  if (!suite_runner().empty() && wine_did_not_start(run)) {
+    run = run_once("IDENTIFY", dir.path(), {"--version"}, "", {}, suite_runner());
+  }
+  g_asking_host = false;
+  if (run.out.find("\nBuilt for Windows.") != std::string::npos) {
+    host = ProgramsHost::windows;
+  } else {
+    if (run.out.find("\nBuilt for POSIX.") == std::string::npos) {
+      ADD_FAILURE() << "IDENTIFY --version names no host it is built for: " << describe(run) << run.out;
+    }
+    host = ProgramsHost::posix;
+  }
+  return *host;
+}
 
 RunResult run_program(const std::string& program, const std::string& dir,
                       const std::vector<std::string>& args, const std::string& stdin_bytes,
                       const RunOptions& options) {
-  RunResult result = run_once(program, dir, args, stdin_bytes, options);
+  RunResult result = run_once(program, dir, args, stdin_bytes, options, program_runner());
   if (!is_build_host_tool(program) && !program_runner().empty() && wine_did_not_start(result)) {
     // Started once more, and only for this signature; every other failure is the test's. The
     // line is counted in the summary of scripts/test-windows.sh.
@@ -344,7 +376,7 @@ RunResult run_program(const std::string& program, const std::string& dir,
                 current_test_name().c_str(), program_runner().c_str(), program.c_str(),
                 result.exit_status, result.err.empty() ? "nothing on standard error" : "wine client error");
     std::fflush(stdout);
-    result = run_once(program, dir, args, stdin_bytes, options);
+    result = run_once(program, dir, args, stdin_bytes, options, program_runner());
   }
   return result;
 }

@@ -57,7 +57,13 @@ std::vector<char*> exec_pointers(std::vector<std::string>& texts);
 // The full path of a built program.
 std::string program_path(const std::string& program);
 
-// True when the programs under test are the Windows programs (CONV_PROGRAM_SUFFIX ".exe").
+// The host the programs under test are built for, as they name it themselves on the last line
+// of "--version" ("Built for Windows."): the build decides it, not the runner or the file names.
+// Asked once per test process, at the first call (a test table's initialiser may make it before
+// main), with the runner the suite was started with.
+enum class ProgramsHost { posix, windows };
+ProgramsHost programs_host();
+// True when the programs under test are the Windows programs.
 bool windows_programs();
 
 // The runner that starts the programs (CONV_PROGRAM_RUNNER), empty when they run directly.
@@ -67,11 +73,16 @@ std::string program_runner();
 // their paths with backslashes (CONV_PROGRAM_SUFFIX ".exe").
 std::string shown_path(std::string posix_form);
 
-// Skips the current test when the programs run through a runner (Windows programs under Wine),
-// for a case that cannot apply there; the reason is printed.
+// Skips the current test when the programs run through a runner (Wine), for a case the runner
+// itself cannot give; the reason is printed.
 #define SKIP_UNDER_RUNNER(reason)                                                            \
   if (!support::program_runner().empty())                                                    \
   GTEST_SKIP() << "not under " << support::program_runner() << ": " << (reason)
+
+// Skips the current test when the programs under test are built for Windows, for a case that
+// cannot apply on that host; the reason is printed.
+#define SKIP_FOR_WINDOWS_PROGRAMS(reason)                                                    \
+  if (support::windows_programs()) GTEST_SKIP() << "not for the Windows programs: " << (reason)
 
 // Runs CONV_BIN_DIR/program with the working directory `dir`. `stdin_bytes` are fed through a
 // pipe that is closed after the last byte; empty input is an immediate end of input.

@@ -7,11 +7,23 @@
 
 namespace support {
 
+namespace {
+
+void collect(void* context, const conv::Problem& problem) {
+  static_cast<std::vector<conv::Problem>*>(context)->push_back(problem);
+}
+
+}  // namespace
+
 RunResult check_structure(const std::string& dir) {
   const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-  const conv::LoadedFile user_dat = conv::load_file(conv::resolve_host_path(prefix + "USER.DAT"));
-  const conv::LoadedFile name_dat = conv::load_file(conv::resolve_host_path(prefix + "NAME.DAT"));
-  const std::vector<conv::Problem> problems = conv::check_user_files(user_dat, name_dat);
+  // Read as USERDUMP --check reads them: piece by piece from the open files.
+  conv::StoredFile user_dat = conv::open_stored_file(conv::resolve_host_path(prefix + "USER.DAT"));
+  conv::StoredFile name_dat = conv::open_stored_file(conv::resolve_host_path(prefix + "NAME.DAT"));
+  std::vector<conv::Problem> problems;
+  conv::check_stored_files(user_dat, name_dat, collect, &problems);
+  conv::close_stored_file(user_dat);
+  conv::close_stored_file(name_dat);
   RunResult result;
   result.exit_status = problems.empty() ? 0 : 1;
   for (const conv::Problem& problem : problems) result.out += problem.text + "\n";

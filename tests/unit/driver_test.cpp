@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "convcore/driver.h"
+#include "convcore/operator_notes.h"
 #include "convcore/platform.h"
 #include "convcore/profile.h"
 #include "convcore/run_config.h"
@@ -161,6 +162,25 @@ TEST(DriverInactivity, BoundariesOfTheRule) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(conv::passes_inactivity(c.now, c.filter_time, c.limit), c.want) << c.what;
+}
+
+// A run given a console writes into it, after what its caller wrote there, and flushes it at
+// the end; the version screen names the host the program is built for.
+TEST(DriverConsole, ARunWritesIntoTheConsoleItIsGiven) {
+  conv::Console console;
+  conv::RunHost host = unit::host_at();
+  host.console = &console;
+  const char* const argv[] = {"TESTPROG", "--version"};
+  int status = -1;
+  const std::string out = unit::console_of([&] {
+    console.write("before|");
+    const conv::DirectorySource here("");
+    status = conv::run_converter(host, unit::test_profile(), conv::ConverterOps{}, here, 2, argv);
+  });
+  EXPECT_EQ(status, conv::kExitOk);
+  EXPECT_EQ(out, std::string("before|TESTPROG (raradedede-convert) ") + conv::suite_version() +
+                     "\nReads " + unit::test_profile().title + ".\nBuilt for " +
+                     (conv::kHostIsWindows ? "Windows" : "POSIX") + ".\n");
 }
 
 TEST(DriverSummary, CountsEveryRecordPassedOver) {
@@ -380,7 +400,7 @@ class DriverRun : public testing::Test {
  protected:
   void SetUp() override {
     cwd_.emplace(dir_.path());
-    g_t0 = static_cast<int32_t>(std::time(nullptr));
+    g_t0 = unit::kTestNow;
     g_read_indexes.clear();
     g_users = {
         {"Sysop Person", "REAL ZERO", 10},
@@ -408,7 +428,7 @@ class DriverRun : public testing::Test {
       StdinFrom in(path("keys.in"));
       out = console_of([&] {
         const conv::DirectorySource here("");
-        status_ = conv::run_converter(profile_, ops_, here, static_cast<int>(argv.size()), argv.data());
+        status_ = conv::run_converter(unit::host_at(now_), profile_, ops_, here, static_cast<int>(argv.size()), argv.data());
       });
     }
     return out;
@@ -437,6 +457,7 @@ class DriverRun : public testing::Test {
   ConverterProfile profile_;
   ConverterOps ops_;
   int status_ = -1;
+  int32_t now_ = unit::kTestNow;  // the clock the run is given
 };
 
 const char* const kCopyHint =
@@ -466,6 +487,27 @@ TEST_F(DriverRun, ConvertsPassesOverAndSummarises) {
   EXPECT_EQ(user_dat.substr(497, 2), "99");            // the first record is the sysop's
   EXPECT_EQ(user_dat.substr(834 + 497, 2), "20");      // the others keep their level
   EXPECT_EQ(user_dat.substr(2 * 834 + 566, 2), "2\x03");  // option value of the configuration
+}
+
+// The inactivity limit (one day in TESTPROG.CFG) counts from the clock the run is given, to the
+// second, whatever the system clock says: exactly a day after the second user's last call it is
+// still taken, a second later it is not.
+TEST_F(DriverRun, TheLimitCountsFromTheClockGiven) {
+  const struct {
+    int32_t now;
+    std::vector<std::string> taken;
+  } cases[] = {
+      {g_t0 - 100 + 86400, {"Sysop Person", "Second User", "Third User"}},
+      {g_t0 - 100 + 86401, {"Sysop Person", "Third User"}},
+      {g_t0 + 1000 + 86400, {"Third User"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now - g_t0);
+    now_ = c.now;
+    run({}, "\r");
+    EXPECT_EQ(status_, conv::kExitOk);
+    EXPECT_EQ(read_file(path("NAME.DAT")), support::name_dat_file(c.taken));
+  }
 }
 
 TEST_F(DriverRun, FirstRecordTakenBecomesTheSysopsAndExclusionsCount) {

@@ -95,11 +95,26 @@ TEST(HostFiles, RemoveFile) {
 
 TEST(HostConsole, WritesTextAsGiven) {
   const std::string out = unit::console_of([] {
-    conv::console_write("abc\r\n");
-    conv::console_write(std::string("\b\b\0x", 4));
-    conv::clear_screen();  // standard output is not a terminal here: nothing
+    conv::Console console;
+    console.write("abc\r\n");
+    console.write(std::string("\b\b\0x", 4));
+    conv::clear_screen(console);  // standard output is not a terminal here: nothing
   });
   EXPECT_EQ(out, std::string("abc\r\n\b\b\0x", 9));
+}
+
+// Each console holds its own text until it is flushed or ends; none shares a buffer.
+TEST(HostConsole, HoldsItsOwnTextUntilFlushedOrEnded) {
+  const std::string out = unit::console_of([] {
+    conv::Console first;
+    conv::Console second;
+    first.write("a1 ");
+    second.write("b1 ");
+    second.flush();
+    first.write("a2");
+    second.end_line_at_terminal();  // not a terminal: nothing
+  });
+  EXPECT_EQ(out, "b1 a1 a2");
 }
 
 TEST(HostClock, NowIsTheSystemTime) {

@@ -142,6 +142,19 @@ TEST(SysopPassword, FromTheSetting) {
   EXPECT_EQ(conv::sysop_password_from_setting(""), "");
 }
 
+// The run's password: the setting's when it holds one, a random one when it is unset or empty.
+TEST(SysopPassword, OfTheRun) {
+  EXPECT_EQ(conv::initial_sysop_password("open ses"), "OPEN SES");
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    const std::string made = conv::initial_sysop_password(unset);
+    ASSERT_EQ(made.size(), 8u);
+    for (char c : made) EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << c;
+  }
+  EXPECT_FALSE(conv::sysop_password_is_set(nullptr));
+  EXPECT_FALSE(conv::sysop_password_is_set(""));
+  EXPECT_TRUE(conv::sysop_password_is_set("x"));
+}
+
 TEST(SysopPassword, RandomIsEightLettersOrDigitsAndVaries) {
   const std::string first = conv::random_sysop_password();
   ASSERT_EQ(first.size(), 8u);
@@ -157,11 +170,11 @@ TEST(SysopEntry, FillsTheMadeUpAccount) {
   conv::UserRecord user;
   conv::reset_user_record(user, config);
   user.misc = 0x1;
-  conv::fill_sysop_entry(user);
+  conv::fill_sysop_entry(user, "RUNS OWN");
   EXPECT_EQ(user.alias, "SYSOP");
   EXPECT_EQ(user.real_name, "SYSOP");
   EXPECT_EQ(user.handle, std::optional<std::string>("SYSOP"));
-  EXPECT_EQ(user.password, conv::initial_sysop_password());
+  EXPECT_EQ(user.password, "RUNS OWN");  // the run's password, as the driver decided it
   EXPECT_EQ(user.birth_date, "00/00/00");
   EXPECT_EQ(user.last_on, 0);
   EXPECT_EQ(user.misc, 0x1u | 0x196u);

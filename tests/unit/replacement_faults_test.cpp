@@ -27,7 +27,7 @@ using support::read_file_if_exists;
 using support::write_file;
 
 constexpr int kUsers = 100;  // 83 KB of USER.DAT: one buffer reaches the file during the loop
-const int32_t g_now = conv::clock_now();
+const int32_t g_now = unit::kTestNow;
 
 void reader(conv::RunContext&, int32_t index, conv::UserRecord& record) {
   record.alias = "User Number " + std::to_string(index);
@@ -79,7 +79,7 @@ RunEnd run_in(const std::string& dir) {
   testing::internal::CaptureStderr();
   run.out = unit::console_of([&] {
     const conv::DirectorySource here("");
-    run.status = conv::run_converter(unit::test_profile(), ops, here, 1, argv);
+    run.status = conv::run_converter(unit::host_at(g_now), unit::test_profile(), ops, here, 1, argv);
   });
   run.err = testing::internal::GetCapturedStderr();
   return run;

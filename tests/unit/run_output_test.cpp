@@ -39,7 +39,7 @@ constexpr int kNoKill = -1;
 int32_t g_kill_at_user = kNoKill;
 const char* g_kill_at_step = nullptr;
 // The last call of every user: the start of the tests, so that all runs write the same bytes.
-const int32_t g_now = conv::clock_now();
+const int32_t g_now = unit::kTestNow;
 
 void reader(conv::RunContext&, int32_t index, conv::UserRecord& record) {
   if (index == g_kill_at_user) ::raise(SIGKILL);
@@ -75,7 +75,6 @@ ChildEnd run_child(const std::string& dir, const std::vector<std::string>& args,
                    const char* kill_at_step, int uid = -1) {
   g_kill_at_user = kill_at_user;
   g_kill_at_step = kill_at_step;
-  conv::console_flush();
   std::fflush(stdout);
   const pid_t child = ::fork();
   if (child == 0) {
@@ -86,14 +85,15 @@ ChildEnd run_child(const std::string& dir, const std::vector<std::string>& args,
     if (uid != -1 && (::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0)) {
       ::_exit(103);
     }
-    conv::set_output_step_hook(stop_at_step);
+    conv::RunHost host = unit::host_at(g_now);
+    host.output_step_hook = stop_at_step;
     conv::ConverterOps ops;
     ops.read_user = reader;
     std::vector<const char*> argv = {"TESTPROG"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     const conv::DirectorySource here("");
     const int status =
-        conv::run_converter(unit::test_profile(), ops, here, static_cast<int>(argv.size()), argv.data());
+        conv::run_converter(host, unit::test_profile(), ops, here, static_cast<int>(argv.size()), argv.data());
     ::_exit(status);
   }
   ChildEnd end;
@@ -425,7 +425,6 @@ TEST(OutputReplacement, OpensDoNotGrowWithUsers) {
     EXPECT_EQ(::pipe(pipe_ends), 0);
     g_kill_at_user = kNoKill;
     g_kill_at_step = nullptr;
-    conv::console_flush();
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(pipe_ends[0]);
@@ -440,7 +439,7 @@ TEST(OutputReplacement, OpensDoNotGrowWithUsers) {
       const char* argv[] = {"TESTPROG"};
       const uint64_t before = conv::files_opened();
       const conv::DirectorySource here("");
-      const int status = conv::run_converter(unit::test_profile(), ops, here, 1, argv);
+      const int status = conv::run_converter(unit::host_at(g_now), unit::test_profile(), ops, here, 1, argv);
       const uint64_t opened = conv::files_opened() - before;
       ::_exit(status == 0 && ::write(pipe_ends[1], &opened, sizeof opened) == sizeof opened ? 0 : 1);
     }

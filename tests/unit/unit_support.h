@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "convcore/driver.h"
 #include "convcore/platform.h"
 #include "convcore/profile.h"
 
@@ -54,16 +55,24 @@ class StdinFrom {
   int saved_;
 };
 
-// Console output of an action, with the buffered console flushed around it.
+// Console output of an action (a run flushes its console before it returns).
 template <typename F>
 std::string console_of(F&& action) {
-  conv::console_flush();
   std::fflush(stdout);
   testing::internal::CaptureStdout();
   action();
-  conv::console_flush();
   std::fflush(stdout);
   return testing::internal::GetCapturedStdout();
+}
+
+// The moment the in-process runs go by, whatever the system clock says: 1 July 2026, 12:00 UTC.
+inline constexpr int32_t kTestNow = 1782907200;
+
+// What an in-process run takes from its caller: the clock at `now`, a console of the run's own.
+inline conv::RunHost host_at(int32_t now = kTestNow) {
+  conv::RunHost host;
+  host.clock = conv::RunClock{now, false};
+  return host;
 }
 
 // `n` ETX (0x03) bytes, the fill of a USER.DAT slot.

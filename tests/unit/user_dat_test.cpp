@@ -215,30 +215,6 @@ TEST(UserDatFiles, RecordsAndEntriesByIndex) {
             support::name_dat_entry("Ann"));
 }
 
-TEST(UserDatFiles, LoadReadsTheWholeFileOrSaysWhyNot) {
-  support::ScratchDir scratch;
-  // Around the size the loader reads at a time, and well beyond it.
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535},
-                                 std::size_t{65536}, std::size_t{65537}, std::size_t{200000}}) {
-    SCOPED_TRACE(size);
-    std::string bytes(size, '\0');
-    for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>(k * 7 + k / 256);
-    const std::string path = scratch.file("F" + std::to_string(size));
-    support::write_file(path, bytes);
-    const conv::LoadedFile file = conv::load_file(path);
-    EXPECT_TRUE(file.loaded) << file.error;
-    EXPECT_EQ(file.error, "");
-    EXPECT_EQ(file.host_path, path);
-    EXPECT_EQ(support::to_bytes(file.bytes), bytes);
-  }
-  const conv::LoadedFile missing = conv::load_file(scratch.file("NONE"));
-  EXPECT_FALSE(missing.loaded);
-  EXPECT_EQ(missing.error, "No such file or directory");
-  const conv::LoadedFile directory = conv::load_file(scratch.make_dir("DIR"));
-  EXPECT_FALSE(directory.loaded);
-  EXPECT_EQ(directory.error, "it is not a regular file (a directory, FIFO, device or socket)");
-}
-
 // ---------------------------------------------------------------- the check
 
 std::vector<ExpectedUser> two_users() {

@@ -78,7 +78,7 @@ void remove_tree(const std::string& full) {
 void reader(conv::RunContext&, int32_t index, conv::UserRecord& record) {
   record.alias = "User Number " + std::to_string(index);
   record.real_name = "REAL " + std::to_string(index);
-  record.last_on = conv::clock_now();
+  record.last_on = unit::kTestNow;
 }
 
 struct RunEnd {
@@ -111,7 +111,7 @@ class WindowsFiles : public testing::Test {
     testing::internal::CaptureStderr();
     result.console = unit::console_of([&] {
       const conv::DirectorySource here("");
-      result.status = conv::run_converter(unit::test_profile(), ops, here, 2, argv.data());
+      result.status = conv::run_converter(unit::host_at(), unit::test_profile(), ops, here, 2, argv.data());
     });
     result.errors = testing::internal::GetCapturedStderr();
     return result;

@@ -6,12 +6,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "convcore/bid.h"
 #include "convcore/operator_notes.h"
 #include "convcore/registry.h"
+#include "convcore/run_clock.h"
 #include "convcore/platform.h"
 #include "convcore/source_record.h"
 
@@ -161,9 +163,16 @@ int identify(int argc, char** argv) {
     std::fprintf(stderr, "IDENTIFY: %s is not a regular file (a directory, FIFO, device or socket); it is left out\n",
                  name.c_str());
   }
+  // The bids believe dates up to a day after now: the system clock's, or the clock setting's,
+  // which is said.
+  const std::optional<conv::RunClock> clock = conv::program_clock();
+  if (!clock) {
+    std::fprintf(stderr, "IDENTIFY: %s\n", conv::clock_setting_rule_text().c_str());
+    return kExitUsage;
+  }
+  if (clock->from_setting) std::fprintf(stderr, "IDENTIFY: %s\n", conv::clock_setting_note(*clock).c_str());
   const conv::DirectorySource source(host_directory);
-  const conv::Choice choice =
-      conv::choose_format(conv::converters::all_converters(), source, conv::clock_now());
+  const conv::Choice choice = conv::choose_format(conv::converters::all_converters(), source, clock->now);
   if (!choice.ranked.empty()) {
     print_table(choice.ranked);
     print("\n");

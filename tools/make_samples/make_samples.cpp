@@ -3,15 +3,16 @@
 // With --random SEED --users N, DIR/<PROGRAM>/ holds N random users of the program's source
 // package instead (the same files for the same seed), and --sources K makes K such sets, with
 // the seeds SEED to SEED+K-1, in DIR/<k>/<PROGRAM>/.
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
+#include <span>
 #include <string>
 
 #include "convcore/operator_notes.h"
+#include "convcore/platform.h"
 #include "fixture_builders/gap.h"
 #include "fixture_builders/pcboard.h"
 #include "fixture_builders/random_sources.h"
@@ -62,8 +63,14 @@ constexpr Sample kSamples[] = {
     {"NALDOVE", "Maximus 2.xx", fixtures::write_maximus_sample},
 };
 
+// Makes the directory (one that exists already is used); false, with the reason told, when it
+// cannot be made.
 bool make_directory(const std::string& path) {
-  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+  conv::clear_file_error();
+  if (conv::make_directory(path)) return true;
+  std::fprintf(stderr, "make_samples: cannot create %s: %s\n", path.c_str(),
+               conv::last_file_error("unknown reason").c_str());
+  return false;
 }
 
 // A whole decimal number from `low` to `high`, or false.
@@ -82,8 +89,10 @@ int random_sources_main(int argc, char** argv) {
   std::string root;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    long long* value = option == "--random" ? &seed : option == "--users" ? &users : option == "--sources" ? &sources
-                                                                                                      : nullptr;
+    long long* value = option == "--random"  ? &seed
+                       : option == "--users" ? &users
+                       : option == "--sources" ? &sources
+                                               : nullptr;
     if (value != nullptr && i + 1 < argc &&
         read_number(argv[i + 1], option == "--random" ? 0 : 1, option == "--random" ? 0xffffffffLL : 100000,
                     *value)) {
@@ -99,24 +108,20 @@ int random_sources_main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 1;
   }
-  if (!make_directory(root)) {
-    std::fprintf(stderr, "make_samples: cannot create %s: %s\n", root.c_str(), std::strerror(errno));
-    return 1;
-  }
+  if (!make_directory(root)) return 1;
   for (long long k = 0; k < sources; ++k) {
     const std::string set = sources == 1 ? root : root + "/" + std::to_string(k);
-    if (sources > 1 && !make_directory(set)) {
-      std::fprintf(stderr, "make_samples: cannot create %s: %s\n", set.c_str(), std::strerror(errno));
-      return 1;
-    }
+    if (sources > 1 && !make_directory(set)) return 1;
     const auto set_seed = static_cast<uint32_t>(static_cast<unsigned long long>(seed + k) & 0xffffffffULL);
     for (int p = 0; random_sources::program_at(p) != nullptr; ++p) {
       const std::string dir = set + "/" + random_sources::program_at(p);
-      if (!make_directory(dir)) {
-        std::fprintf(stderr, "make_samples: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+      if (!make_directory(dir)) return 1;
+      try {
+        random_sources::write_source(random_sources::program_at(p), dir, set_seed, static_cast<int>(users));
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_samples: %s\n", error.what());
         return 1;
       }
-      random_sources::write_source(random_sources::program_at(p), dir, set_seed, static_cast<int>(users));
     }
   }
   return 0;
@@ -135,20 +140,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string root = argv[1];
-  if (!make_directory(root)) {
-    std::fprintf(stderr, "make_samples: cannot create %s: %s\n", root.c_str(), std::strerror(errno));
-    return 1;
-  }
+  if (!make_directory(root)) return 1;
   for (const Sample& sample : kSamples) {
     const std::string dir = root + "/" + sample.program;
-    if (!make_directory(dir)) {
-      std::fprintf(stderr, "make_samples: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+    if (!make_directory(dir)) return 1;
+    try {
+      sample.write(dir);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "make_samples: %s\n", error.what());
       return 1;
     }
-    sample.write(dir);
-    if (std::FILE* note = std::fopen((dir + "/SOURCE.txt").c_str(), "w")) {
-      std::fprintf(note, "%s sample\n", sample.source_package);
-      std::fclose(note);
+    const std::string note = std::string(sample.source_package) + " sample\n";
+    const std::string note_path = dir + "/SOURCE.txt";
+    conv::clear_file_error();
+    if (!conv::write_whole_file(
+            note_path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(note.data()), note.size()))) {
+      std::fprintf(stderr, "make_samples: cannot write %s: %s\n", note_path.c_str(),
+                   conv::last_file_error("unknown reason").c_str());
+      return 1;
     }
   }
   return 0;

@@ -2,8 +2,8 @@
 // form, so that a user base can come from any other package's export or from a spreadsheet,
 // and a dump can be edited and loaded back.
 #include <cstdio>
-#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convcore/driver.h"
@@ -75,6 +75,16 @@ struct Options {
   std::string error;
 };
 
+// True when the last name of the path ends in `extension` (".csv"), without regard to case,
+// and holds more than it: ".csv" alone is a hidden file's name, not an extension.
+bool has_extension(const std::string& path, std::string_view extension) {
+  std::size_t name = path.size();
+  while (name > 0 && !conv::is_host_separator(path[name - 1])) --name;
+  const std::size_t length = path.size() - name;
+  return length > extension.size() &&
+         conv::same_dos_name(std::string_view(path).substr(path.size() - extension.size()), extension);
+}
+
 Options parse_args(int argc, char** argv) {
   Options options;
   bool options_done = false;
@@ -100,14 +110,13 @@ Options parse_args(int argc, char** argv) {
   // The last of two or more operands is the path unless it names a file that exists.
   if (options.files.size() >= 2) {
     const std::string& last = options.files.back();
-    std::error_code ignored;
     const bool ends_as_directory = !last.empty() && (last.back() == '\\' || last.back() == '/');
-    const bool is_file = std::filesystem::exists(last, ignored) &&
-                         !std::filesystem::is_directory(last, ignored);
+    // Anything but a directory that exists under this name (a FIFO or device too) is a FILE.
+    const conv::FileKind kind = conv::file_kind(last);
+    const bool is_file = kind == conv::FileKind::regular ||
+                         (kind == conv::FileKind::other && !conv::names_directory(last));
     // A missing "users.csv" is a file name mistyped, not a directory.
-    std::string extension = std::filesystem::path(last).extension().string();
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const bool named_as_file = extension == ".csv" || extension == ".json";
+    const bool named_as_file = has_extension(last, ".csv") || has_extension(last, ".json");
     if (ends_as_directory || (!is_file && !named_as_file)) {
       options.has_path = true;
       options.path = last;
@@ -126,6 +135,11 @@ std::string output_directory(const Options& options) {
   return conv::output_path_from_args(args);
 }
 
+// Why a file that exists is not read: it is no regular file.
+std::string not_regular(const std::string& path) {
+  return std::string("it is not a regular file") + (conv::names_directory(path) ? " (a directory)" : "");
+}
+
 // Opens a file to load; only a regular file is opened (a FIFO or a device would block or never
 // end). `why` tells what is wrong otherwise.
 conv::FileHandle open_input(const std::string& path, std::string& why) {
@@ -135,16 +149,15 @@ conv::FileHandle open_input(const std::string& path, std::string& why) {
     return {};
   }
   if (kind != conv::FileKind::regular) {
-    const conv::DirectoryState state = conv::directory_state(path);
-    const bool directory =
-        state == conv::DirectoryState::writable || state == conv::DirectoryState::not_writable;
-    why = "cannot read " + path + ": it is not a regular file" + (directory ? " (a directory)" : "");
+    why = "cannot read " + path + ": " + not_regular(path);
     return {};
   }
+  conv::clear_file_error();
   conv::FileHandle file = conv::open_read_only(path);
   if (!file.is_open() || conv::is_directory(file)) {
+    const std::string reason = file.is_open() ? "it is a directory" : conv::last_file_error("");
     conv::close_file(file);
-    why = "cannot read " + path;
+    why = "cannot read " + path + (reason.empty() ? "" : ": " + reason);
     return {};
   }
   return file;
@@ -243,15 +256,17 @@ int run(const Options& options) {
   load_options.no_passwords = options.no_passwords;
   const conv::ConverterProfile& profile = userload::userload_profile();
   const std::string config_path = conv::resolve_host_path(std::string(profile.program_name) + ".CFG");
-  std::error_code ignored;
-  const bool have_config = std::filesystem::exists(config_path, ignored);
+  const conv::FileKind config_kind = conv::file_kind(config_path);
+  const bool have_config = config_kind != conv::FileKind::missing;
   if (have_config) {
     // Only a regular file is read: a FIFO would block the run.
+    conv::clear_file_error();
     const std::optional<conv::RunConfig> config =
-        std::filesystem::is_regular_file(config_path, ignored) ? conv::load_run_config(profile)
-                                                               : std::nullopt;
+        config_kind == conv::FileKind::regular ? conv::load_run_config(profile) : std::nullopt;
     if (!config) {
-      error_line("cannot read " + config_path);
+      const std::string reason =
+          config_kind != conv::FileKind::regular ? not_regular(config_path) : conv::last_file_error("");
+      error_line("cannot read " + config_path + (reason.empty() ? "" : ": " + reason));
       return kExitFault;
     }
     load_options.config = *config;

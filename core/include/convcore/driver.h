@@ -10,8 +10,23 @@
 
 #include "convcore/operator_notes.h"
 #include "convcore/profile.h"
+#include "convcore/run_clock.h"
 
 namespace conv {
+
+class Console;
+
+// What a run takes from its caller beside the arguments. A program gives program_clock() and
+// no console (the run makes its own); tests set the clock and may give a console of theirs.
+struct RunHost {
+  // The clock the run goes by; nullopt: the clock setting was refused (clock_from_setting), and
+  // the run ends before anything is read, exit status 1.
+  std::optional<RunClock> clock;
+  Console* console = nullptr;
+  // Called at each step of putting the new files in place (RunOutput::step_hook), for tests that
+  // stop the process there; nullptr: none.
+  void (*output_step_hook)(const char* step) = nullptr;
+};
 
 // What the converter adds to the driver's notes for the operator (convcore/operator_notes.h).
 struct RunNotes {
@@ -28,8 +43,9 @@ struct RunNotes {
 
 // Runs the whole conversion of the source files in `source`; returns the process exit status.
 // The source notes, when given, are taken right before the defaults screen.
-int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
-                  int argc, const char* const* argv, const RunNotes& notes = {});
+int run_converter(const RunHost& host, const ConverterProfile& profile, const ConverterOps& ops,
+                  const SourceBackend& source, int argc, const char* const* argv,
+                  const RunNotes& notes = {});
 
 // ---- Steps of the run, exposed for testing.
 

@@ -60,7 +60,8 @@ std::string dos_path_hint(const ConverterProfile& profile, std::span<const std::
 bool is_version_request(std::span<const std::string> args);
 // The suite's version.
 const char* suite_version();
-// The version screen of a program: its name, the suite and what it reads.
+// The version screen of a program: its name, the suite, what it reads and the host it is built
+// for (kHostName), which also tells the tests which programs they run.
 std::string version_text(std::string_view program, std::string_view reads);
 
 }  // namespace conv

@@ -21,17 +21,33 @@ enum ExitStatus : int {
   kExitIncomplete = 2,   // completed, but some record or name entry could not be written
 };
 
-// Console text, buffered; flushed before waiting and before exit.
-void console_write(std::string_view text);
-void console_flush();
-// Flushes when standard output is a terminal, so a running counter is seen.
-void console_flush_if_terminal();
-// A note for the operator on standard error, beside the console text; standard output is
-// flushed first, so that the two keep their order on a terminal.
-void error_write(std::string_view text);
-// On a terminal, a line break after the last text when it does not end with one, so that the
-// shell prompt starts on its own line; nothing when standard output is not a terminal.
-void console_end_line_at_terminal();
+// The console of one run: its text for standard output, buffered (flushed before the program
+// waits for a key and before it ends, and when the buffer grows large), and the notes for the
+// operator on standard error beside it. The driver owns one or is given one; nothing is shared
+// between two consoles but the process's standard output itself.
+class Console {
+ public:
+  Console() = default;
+  ~Console();  // flushes what is still buffered
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void write(std::string_view text);
+  void flush();
+  // Flushes when standard output is a terminal, so a running counter is seen.
+  void flush_if_terminal();
+  // A note for the operator on standard error; standard output is flushed first, so that the
+  // two keep their order on a terminal.
+  void error(std::string_view text);
+  // On a terminal, a line break after the last text when it does not end with one, so that the
+  // shell prompt starts on its own line; nothing when standard output is not a terminal.
+  void end_line_at_terminal();
+
+ private:
+  std::string buffer_;
+  char last_ = '\n';  // the last character written; none yet counts as a line end
+};
+
 // The text of a tool's text mode (UTF-8, LF line ends; not CSV or JSON) as the host's standard
 // output takes it: on Windows with CR LF line ends, and in the console's code page when standard
 // output is a console (a letter the code page lacks becomes '?'), UTF-8 into a file or a pipe;
@@ -47,11 +63,12 @@ std::string text_in_code_page(std::string_view utf8, unsigned code_page);
 
 // ESC [H ESC [2J on a terminal (on Windows a console, in its virtual-terminal mode), nothing
 // otherwise.
-void clear_screen();
+void clear_screen(Console& console);
 
 enum class Confirmation { enter, abort, end_of_input };
-// Waits for Enter (13, or 10 from a pipe) or Ctrl-C (3); other keys are ignored.
-Confirmation wait_for_confirmation();
+// Flushes the console, then waits for Enter (13, or 10 from a pipe) or Ctrl-C (3); other keys
+// are ignored.
+Confirmation wait_for_confirmation(Console& console);
 
 // The program's command line as UTF-8 texts, for main to read in place of its own argv: on
 // Windows from the wide command line, so that letters outside the ANSI code page survive (main's
@@ -81,6 +98,8 @@ inline constexpr bool kHostIsWindows = true;
 #else
 inline constexpr bool kHostIsWindows = false;
 #endif
+// The host the programs are built for, as "--version" names it: "Windows" or "POSIX".
+inline constexpr const char* kHostName = kHostIsWindows ? "Windows" : "POSIX";
 
 // The directory separator the host's paths are built with, and the ones it reads.
 #ifdef _WIN32
@@ -122,6 +141,8 @@ enum class FileKind {
   other,     // a directory, FIFO, device or socket: never a user file
 };
 FileKind file_kind(const std::string& host_path);
+// True when the path names a directory (links followed); nothing is opened or made to learn it.
+bool names_directory(const std::string& host_path);
 
 // Opens an existing regular file for reading only. A FIFO, device, socket or directory is
 // refused without waiting on it (opened non-blocking, then checked on the open file). No
@@ -168,11 +189,24 @@ bool close_file(FileHandle& file);
 // Why the last file call of this thread that failed did so, as far as the run tells the operator.
 enum class FileError {
   none,
-  in_use,    // another program holds the file open (Windows refuses to replace or remove it)
-  too_long,  // the path is longer than the host allows
+  in_use,      // another program holds the file open (Windows refuses to replace or remove it)
+  too_long,    // the path is longer than the host allows
+  disk_full,   // no room left on the disk (or the user's quota)
+  name_taken,  // a file of that name exists already
   other,
 };
 FileError last_file_error();
+
+// The failure of a file call as a value: its kind and the host's words for it, taken when the
+// call failed, so that later calls (a clean-up, a close) cannot change what the operator is told.
+struct FileFailure {
+  FileError kind = FileError::none;
+  std::string text;  // "No such file or directory", "Permission denied", ...; empty with none
+};
+// The last failure of this thread's file calls since clear_file_error; kind none when none failed.
+FileFailure last_file_failure();
+// Makes `failure` the last one again, after clean-up calls that may have failed on their own.
+void restore_file_failure(const FileFailure& failure);
 // True when another program holds the file open in a way that keeps it from being replaced or
 // removed: on Windows, one that did not allow deletion when it opened it (a BBS node, a viewer,
 // a backup or virus scanner). Always false on POSIX hosts, where an open file can be replaced.
@@ -195,6 +229,13 @@ bool copy_access(FileHandle file, const std::string& model_path);
 bool set_private_access(FileHandle file, const std::string& directory);
 // Removes a file; true when it is gone, also when it never existed.
 bool remove_file(const std::string& host_path);
+// Creates the directory `host_path` (its parent must exist); true also when a directory of that
+// name exists already.
+bool make_directory(const std::string& host_path);
+// Writes `bytes` as the whole contents of the file `host_path`, creating it or replacing what it
+// held (only a regular file, as open_for_writing); false on an error, its reason kept as by
+// every file call.
+bool write_whole_file(const std::string& host_path, std::span<const uint8_t> bytes);
 // The names of the entries of `directory` ("" for the current one), without "." and "..";
 // empty when it cannot be read.
 std::vector<std::string> directory_names(const std::string& directory);
@@ -202,8 +243,10 @@ std::vector<std::string> directory_names(const std::string& directory);
 std::string directory_of(const std::string& host_path);
 
 // The host's words for why the last failed file call of this thread failed ("No such file or
-// directory", "Permission denied", ...), as POSIX gives them on every host; `fallback` when the
-// host kept no reason. clear_file_error forgets the last one, before a call to be told about.
+// directory", "Permission denied", "Is a directory", ...): the reasons the tools tell in the words
+// POSIX gives them on every host, any other in the words of the host's own message; `fallback`
+// when no file call failed. clear_file_error forgets the last failure, before a call to be told
+// about.
 std::string last_file_error(const char* fallback);
 void clear_file_error();
 

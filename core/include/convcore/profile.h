@@ -75,6 +75,9 @@ struct RunContext {
   // Set by the reader when it gave this user a random password in place of a stored one that
   // cannot be carried over; cleared before every user.
   bool password_replaced = false;
+  // The initial password of the system operator's account, decided once per run by the driver
+  // (initial_sysop_password); empty for a run whose converter makes no such account.
+  std::string sysop_password;
 };
 
 struct ConverterOps {

@@ -11,6 +11,7 @@
 namespace conv {
 
 struct ConverterProfile;
+class Console;
 
 // Bit n stands for the letter 'A' + n; only bits 0 to 25 are ever set.
 using FlagSet = uint32_t;
@@ -76,6 +77,6 @@ std::vector<std::string> config_warnings(const ConverterProfile& profile);
 std::string defaults_screen_text(const ConverterProfile& profile, const RunConfig& config);
 
 // Clears the screen and prints the defaults screen; does not wait.
-void show_defaults(const ConverterProfile& profile, const RunConfig& config);
+void show_defaults(Console& console, const ConverterProfile& profile, const RunConfig& config);
 
 }  // namespace conv

@@ -46,6 +46,11 @@ struct RunOutput {
   std::string failure_reason;  // why the first write or step failed, for the operator
   OutputStream user_dat;
   OutputStream name_dat;
+  // For tests: called at each step of putting the files in place, so a test can stop the
+  // process there. Steps: "synced" (both files on the disk), "backed_up" (USER.BAK and NAME.BAK
+  // made), "marked" (the replacement marker on the disk, nothing replaced yet), "name_replaced",
+  // "replaced" (both in place, the marker not yet removed). nullptr: none.
+  void (*step_hook)(const char* step) = nullptr;
 
   RunOutput() = default;
   RunOutput(const RunOutput&) = delete;
@@ -115,11 +120,5 @@ WriteResult add_name_entry(RunOutput& output, std::string_view name);
 // at all, nothing changes. When anything failed: removes the temporary files and leaves the old
 // pair as it was. Returns the failures found here, not those reported before.
 OutputEnd finish_output(RunOutput& output);
-
-// For tests: called at each step of putting the files in place, so a test can stop the process
-// there. Steps: "synced" (both files on the disk), "backed_up" (USER.BAK and NAME.BAK made),
-// "marked" (the replacement marker on the disk, nothing replaced yet), "name_replaced",
-// "replaced" (both in place, the marker not yet removed).
-void set_output_step_hook(void (*hook)(const char* step));
 
 }  // namespace conv

@@ -24,11 +24,13 @@ bool sysop_password_setting_valid(std::string_view setting);
 // The rule, for the message that ends a run whose setting breaks it; never the value.
 std::string sysop_password_rule_text();
 
-// Whether DODA_SYSOP_PASSWORD holds a password (set and not empty).
-bool sysop_password_is_set();
+// Whether a value of DODA_SYSOP_PASSWORD (nullptr: unset) holds a password: set and not empty.
+bool sysop_password_is_set(const char* setting);
 
-// DODA_SYSOP_PASSWORD as above; when it is unset or empty, a random password. Decided once
-// per run, so every call returns the same text. Never printed by the core.
-const std::string& initial_sysop_password();
+// The initial sysop password of a run from the value of DODA_SYSOP_PASSWORD (nullptr: unset)
+// as above; when it is unset or empty, a random password. The driver decides it once per run and
+// keeps it in the run's context, so every record of the run gets the same text. Never printed
+// by the core.
+std::string initial_sysop_password(const char* setting);
 
 }  // namespace conv

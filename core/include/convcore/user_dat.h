@@ -80,17 +80,13 @@ std::span<const uint8_t> record_image(std::span<const uint8_t> user_dat, std::si
 std::span<const uint8_t> entry_bytes(std::span<const uint8_t> name_dat, std::size_t n);
 std::string entry_name(std::span<const uint8_t> name_dat, std::size_t n);
 
-// A whole file read into memory, or why it could not be.
+// A whole file's bytes in memory (a load USERLOAD made, a test's image), or why there are none.
 struct LoadedFile {
   std::string host_path;
   bool loaded = false;
   std::string error;  // when not loaded: "No such file or directory", "it is a directory", ...
   std::vector<uint8_t> bytes;
 };
-
-// Reads the file at a host path (resolve DOS names with resolve_host_path first) through the
-// platform's file calls.
-LoadedFile load_file(const std::string& host_path);
 
 // A file's bytes as the check and the tools read them piece by piece: in memory (a LoadedFile)
 // or from an open file, so that a file of any size is read through a small buffer.

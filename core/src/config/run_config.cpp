@@ -292,7 +292,8 @@ std::string number_change(const ConverterProfile& profile, LineKind kind, std::s
 std::vector<std::string> config_warnings(const ConverterProfile& profile) {
   std::vector<std::string> warnings;
   const std::string name = config_file_name(profile);
-  std::FILE* file = std::fopen(resolve_host_path(name).c_str(), "r");
+  // Through the platform, as load_run_config: a FIFO or device of that name is never waited on.
+  std::FILE* file = open_text_file(resolve_host_path(name));
   if (file == nullptr) return warnings;
   int number = 0;
   for (const LineKind kind : schema_lines(profile.config_schema)) {
@@ -370,9 +371,9 @@ std::string defaults_screen_text(const ConverterProfile& profile, const RunConfi
   return text;
 }
 
-void show_defaults(const ConverterProfile& profile, const RunConfig& config) {
-  clear_screen();
-  console_write(defaults_screen_text(profile, config));
+void show_defaults(Console& console, const ConverterProfile& profile, const RunConfig& config) {
+  clear_screen(console);
+  console.write(defaults_screen_text(profile, config));
 }
 
 }  // namespace conv

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 
 #include "convcore/formatters.h"
@@ -67,17 +66,10 @@ std::string random_sysop_password() {
   return password;
 }
 
-bool sysop_password_is_set() {
-  const char* setting = std::getenv(kSysopPasswordVariable);
-  return setting != nullptr && setting[0] != '\0';
-}
+bool sysop_password_is_set(const char* setting) { return setting != nullptr && setting[0] != '\0'; }
 
-const std::string& initial_sysop_password() {
-  static const std::string password = [] {
-    if (sysop_password_is_set()) return sysop_password_from_setting(std::getenv(kSysopPasswordVariable));
-    return random_sysop_password();
-  }();
-  return password;
+std::string initial_sysop_password(const char* setting) {
+  return sysop_password_is_set(setting) ? sysop_password_from_setting(setting) : random_sysop_password();
 }
 
 }  // namespace conv

@@ -1,13 +1,12 @@
 #include "convcore/sysop_entry.h"
 
-#include "convcore/sysop_password.h"
 #include "convcore/user_record.h"
 
 namespace conv {
 
-void fill_sysop_entry(UserRecord& record) {
+void fill_sysop_entry(UserRecord& record, const std::string& sysop_password) {
   set_names(record, "SYSOP");
-  record.password = initial_sysop_password();
+  record.password = sysop_password;
   record.birth_date = "00/00/00";
   record.last_on = 0;
   record.first_on = 0;

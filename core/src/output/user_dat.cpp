@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -320,43 +319,6 @@ std::string entry_name(std::span<const uint8_t> name_dat, std::size_t n) {
   return name;
 }
 
-LoadedFile load_file(const std::string& host_path) {
-  LoadedFile file;
-  file.host_path = host_path;
-  // Only a regular file opens, never waiting on a FIFO or device.
-  if (file_kind(host_path) == FileKind::other) {
-    file.error = "it is not a regular file (a directory, FIFO, device or socket)";
-    return file;
-  }
-  clear_file_error();
-  FileHandle handle = open_read_only(host_path);
-  if (!handle.is_open()) {
-    file.error = last_file_error("No such file or directory");
-    return file;
-  }
-  const int64_t size = file_size(handle);
-  // Read to the end, however long the file said it was; a read that ends before the length the
-  // file had is a read error.
-  constexpr std::size_t kChunk = std::size_t{1} << 16;
-  for (;;) {
-    const std::size_t have = file.bytes.size();
-    file.bytes.resize(have + kChunk);
-    clear_file_error();
-    const std::size_t n = read_at(handle, have, std::span<uint8_t>(file.bytes).subspan(have));
-    file.bytes.resize(have + n);
-    if (n < kChunk) break;
-  }
-  const std::string read_error = last_file_error("Input/output error");
-  close_file(handle);
-  if (size < 0 || file.bytes.size() < static_cast<uint64_t>(size)) {
-    file.error = read_error;
-    file.bytes.clear();
-    return file;
-  }
-  file.loaded = true;
-  return file;
-}
-
 // ---------------------------------------------------------------- the check
 
 void check_user_record(std::span<const uint8_t> image, std::size_t record,
@@ -535,9 +497,7 @@ StoredFile open_stored_file(const std::string& host_path) {
   StoredFile file;
   file.host_path = host_path;
   if (file_kind(host_path) == FileKind::other) {
-    const DirectoryState state = directory_state(host_path);
-    const bool directory = state == DirectoryState::writable || state == DirectoryState::not_writable;
-    file.error = directory ? "it is a directory" : "it is not a regular file";
+    file.error = names_directory(host_path) ? "it is a directory" : "it is not a regular file";
     return file;
   }
   clear_file_error();
@@ -553,7 +513,7 @@ StoredFile open_stored_file(const std::string& host_path) {
   }
   const int64_t size = file_size(file.handle);
   if (size < 0) {
-    file.error = std::strerror(EIO);
+    file.error = last_file_error("Input/output error");
     close_file(file.handle);
     return file;
   }

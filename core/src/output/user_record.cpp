@@ -6,7 +6,6 @@
 
 #include "convcore/platform.h"
 #include "convcore/profile.h"
-#include "convcore/sysop_password.h"
 
 namespace conv {
 
@@ -257,8 +256,7 @@ UserImage build_user_image(int32_t index, const UserRecord& record, const RunCon
   put(image, Slot::address, record.address);
   put(image, Slot::location, record.location);
   put(image, Slot::zipcode, record.zipcode);
-  put(image, Slot::password, sysop && profile.sysop_password_from_setting ? initial_sysop_password()
-                                                                          : record.password);
+  put(image, Slot::password, record.password);
   put(image, Slot::phone, record.phone);
   put(image, Slot::birth_date, record.birth_date);
   put_hex(image, Slot::last_on, static_cast<uint32_t>(record.last_on));

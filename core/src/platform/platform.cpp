@@ -1,6 +1,14 @@
 // The part of the host layer that is the same on every host: the buffered console, DOS name
 // comparison and the clock. The rest is in platform_posix.cpp or platform_windows.cpp, the files
 // in platform_files.cpp (POSIX) and platform_files_windows.cpp.
+//
+// The host layer is the one place that keeps state for the whole process, and only what the
+// host itself has once per process: the terminal's saved mode (put back by a signal handler),
+// whether standard output is a terminal, the reason of the last failed file call (per thread,
+// as errno), the counter that varies temporary names where no random source exists, the time-zone
+// rules of the host, and the plan of simulated file faults below (the files they fail are the
+// process's, as SQLite's simulated I/O errors). What belongs to one run (its console, clock,
+// sysop password and output steps) is the run's own.
 #include "convcore/platform.h"
 
 #include <cctype>
@@ -15,9 +23,7 @@ namespace conv {
 
 namespace {
 
-std::string g_console_buffer;
-char g_console_last = '\n';  // the last character written to the console; none yet counts as a line end
-
+// The fault plan and the counts of every file call (inject_fault), for tests.
 struct Faults {
   FileOp op = FileOp::kinds;  // kinds: no fault planned
   uint64_t nth = 0;
@@ -98,28 +104,30 @@ bool same_dos_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-void console_write(std::string_view text) {
-  if (!text.empty()) g_console_last = text.back();
-  g_console_buffer.append(text);
-  if (g_console_buffer.size() >= 1 << 16) console_flush();
+Console::~Console() { flush(); }
+
+void Console::write(std::string_view text) {
+  if (!text.empty()) last_ = text.back();
+  buffer_.append(text);
+  if (buffer_.size() >= 1 << 16) flush();
 }
 
-void console_flush() {
-  host::write_stdout(g_console_buffer.data(), g_console_buffer.size());
-  g_console_buffer.clear();
+void Console::flush() {
+  host::write_stdout(buffer_.data(), buffer_.size());
+  buffer_.clear();
 }
 
-void console_flush_if_terminal() {
-  if (host::stdout_is_terminal()) console_flush();
+void Console::flush_if_terminal() {
+  if (host::stdout_is_terminal()) flush();
 }
 
-void error_write(std::string_view text) {
-  console_flush();
+void Console::error(std::string_view text) {
+  flush();
   host::write_stderr(text.data(), text.size());
 }
 
-void console_end_line_at_terminal() {
-  if (host::stdout_is_terminal() && g_console_last != '\n') console_write("\r\n");
+void Console::end_line_at_terminal() {
+  if (host::stdout_is_terminal() && last_ != '\n') write("\r\n");
 }
 
 std::string directory_arg_to_host(std::string_view arg) {

@@ -22,9 +22,36 @@ namespace conv {
 namespace {
 
 std::atomic<uint64_t> g_files_opened{0};
-thread_local FileError g_last_error = FileError::none;
+thread_local FileFailure g_last_failure;
 
-void note_error() { g_last_error = errno == ENAMETOOLONG ? FileError::too_long : FileError::other; }
+FileError error_kind(int error) {
+  switch (error) {
+    case ENAMETOOLONG:
+      return FileError::too_long;
+    case ENOSPC:
+    case EDQUOT:
+      return FileError::disk_full;
+    case EEXIST:
+      return FileError::name_taken;
+    default:
+      return FileError::other;
+  }
+}
+
+// Keeps the reason of the call that just failed, from errno (left as it was for the caller).
+void note_error() {
+  const int error = errno != 0 ? errno : EIO;
+  g_last_failure.kind = error_kind(error);
+  g_last_failure.text = std::strerror(error);
+  errno = error;
+}
+
+// Notes a failure and returns `result`: `return failed(false);`.
+template <typename T>
+T failed(T result) {
+  note_error();
+  return result;
+}
 
 int fd_of(FileHandle file) { return static_cast<int>(file.native); }
 
@@ -52,6 +79,7 @@ FileHandle regular_only(int fd) {
     const int kind_error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
     ::close(fd);
     errno = kind_error;
+    note_error();
     return FileHandle{};
   }
   return handle_of(fd);
@@ -62,6 +90,7 @@ bool injected(FileOp op) {
   bool full_disk = false;
   if (!host::fault_injected(op, &full_disk)) return false;
   errno = full_disk ? ENOSPC : EIO;
+  note_error();
   return true;
 }
 
@@ -71,6 +100,11 @@ FileKind file_kind(const std::string& host_path) {
   struct stat info;
   if (::stat(host_path.c_str(), &info) != 0) return FileKind::missing;
   return S_ISREG(info.st_mode) ? FileKind::regular : FileKind::other;
+}
+
+bool names_directory(const std::string& host_path) {
+  struct stat info;
+  return ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 FileHandle open_read_only(const std::string& host_path) {
@@ -94,7 +128,12 @@ std::FILE* open_text_file(const std::string& host_path) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* text = ::fdopen(fd, "r");
-  if (text == nullptr) close_file(file);
+  if (text == nullptr) {
+    note_error();
+    const FileFailure reason = g_last_failure;
+    close_file(file);
+    g_last_failure = reason;
+  }
   return text;
 }
 
@@ -105,7 +144,7 @@ FileHandle create_temp_file(const std::string& directory, std::string_view prefi
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     std::string path = directory + std::string(prefix) + random_name_part();
     const int fd = host::fault_injected(FileOp::create)
-                       ? (errno = EEXIST, -1)
+                       ? (errno = EEXIST, note_error(), -1)
                        : open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       created_path = std::move(path);
@@ -119,7 +158,7 @@ FileHandle create_temp_file(const std::string& directory, std::string_view prefi
 
 int64_t file_size(FileHandle file) {
   struct stat info;
-  return ::fstat(fd_of(file), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+  return ::fstat(fd_of(file), &info) == 0 ? static_cast<int64_t>(info.st_size) : failed(int64_t{-1});
 }
 
 bool is_directory(FileHandle file) {
@@ -135,6 +174,7 @@ std::size_t read_at(FileHandle file, uint64_t offset, std::span<uint8_t> into) {
     const ssize_t n =
         ::pread(fd_of(file), into.data() + done, into.size() - done, static_cast<off_t>(position));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) note_error();
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -147,7 +187,7 @@ bool write_bytes(FileHandle file, std::span<const uint8_t> bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_of(file), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return failed(false);
     done += static_cast<std::size_t>(n);
   }
   return true;
@@ -158,11 +198,14 @@ bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) 
   std::size_t done = 0;
   while (done < bytes.size()) {
     const uint64_t position = offset + done;
-    if (position < offset || position > static_cast<uint64_t>(INT64_MAX)) return false;
+    if (position < offset || position > static_cast<uint64_t>(INT64_MAX)) {
+      errno = EFBIG;
+      return failed(false);
+    }
     const ssize_t n = ::pwrite(fd_of(file), bytes.data() + done, bytes.size() - done,
                                static_cast<off_t>(position));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return failed(false);
     done += static_cast<std::size_t>(n);
   }
   return true;
@@ -172,7 +215,7 @@ bool sync_file(FileHandle file) {
   if (injected(FileOp::sync)) return false;
   for (;;) {
     if (::fsync(fd_of(file)) == 0) return true;
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return failed(false);
   }
 }
 
@@ -181,7 +224,7 @@ bool close_file(FileHandle& file) {
   const int fd = fd_of(file);
   file = FileHandle{};
   // After an interrupted close the descriptor is gone on Linux; it must not be closed again.
-  return ::close(fd) == 0 || errno == EINTR;
+  return ::close(fd) == 0 || errno == EINTR || failed(false);
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
@@ -191,7 +234,11 @@ bool replace_file(const std::string& from, const std::string& to) {
   return false;
 }
 
-FileError last_file_error() { return g_last_error; }
+FileError last_file_error() { return g_last_failure.kind; }
+
+FileFailure last_file_failure() { return g_last_failure; }
+
+void restore_file_failure(const FileFailure& failure) { g_last_failure = failure; }
 
 bool held_open_elsewhere(const std::string&) { return false; }
 
@@ -200,25 +247,25 @@ bool sync_directory(const std::string& directory) {
   const int fd = open_retrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
   ++g_files_opened;
-  const bool synced = ::fsync(fd) == 0;
+  const bool synced = ::fsync(fd) == 0 || failed(false);
   ::close(fd);
   return synced;
 }
 
 bool link_file(const std::string& from, const std::string& to) {
   if (injected(FileOp::link)) return false;
-  return ::link(from.c_str(), to.c_str()) == 0;
+  return ::link(from.c_str(), to.c_str()) == 0 || failed(false);
 }
 
 bool copy_access(FileHandle file, const std::string& model_path) {
   struct stat model;
-  if (::stat(model_path.c_str(), &model) != 0) return false;
+  if (::stat(model_path.c_str(), &model) != 0) return failed(false);
   // Owner and group where this process may give them (root; the group where the owner is in
   // it); the mode last, as a change of owner can clear its set-id bits.
   if (::fchown(fd_of(file), model.st_uid, model.st_gid) != 0) {
     (void)::fchown(fd_of(file), static_cast<uid_t>(-1), model.st_gid);
   }
-  return ::fchmod(fd_of(file), model.st_mode & 07777) == 0;
+  return ::fchmod(fd_of(file), model.st_mode & 07777) == 0 || failed(false);
 }
 
 bool set_private_access(FileHandle file, const std::string& directory) {
@@ -228,7 +275,7 @@ bool set_private_access(FileHandle file, const std::string& directory) {
       (void)::fchown(fd_of(file), owner.st_uid, owner.st_gid);
     }
   }
-  return ::fchmod(fd_of(file), 0600) == 0;
+  return ::fchmod(fd_of(file), 0600) == 0 || failed(false);
 }
 
 LockResult lock_directory(const std::string& host_directory, bool exclusive, FileHandle& lock) {
@@ -252,13 +299,28 @@ LockResult lock_directory(const std::string& host_directory, bool exclusive, Fil
 void unlock_directory(FileHandle& lock, const std::string&) { close_file(lock); }
 
 bool remove_file(const std::string& host_path) {
-  return ::unlink(host_path.c_str()) == 0 || errno == ENOENT;
+  return ::unlink(host_path.c_str()) == 0 || errno == ENOENT || failed(false);
+}
+
+bool make_directory(const std::string& host_path) {
+  if (::mkdir(host_path.c_str(), 0777) == 0) return true;
+  struct stat info;
+  if (errno == EEXIST && ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  return failed(false);
+}
+
+bool write_whole_file(const std::string& host_path, std::span<const uint8_t> bytes) {
+  FileHandle file = regular_only(
+      open_retrying(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY, 0666));
+  if (!file.is_open()) return false;
+  const bool written = write_bytes(file, bytes);
+  return close_file(file) && written;
 }
 
 std::vector<std::string> directory_names(const std::string& directory) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return names;
+  if (dir == nullptr) return failed(names);
   ++g_files_opened;
   while (const struct dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
@@ -288,10 +350,13 @@ DirectoryState directory_state(const std::string& host_directory) {
 }
 
 std::string last_file_error(const char* fallback) {
-  return errno != 0 ? std::string(std::strerror(errno)) : std::string(fallback);
+  return g_last_failure.kind != FileError::none ? g_last_failure.text : std::string(fallback);
 }
 
-void clear_file_error() { errno = 0; }
+void clear_file_error() {
+  g_last_failure = FileFailure{};
+  errno = 0;
+}
 
 std::string directory_read_error(const std::string& host_directory) {
   const char* path = host_directory.empty() ? "." : host_directory.c_str();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace conv {
 namespace {
 
 std::atomic<uint64_t> g_files_opened{0};
-thread_local FileError g_last_error = FileError::none;
+thread_local FileFailure g_last_failure;
 
 // Why a wide call failed, from its Windows error.
 FileError error_kind(DWORD error) {
@@ -32,12 +33,89 @@ FileError error_kind(DWORD error) {
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE:
       return FileError::in_use;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileError::disk_full;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return FileError::name_taken;
     default:
       return FileError::other;
   }
 }
 
-void note_error() { g_last_error = error_kind(GetLastError()); }
+// The system's own message for a Windows error, in UTF-8, without its final full stop and line
+// end; empty when the system has none.
+std::string system_message(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : std::wstring();
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                           text.back() == L'.')) {
+    text.pop_back();
+  }
+  return win::narrow(text);
+}
+
+// The words for a Windows error: the reasons the tools tell as POSIX words them, so that both
+// hosts tell them alike; any other in the system's own message.
+std::string error_text(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "Permission denied";
+    case ERROR_DIRECTORY:
+      return "Not a directory";
+    case ERROR_HANDLE_EOF:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_CRC:
+      return "Input/output error";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "File exists";
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      return "File name too long";
+    default: {
+      std::string text = system_message(error);
+      return text.empty() ? "Windows error " + std::to_string(error) : text;
+    }
+  }
+}
+
+// Keeps the reason of a Windows error (the last one by default), and leaves it as the thread's
+// last error for the caller.
+void note_error(DWORD error) {
+  if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
+  g_last_failure.kind = error_kind(error);
+  g_last_failure.text = error_text(error);
+  SetLastError(error);
+}
+void note_error() { note_error(GetLastError()); }
+
+// Notes the last Windows error and returns false: `return failed();`.
+bool failed() {
+  note_error();
+  return false;
+}
+
+// A failure of the kind `kind` whose words are POSIX's `text`, where Windows gave no error.
+void note_failure(FileError kind, const char* text) {
+  g_last_failure.kind = kind;
+  g_last_failure.text = text;
+}
 
 // A path Windows cannot take at all: more than its limit of 32767 UTF-16 units, or a name of more
 // than 255.
@@ -65,15 +143,20 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 HANDLE create(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
   const std::wstring wide = win::file_api_path(path);
   if (wide.empty() || too_long(wide)) {
-    g_last_error = FileError::too_long;
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    note_error(ERROR_FILENAME_EXCED_RANGE);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    note_error();
+    note_error(error);
+    // A directory does not open as a file; Windows says only "access denied".
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      note_failure(FileError::other, "Is a directory");
+    }
     SetLastError(error);
   }
   return handle;
@@ -110,6 +193,7 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 FileHandle disk_file_only(HANDLE handle) {
   if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
+    note_failure(FileError::other, "No such device");
     return FileHandle{};
   }
   return file_of(handle);
@@ -119,7 +203,7 @@ FileHandle disk_file_only(HANDLE handle) {
 bool injected(FileOp op) {
   bool full_disk = false;
   if (!host::fault_injected(op, &full_disk)) return false;
-  SetLastError(full_disk ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  note_error(full_disk ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
   errno = full_disk ? ENOSPC : EIO;
   return true;
 }
@@ -128,6 +212,7 @@ bool injected(FileOp op) {
 bool write_failed() {
   const DWORD error = GetLastError();
   errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+  note_error(error);
   return false;
 }
 
@@ -139,6 +224,12 @@ FileKind file_kind(const std::string& host_path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::missing;
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ? FileKind::other
                                                                                 : FileKind::regular;
+}
+
+bool names_directory(const std::string& host_path) {
+  const std::wstring wide = win::file_api_path(host_path);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 FileHandle open_read_only(const std::string& host_path) {
@@ -158,7 +249,9 @@ std::FILE* open_text_file(const std::string& host_path) {
   if (!file.is_open()) return nullptr;
   close_file(file);
   const std::wstring wide = win::file_api_path(host_path);
-  return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"r");
+  std::FILE* text = wide.empty() ? nullptr : _wfopen(wide.c_str(), L"r");
+  if (text == nullptr) note_failure(FileError::other, wide.empty() ? "File name too long" : std::strerror(errno));
+  return text;
 }
 
 FileHandle create_temp_file(const std::string& directory, std::string_view prefix,
@@ -166,7 +259,7 @@ FileHandle create_temp_file(const std::string& directory, std::string_view prefi
   // Random digits; CREATE_NEW makes sure no other file has the name.
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     std::string path = directory + std::string(prefix) + random_name_part();
-    HANDLE handle = injected(FileOp::create) ? (SetLastError(ERROR_FILE_EXISTS), INVALID_HANDLE_VALUE)
+    HANDLE handle = injected(FileOp::create) ? (note_error(ERROR_FILE_EXISTS), INVALID_HANDLE_VALUE)
                                              : create(path, GENERIC_WRITE, CREATE_NEW);
     if (handle != INVALID_HANDLE_VALUE) {
       created_path = std::move(path);
@@ -183,7 +276,11 @@ FileHandle create_temp_file(const std::string& directory, std::string_view prefi
 
 int64_t file_size(FileHandle file) {
   LARGE_INTEGER size;
-  return GetFileSizeEx(handle_of(file), &size) ? static_cast<int64_t>(size.QuadPart) : -1;
+  if (!GetFileSizeEx(handle_of(file), &size)) {
+    note_error();
+    return -1;
+  }
+  return static_cast<int64_t>(size.QuadPart);
 }
 
 bool is_directory(FileHandle file) {
@@ -201,10 +298,12 @@ std::size_t read_at(FileHandle file, uint64_t offset, std::span<uint8_t> into) {
     OVERLAPPED at = at_offset(position);
     DWORD n = 0;
     if (!ReadFile(handle_of(file), into.data() + done, static_cast<DWORD>(left < kChunk ? left : kChunk),
-                  &n, &at) ||
-        n == 0) {
-      break;  // the end of the file (ERROR_HANDLE_EOF) or an error
+                  &n, &at)) {
+      // The end of the file is no error, as a short read on POSIX hosts.
+      if (GetLastError() != ERROR_HANDLE_EOF) note_error();
+      break;
     }
+    if (n == 0) break;
     done += n;
   }
   return done;
@@ -231,7 +330,10 @@ bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) 
   std::size_t done = 0;
   while (done < bytes.size()) {
     const uint64_t position = offset + done;
-    if (position < offset || position > static_cast<uint64_t>(INT64_MAX)) return false;
+    if (position < offset || position > static_cast<uint64_t>(INT64_MAX)) {
+      note_error(ERROR_NEGATIVE_SEEK);
+      return false;
+    }
     const std::size_t left = bytes.size() - done;
     OVERLAPPED at = at_offset(position);
     DWORD n = 0;
@@ -245,13 +347,15 @@ bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) 
   return true;
 }
 
-bool sync_file(FileHandle file) { return !injected(FileOp::sync) && FlushFileBuffers(handle_of(file)) != 0; }
+bool sync_file(FileHandle file) {
+  return !injected(FileOp::sync) && (FlushFileBuffers(handle_of(file)) != 0 || failed());
+}
 
 bool close_file(FileHandle& file) {
   if (!file.is_open()) return true;
   HANDLE handle = handle_of(file);
   file = FileHandle{};
-  return CloseHandle(handle) != 0;
+  return CloseHandle(handle) != 0 || failed();
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
@@ -260,23 +364,27 @@ bool replace_file(const std::string& from, const std::string& to) {
   const std::wstring wide_from = win::file_api_path(from);
   const std::wstring wide_to = win::file_api_path(to);
   if (wide_from.empty() || wide_to.empty() || too_long(wide_from) || too_long(wide_to)) {
-    g_last_error = FileError::too_long;
+    note_error(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
   if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
   const DWORD error = GetLastError();
-  g_last_error = error_kind(error);
+  note_error(error);
   // Windows refuses to replace a file another program holds open, most often as "access
   // denied": the file is asked whether that is the reason.
   if (error == ERROR_ACCESS_DENIED && (held_by_another_program(to) || held_by_another_program(from))) {
-    g_last_error = FileError::in_use;
+    g_last_failure.kind = FileError::in_use;
   }
   return false;
 }
 
-FileError last_file_error() { return g_last_error; }
+FileError last_file_error() { return g_last_failure.kind; }
+
+FileFailure last_file_failure() { return g_last_failure; }
+
+void restore_file_failure(const FileFailure& failure) { g_last_failure = failure; }
 
 bool held_open_elsewhere(const std::string& host_path) { return held_by_another_program(host_path); }
 
@@ -289,8 +397,12 @@ bool sync_directory(const std::string&) {
 bool link_file(const std::string& from, const std::string& to) {
   const std::wstring wide_from = win::file_api_path(from);
   const std::wstring wide_to = win::file_api_path(to);
-  return !injected(FileOp::link) && !wide_from.empty() && !wide_to.empty() &&
-         CreateHardLinkW(wide_to.c_str(), wide_from.c_str(), nullptr) != 0;
+  if (injected(FileOp::link)) return false;
+  if (wide_from.empty() || wide_to.empty()) {
+    note_error(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  return CreateHardLinkW(wide_to.c_str(), wide_from.c_str(), nullptr) != 0 || failed();
 }
 
 bool copy_access(FileHandle file, const std::string& model_path) {
@@ -299,13 +411,13 @@ bool copy_access(FileHandle file, const std::string& model_path) {
   // from the directory as the old one's was.
   const std::wstring wide = win::file_api_path(model_path);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return failed();
   FILE_BASIC_INFO info = {};
-  if (!GetFileInformationByHandleEx(handle_of(file), FileBasicInfo, &info, sizeof info)) return false;
+  if (!GetFileInformationByHandleEx(handle_of(file), FileBasicInfo, &info, sizeof info)) return failed();
   constexpr DWORD kCopied = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   info.FileAttributes = (attributes & kCopied) != 0 ? (attributes & kCopied) : FILE_ATTRIBUTE_NORMAL;
-  return SetFileInformationByHandle(handle_of(file), FileBasicInfo, &info, sizeof info) != 0;
+  return SetFileInformationByHandle(handle_of(file), FileBasicInfo, &info, sizeof info) != 0 || failed();
 }
 
 bool set_private_access(FileHandle, const std::string&) {
@@ -349,13 +461,42 @@ void unlock_directory(FileHandle& lock, const std::string& host_directory) {
 
 bool remove_file(const std::string& host_path) {
   const std::wstring wide = win::file_api_path(host_path);
-  if (wide.empty()) return false;
+  if (wide.empty()) {
+    note_error(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   if (DeleteFileW(wide.c_str())) return true;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-  g_last_error = error_kind(error);
-  if (error == ERROR_ACCESS_DENIED && held_by_another_program(host_path)) g_last_error = FileError::in_use;
+  note_error(error);
+  if (error == ERROR_ACCESS_DENIED && held_by_another_program(host_path)) {
+    g_last_failure.kind = FileError::in_use;
+  }
   return false;
+}
+
+bool make_directory(const std::string& host_path) {
+  const std::wstring wide = win::file_api_path(host_path);
+  if (wide.empty()) {
+    note_error(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return true;
+  }
+  note_error(error);
+  return false;
+}
+
+bool write_whole_file(const std::string& host_path, std::span<const uint8_t> bytes) {
+  FileHandle file = disk_file_only(create(host_path, GENERIC_WRITE, CREATE_ALWAYS));
+  if (!file.is_open()) return false;
+  const bool written = write_bytes(file, bytes);
+  return close_file(file) && written;
 }
 
 std::vector<std::string> directory_names(const std::string& directory) {
@@ -367,7 +508,10 @@ std::vector<std::string> directory_names(const std::string& directory) {
   if (wide.empty()) return names;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(wide.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  if (search == INVALID_HANDLE_VALUE) {
+    note_error();
+    return names;
+  }
   ++g_files_opened;
   do {
     const std::string name = win::narrow(found.cFileName);
@@ -435,37 +579,20 @@ DirectoryState directory_state(const std::string& host_directory) {
 }
 
 std::string last_file_error(const char* fallback) {
-  // The POSIX texts of the reasons the tools tell, so that both hosts word them alike.
-  switch (GetLastError()) {
-    case ERROR_SUCCESS:
-      return fallback;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return "No such file or directory";
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return "Permission denied";
-    case ERROR_DIRECTORY:
-      return "Not a directory";
-    case ERROR_HANDLE_EOF:
-    case ERROR_READ_FAULT:
-    case ERROR_CRC:
-      return "Input/output error";
-    default:
-      return fallback;
-  }
+  return g_last_failure.kind != FileError::none ? g_last_failure.text : std::string(fallback);
 }
 
-void clear_file_error() { SetLastError(ERROR_SUCCESS); }
+void clear_file_error() {
+  g_last_failure = FileFailure{};
+  SetLastError(ERROR_SUCCESS);
+}
 
 std::string directory_read_error(const std::string& host_directory) {
   const std::string path = host_directory.empty() ? std::string(".") : host_directory;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    return error == ERROR_ACCESS_DENIED ? "Permission denied" : "No such file or directory";
+    return error_text(error == ERROR_SUCCESS ? ERROR_PATH_NOT_FOUND : error);
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return "Not a directory";
   return {};

@@ -117,12 +117,12 @@ int64_t local_to_time(std::tm& local) {
 
 }  // namespace host
 
-void clear_screen() {
-  if (host::stdout_is_terminal()) console_write("\x1b[H\x1b[2J");
+void clear_screen(Console& console) {
+  if (host::stdout_is_terminal()) console.write("\x1b[H\x1b[2J");
 }
 
-Confirmation wait_for_confirmation() {
-  console_flush();
+Confirmation wait_for_confirmation(Console& console) {
+  console.flush();
 #if defined(__EMSCRIPTEN__)
   const bool terminal = false;  // the page or script gives its input as a stream
 #else

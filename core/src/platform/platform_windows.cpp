@@ -290,7 +290,8 @@ const zone::Rules& current_rules() {
                                " is not in the zone files (the folder zoneinfo beside the "
                                "program, or the one TZDIR names); dates count as UTC. Set TZ to the zone's "
                                "IANA name, such as America/New_York.\n";
-      error_write(text);
+      // Straight to standard error: the zone is read where no console is at hand.
+      host::write_stderr(text.data(), text.size());
     }
   }
   current = std::move(zone);
@@ -487,19 +488,19 @@ int64_t local_to_time(std::tm& local) {
 
 }  // namespace host
 
-void clear_screen() {
+void clear_screen(Console& console) {
   const ConsoleOutput& output = console_output();
   if (!output.is_console) return;
   if (output.understands_escapes) {
-    console_write("\x1b[H\x1b[2J");
+    console.write("\x1b[H\x1b[2J");
     return;
   }
-  console_flush();
+  console.flush();
   clear_console_buffer();
 }
 
-Confirmation wait_for_confirmation() {
-  console_flush();
+Confirmation wait_for_confirmation(Console& console) {
+  console.flush();
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input != INVALID_HANDLE_VALUE && input != nullptr && GetConsoleMode(input, &mode)) {

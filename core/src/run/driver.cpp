@@ -77,21 +77,21 @@ std::string output_directory_error(const std::string& output_path) {
   return "\r\nERROR: Opening USER.DAT file.\r\n" + subject + " " + problem + ".";
 }
 
-int finish(int status) {
-  console_end_line_at_terminal();
-  console_flush();
+int finish(Console& console, int status) {
+  console.end_line_at_terminal();
+  console.flush();
   return status;
 }
 
 // A note for standard error, each of its lines after the program's name.
-void operator_note(const ConverterProfile& profile, const std::string& note) {
+void operator_note(Console& console, const ConverterProfile& profile, const std::string& note) {
   std::string text;
   for (std::size_t start = 0; start < note.size();) {
     const std::size_t end = std::min(note.find('\n', start), note.size());
     text += std::string(profile.program_name) + ": " + note.substr(start, end - start) + "\n";
     start = end + 1;
   }
-  if (!text.empty()) error_write(text);
+  if (!text.empty()) console.error(text);
 }
 
 // The first of the named files of the current directory that exists but is no regular file
@@ -128,26 +128,26 @@ std::string notes_before_prompt(const ConverterProfile& profile, const RunNotes&
 // The defaults screen with the notes above it. At a terminal the screen is cleared first, so
 // that the notes stay in sight while the prompt waits, and the defaults screen follows whole;
 // standard output carries the same bytes as without notes.
-void show_defaults_with_notes(const ConverterProfile& profile, const RunConfig& config,
+void show_defaults_with_notes(Console& console, const ConverterProfile& profile, const RunConfig& config,
                               const std::string& notes) {
-  clear_screen();
-  if (!notes.empty()) error_write(notes);
-  console_write(defaults_screen_text(profile, config));
+  clear_screen(console);
+  if (!notes.empty()) console.error(notes);
+  console.write(defaults_screen_text(profile, config));
 }
 
 // "--version", or an argument refused before anything is read (an empty one would aim the
 // output at DATA/USER under the root of the file system): the exit status; nullopt when the run
 // goes on.
-std::optional<int> version_or_refusal(const ConverterProfile& profile, const RunNotes& notes,
-                                      std::span<const std::string> args) {
+std::optional<int> version_or_refusal(Console& console, const ConverterProfile& profile,
+                                      const RunNotes& notes, std::span<const std::string> args) {
   if (is_version_request(args)) {
-    console_write(version_text(profile.program_name, notes.reads.empty() ? profile.title : notes.reads));
+    console.write(version_text(profile.program_name, notes.reads.empty() ? profile.title : notes.reads));
     return kExitOk;
   }
   const std::string problem = argument_problem(profile, args);
   if (problem.empty()) return std::nullopt;
-  console_write(usage_text(profile));
-  error_write(problem);
+  console.write(usage_text(profile));
+  console.error(problem);
   return kExitError;
 }
 
@@ -271,68 +271,78 @@ std::string replaced_password_note(const ConverterProfile& profile, int32_t repl
          ".\n" + program + "USERDUMP --csv --passwords lists them: tell each user the new password.\n";
 }
 
-int run_converter(const ConverterProfile& profile, const ConverterOps& ops, const SourceBackend& source,
-                  int argc, const char* const* argv, const RunNotes& notes) {
-  const int32_t now = clock_now();
+int run_converter(const RunHost& host, const ConverterProfile& profile, const ConverterOps& ops,
+                  const SourceBackend& source, int argc, const char* const* argv,
+                  const RunNotes& notes) {
+  Console own_console;
+  Console& console = host.console != nullptr ? *host.console : own_console;
   ProgramArguments texts(argc, argv);
   const std::vector<std::string> args(texts.argv() + (argc > 0 ? 1 : 0), texts.argv() + (argc > 0 ? argc : 0));
 
   if (is_usage_request(args)) {
-    console_write(usage_text(profile));
-    return finish(kExitOk);
+    console.write(usage_text(profile));
+    return finish(console, kExitOk);
   }
-  if (const std::optional<int> status = version_or_refusal(profile, notes, args)) {
-    return finish(*status);
+  if (const std::optional<int> status = version_or_refusal(console, profile, notes, args)) {
+    return finish(console, *status);
   }
+  // A clock setting that is not a time ends the run before anything is read.
+  if (!host.clock) {
+    operator_note(console, profile, clock_setting_rule_text() + "; nothing was changed");
+    return finish(console, kExitError);
+  }
+  const int32_t now = host.clock->now;
   const std::string output_path = output_path_from_args(args);
-  // Checked before anything else, so that a missing or read-only output directory stops the
+  // Checked before anything else is read, so that a missing or read-only output directory stops the
   // run before the confirmation, with nothing deleted, instead of failing record by record.
   const std::string output_error = output_directory_error(output_path);
   if (!output_error.empty()) {
-    console_write(output_error);
+    console.write(output_error);
     if (directory_state(resolve_host_path(output_path)) == DirectoryState::missing) {
-      error_write(dos_path_hint(profile, args));
+      console.error(dos_path_hint(profile, args));
     }
-    return finish(kExitError);
+    return finish(console, kExitError);
   }
 
   // One writer at a time; a pair that a killed run left half replaced is put back first.
   RunOutput output;
+  output.step_hook = host.output_step_hook;
   const OutputAccess access = lock_output(output, output_path);
-  operator_note(profile, access.note);
-  if (!access.ok) return finish(kExitError);
+  operator_note(console, profile, access.note);
+  if (!access.ok) return finish(console, kExitError);
 
   const std::string config_name = std::string(profile.program_name) + ".CFG";
   const char* const own_files[] = {config_name.c_str(), profile.count_file_name};
   std::string irregular = first_irregular_file(own_files);
   if (irregular == config_name) {
-    console_write("\r\nERROR: Opening " + config_name + " file.");
-    operator_note(profile, not_regular_note(irregular));
-    return finish(kExitError);
+    console.write("\r\nERROR: Opening " + config_name + " file.");
+    operator_note(console, profile, not_regular_note(irregular));
+    return finish(console, kExitError);
   }
   // The count file's own message, as when it cannot be opened, and the reason.
-  if (!irregular.empty()) console_write(std::string("\r\nERROR: Opening ") + irregular + " file.");
+  if (!irregular.empty()) console.write(std::string("\r\nERROR: Opening ") + irregular + " file.");
   if (irregular.empty()) irregular = first_irregular_file(notes.source_files);
   if (!irregular.empty()) {
-    operator_note(profile, not_regular_note(irregular));
-    return finish(kExitError);
+    operator_note(console, profile, not_regular_note(irregular));
+    return finish(console, kExitError);
   }
-  if ((profile.sysop_password_from_setting || profile.reads_sysop_password_setting) &&
-      sysop_password_is_set() &&
-      !sysop_password_setting_valid(std::getenv(kSysopPasswordVariable))) {
-    operator_note(profile, sysop_password_rule_text() + "; nothing was changed");
-    return finish(kExitError);
+  const char* sysop_setting = std::getenv(kSysopPasswordVariable);
+  const bool sysop_account = profile.sysop_password_from_setting || profile.reads_sysop_password_setting;
+  if (sysop_account && sysop_password_is_set(sysop_setting) && !sysop_password_setting_valid(sysop_setting)) {
+    operator_note(console, profile, sysop_password_rule_text() + "; nothing was changed");
+    return finish(console, kExitError);
   }
 
   const std::optional<RunConfig> loaded = load_run_config(profile);
   if (!loaded) {
-    console_write(std::string("\r\nERROR: Opening ") + profile.program_name + ".CFG file.");
-    return finish(kExitError);
+    console.write(std::string("\r\nERROR: Opening ") + profile.program_name + ".CFG file.");
+    return finish(console, kExitError);
   }
   const RunConfig& config = *loaded;
   const std::vector<std::string> config_notes = config_warnings(profile);
 
   RunContext run(source);
+  if (sysop_account) run.sysop_password = initial_sysop_password(sysop_setting);
   const std::string layout_note = ops.choose_layout != nullptr ? ops.choose_layout(run, now) : std::string();
   const std::string count_error =
       std::string("\r\nERROR: Opening ") + profile.count_file_name + " file.";
@@ -340,8 +350,8 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
   if (profile.count_before_defaults) {
     count = count_source_records(run, profile, ops);
     if (!count) {
-      console_write(count_error);
-      return finish(kExitError);
+      console.write(count_error);
+      return finish(console, kExitError);
     }
   }
 
@@ -349,35 +359,40 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
   // output keeps the console text as it is.
   const std::string directory = resolve_host_path(output_path);
   const OldOutput old_output = find_old_output(directory);
+  // A clock that is not the system's is said first, so that no operator takes such a run for a
+  // real one.
+  const std::string clock_note = host.clock->from_setting
+                                     ? std::string(profile.program_name) + ": " + clock_setting_note(*host.clock) + "\n"
+                                     : std::string();
   show_defaults_with_notes(
-      profile, config,
-      layout_note + notes_before_prompt(profile, notes, run, directory, old_output, config_notes));
-  switch (wait_for_confirmation()) {
+      console, profile, config,
+      clock_note + layout_note + notes_before_prompt(profile, notes, run, directory, old_output, config_notes));
+  switch (wait_for_confirmation(console)) {
     case Confirmation::enter:
       break;
     case Confirmation::abort:
-      clear_screen();
-      console_write(abort_text(profile));
-      return finish(kExitOk);
+      clear_screen(console);
+      console.write(abort_text(profile));
+      return finish(console, kExitOk);
     case Confirmation::end_of_input:
-      clear_screen();
-      console_write(abort_text(profile));
-      return finish(kExitError);
+      clear_screen(console);
+      console.write(abort_text(profile));
+      return finish(console, kExitError);
   }
 
   if (!profile.count_before_defaults) {
     count = count_source_records(run, profile, ops);
     if (!count) {
-      console_write(count_error);
-      return finish(kExitError);
+      console.write(count_error);
+      return finish(console, kExitError);
     }
   }
 
   // The old output stays as it is until the new files take its place at the end of the run.
-  clear_screen();
-  console_write(std::string("\r\n") + profile.title + "\r\n\r\n");
-  console_write(format_long("%4.4ld users to convert.\r\n", *count));
-  console_write("Converting User Number     ");
+  clear_screen(console);
+  console.write(std::string("\r\n") + profile.title + "\r\n\r\n");
+  console.write(format_long("%4.4ld users to convert.\r\n", *count));
+  console.write("Converting User Number     ");
 
   bool all_written = true;
   // After the first record that cannot be written, the others fail alike: the message is
@@ -386,7 +401,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
   int32_t also_unwritten = 0;
   auto report = [&](std::string_view file_name, WriteResult result) {
     if (result == WriteResult::ok) return true;
-    if (!failure_shown) console_write(write_error_text(file_name, result));
+    if (!failure_shown) console.write(write_error_text(file_name, result));
     failure_shown = true;
     return false;
   };
@@ -397,8 +412,8 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
   UserRecord record;
   LoginNames logins;  // users of one name, told after the run
   for (int32_t i = 0; i < *count; ++i) {
-    console_write(counter_text(i + 1));
-    console_flush_if_terminal();
+    console.write(counter_text(i + 1));
+    console.flush_if_terminal();
     reset_user_record(record, config);
     run.password_replaced = false;
     ops.read_user(run, i, record);
@@ -410,6 +425,9 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
       continue;
     }
     const int32_t index = i - skipped;
+    // The system operator's record (the first written) gets the run's initial password in
+    // place of the one the reader made.
+    if (profile.sysop_password_from_setting && index == 0) record.password = run.sysop_password;
     ++taken;
     if (run.password_replaced) ++passwords_replaced;
     const std::string& name =
@@ -430,7 +448,7 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
   if (end.in_use != nullptr) {
     // Found before anything was replaced, the old pair is untouched; found while putting the new
     // pair in place, the note below tells whether the old pair is back.
-    error_write(std::string("\n") + end.in_use + " is in use: another program holds it open (a BBS node, a "
+    console.error(std::string("\n") + end.in_use + " is in use: another program holds it open (a BBS node, a "
                 "viewer or editor, a backup program or a virus scanner), and Windows does not replace a "
                 "file that is open." +
                 (end.note.empty() ? std::string(" The old ") + kUserDatName + " and " + kNameDatName +
@@ -439,23 +457,23 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
                 " Close that program and run again.\n");
   }
 
-  console_write(summary_line(profile, skipped));
-  console_write("\r\n\r\nProgram Complete!");
-  if (output_path.empty()) console_write(kCopyHint);
-  if (profile.sysop_reminder) console_write(kSysopReminder);
-  const int status = finish(end.nothing_written ? kExitError : all_written ? kExitOk : kExitIncomplete);
+  console.write(summary_line(profile, skipped));
+  console.write("\r\n\r\nProgram Complete!");
+  if (output_path.empty()) console.write(kCopyHint);
+  if (profile.sysop_reminder) console.write(kSysopReminder);
+  const int status = finish(console, end.nothing_written ? kExitError : all_written ? kExitOk : kExitIncomplete);
   if (failed_while_writing) {
-    operator_note(profile, std::to_string(also_unwritten) +
+    operator_note(console, profile, std::to_string(also_unwritten) +
                                (also_unwritten == 1 ? " more user" : " more users") +
                                " could not be written" +
                                (output.failure_reason.empty() ? "" : " (" + output.failure_reason + ")") +
                                "; nothing was replaced: the old USER.DAT and NAME.DAT " +
                                in_directory(output.directory) + " are kept.");
   }
-  operator_note(profile, end.note);
+  operator_note(console, profile, end.note);
   if (end.nothing_written) {
     const bool old_pair = !output.user_dat.old_path.empty() || !output.name_dat.old_path.empty();
-    operator_note(profile, std::string("no user was converted, so nothing was written: ") +
+    operator_note(console, profile, std::string("no user was converted, so nothing was written: ") +
                                (old_pair ? "the old USER.DAT and NAME.DAT " + in_directory(output.directory) +
                                                " are kept as they were."
                                          : "there is no USER.DAT or NAME.DAT " +
@@ -463,15 +481,15 @@ int run_converter(const ConverterProfile& profile, const ConverterOps& ops, cons
   }
   if (all_written && taken > 0) {
     // The replaced pair is the .BAK pair when this run made it so.
-    error_write(written_note(profile, directory, taken, skipped - excluded_count, excluded_count,
+    console.error(written_note(profile, directory, taken, skipped - excluded_count, excluded_count,
                              end.backed_up));
   }
   if (profile.made_up_password_rule != nullptr && taken > 0) {
-    error_write(made_up_password_note(profile, taken, sysop_password_is_set()));
+    console.error(made_up_password_note(profile, taken, sysop_password_is_set(sysop_setting)));
   }
-  if (passwords_replaced > 0) error_write(replaced_password_note(profile, passwords_replaced));
+  if (passwords_replaced > 0) console.error(replaced_password_note(profile, passwords_replaced));
   const std::string twice = login_warnings(logins, profile.program_name);
-  if (!twice.empty()) error_write(twice);
+  if (!twice.empty()) console.error(twice);
   return status;
 }
 

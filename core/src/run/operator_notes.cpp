@@ -161,7 +161,7 @@ const char* suite_version() { return CONV_SUITE_VERSION; }
 
 std::string version_text(std::string_view program, std::string_view reads) {
   return std::string(program) + " (raradedede-convert) " + suite_version() + "\nReads " +
-         std::string(reads) + ".\n";
+         std::string(reads) + ".\nBuilt for " + kHostName + ".\n";
 }
 
 }  // namespace conv

@@ -35,17 +35,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 namespace conv {
 
 namespace {
 
-void (*g_step_hook)(const char* step) = nullptr;
-
-void step(const char* name) {
-  if (g_step_hook != nullptr) g_step_hook(name);
+void step(const RunOutput& output, const char* name) {
+  if (output.step_hook != nullptr) output.step_hook(name);
 }
 
 bool is_temp_name(std::string_view entry, std::string_view file_name) {
@@ -79,8 +75,9 @@ const char* backup_name(std::string_view file_name) {
 
 // What the host said of the last failed call, for the operator.
 std::string host_reason() {
-  if (errno == ENOSPC) return "the disk is full";
-  if (errno != 0) return std::strerror(errno);
+  const FileFailure failure = last_file_failure();
+  if (failure.kind == FileError::disk_full) return "the disk is full";
+  if (failure.kind != FileError::none && !failure.text.empty()) return failure.text;
   return "the host reported an error";
 }
 
@@ -107,10 +104,10 @@ void note_failure(RunOutput& output, const std::string& what) {
 
 WriteResult add_bytes(RunOutput& output, OutputStream& stream, std::span<const uint8_t> bytes) {
   if (stream.failure != WriteResult::ok) return stream.failure;
-  errno = 0;
+  clear_file_error();
   if (!stream.temp.is_open() && !open_temp(stream, output.directory)) {
     stream.failure = WriteResult::open_failed;
-    note_failure(output, errno == EEXIST ? "no unused temporary name was found in " +
+    note_failure(output, last_file_error() == FileError::name_taken ? "no unused temporary name was found in " +
                                                std::to_string(kTempNameAttempts) + " tries"
                                          : "its temporary file cannot be made: " + host_reason());
     return stream.failure;
@@ -174,17 +171,17 @@ bool place_copy(const std::string& directory, const std::string& from, std::stri
     copied = close_file(copy) && copied;
     close_file(source);
     if (!copied) {
-      const int reason = errno;
+      const FileFailure reason = last_file_failure();
       if (!temp.empty()) remove_file(temp);
-      errno = reason;
+      restore_file_failure(reason);
       return false;
     }
   }
   const bool placed = replace_file(temp, to);
-  const int reason = errno;
+  const FileFailure reason = last_file_failure();
   // Also after success: where `from` and `to` were one file already, the rename did nothing.
   remove_file(temp);
-  errno = reason;
+  restore_file_failure(reason);
   return placed;
 }
 
@@ -352,7 +349,6 @@ RunOutput::~RunOutput() {
   discard(name_dat);
 }
 
-void set_output_step_hook(void (*hook)(const char* step)) { g_step_hook = hook; }
 
 std::string restore_interrupted_pair(const std::string& directory, bool& ok) {
   ok = true;
@@ -470,13 +466,13 @@ OutputEnd finish_output(RunOutput& output) {
   for (std::size_t k = 0; k < 2; ++k) {
     OutputStream& stream = *streams[k];
     if (!stream.temp.is_open()) continue;
-    errno = 0;
+    clear_file_error();
     if (!complete(stream, directory)) return fail(k, "writing to the disk: " + host_reason());
     const std::string old_entry =
         stream.old_path.empty() ? std::string() : stream.old_path.substr(directory.size());
     files.push_back({stream.name, old_entry, stream.temp_path.substr(directory.size())});
   }
-  step("synced");
+  step(output, "synced");
   // A file another program holds open cannot be replaced on Windows: neither file is, so that
   // the old pair stays together.
   for (std::size_t k = 0; k < 2; ++k) {
@@ -493,7 +489,7 @@ OutputEnd finish_output(RunOutput& output) {
                                    [](const MarkedFile& file) { return !file.old_name.empty(); });
   for (std::size_t k = 0; k < files.size() && any_old; ++k) {
     const MarkedFile& file = files[k];
-    errno = 0;
+    clear_file_error();
     const bool backed_up = file.old_name.empty() ? remove_file(directory + backup_name(file.name))
                                                  : place_copy(directory, directory + file.old_name,
                                                               backup_name(file.name));
@@ -502,21 +498,21 @@ OutputEnd finish_output(RunOutput& output) {
       return fail(stream, std::string("making ") + backup_name(file.name) + ": " + host_reason());
     }
   }
-  step("backed_up");
+  step(output, "backed_up");
 
-  errno = 0;
+  clear_file_error();
   if (!write_marker(directory, files) || !sync_directory(directory)) {
     const std::string reason = host_reason();
     remove_file(directory + kIntentName);
     return fail(0, std::string("writing ") + kIntentName + ": " + reason);
   }
-  step("marked");
+  step(output, "marked");
 
   // From here on a failure undoes the replacement.
   std::string failed_step;
   std::size_t failed_stream = 0;
   for (std::size_t k = 0; k < files.size() && failed_step.empty(); ++k) {
-    errno = 0;
+    clear_file_error();
     if (!replace_file(directory + files[k].temp_name, directory + files[k].name)) {
       failed_stream = files[k].name == kNameDatName ? 0 : 1;
       if (last_file_error() == FileError::in_use) {
@@ -528,18 +524,18 @@ OutputEnd finish_output(RunOutput& output) {
       }
       break;
     }
-    step(files[k].name == kNameDatName ? "name_replaced" : "replaced");
+    step(output, files[k].name == kNameDatName ? "name_replaced" : "replaced");
   }
   if (failed_step.empty()) {
     remove_other_spellings(directory, files);
-    errno = 0;
+    clear_file_error();
     if (!remove_file(directory + kIntentName)) {
       failed_step = std::string("removing ") + kIntentName + ": " + host_reason();
     }
   }
   // One sync for the renames and the marker's removal: a journal keeps their order.
   if (failed_step.empty()) {
-    errno = 0;
+    clear_file_error();
     if (!sync_directory(directory)) failed_step = "syncing the directory: " + host_reason();
   }
   if (!failed_step.empty()) {

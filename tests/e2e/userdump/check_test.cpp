@@ -1,5 +1,7 @@
 // USERDUMP --check: sound files pass; every fault is named with its record and slot.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -8,6 +10,7 @@
 
 #include "e2e/userdump/userdump_expected.h"
 #include "e2e/userdump/userdump_support.h"
+#include "support/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/user_dat.h"
@@ -223,6 +226,47 @@ TEST(UserdumpCheck, MissingFilesAreFaults) {
     EXPECT_TRUE(contains(r.out, support::shown_path("DODA/DATA/USER/" + std::string(missing)))) << r.out;
     EXPECT_TRUE(contains(r.out, "1 fault found.")) << r.out;
   }
+}
+
+// A USER.DAT that is missing, a directory, or one the program may not read is named with the
+// host's reason, the same words on every host. As root, who may read anything, the program runs
+// as the unprivileged user for the last case.
+TEST(UserdumpCheck, FilesThatCannotBeReadSayWhy) {
+  const std::vector<ExpectedUser> users = sample_users();
+  support::ScratchDir scratch;
+  const std::string dir =
+      write_output(scratch, support::user_dat_file(users), support::name_dat_file(aliases(users)));
+  const std::string user_dat = dir + "/USER.DAT";
+  const std::string shown = support::shown_path("DODA/DATA/USER/USER.DAT");
+  fs::remove(user_dat);
+  const RunResult missing = userdump(scratch.path(), {"--json", "DODA"});
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "USERDUMP: cannot read " + shown + ": No such file or directory\n");
+
+  fs::create_directory(user_dat);
+  const RunResult directory = userdump(scratch.path(), {"--json", "DODA"});
+  EXPECT_EQ(directory.exit_status, 1);
+  EXPECT_EQ(directory.err, "USERDUMP: cannot read " + shown + ": it is a directory\n");
+  fs::remove(user_dat);
+
+  support::write_file(user_dat, support::user_dat_file(users));
+  if (::geteuid() == 0) SKIP_UNDER_RUNNER("Wine runs only as the owner of its prefix, and root may read anything");
+  support::RunOptions options;
+  options.env = {{"TZ", "UTC"}};
+  if (::geteuid() == 0) {
+    support::give_to_user(scratch.path(), support::kUnprivilegedUser);
+    options.run_as_user = support::kUnprivilegedUser;
+    ASSERT_EQ(::chown(user_dat.c_str(), 0, 0), 0);
+  }
+  ASSERT_EQ(::chmod(user_dat.c_str(), 0), 0);
+  if (::geteuid() != 0 && ::access(user_dat.c_str(), R_OK) == 0) {
+    GTEST_SKIP() << "running as a user who may read anything";
+  }
+  const RunResult unreadable = support::run_program("USERDUMP", scratch.path(), {"--json", "DODA"}, "", options);
+  EXPECT_EQ(unreadable.exit_status, 1);
+  EXPECT_EQ(unreadable.out, "");
+  EXPECT_EQ(unreadable.err, "USERDUMP: cannot read " + shown + ": Permission denied\n");
 }
 
 // Without --check a damaged file is still shown, and the faults go to standard error.

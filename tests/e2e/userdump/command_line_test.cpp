@@ -46,8 +46,8 @@ TEST(UserdumpPaths, FindsTheFilesByTheConvertersPathRules) {
   const std::vector<ExpectedUser> users = sample_users();
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.name) == "a DOS path with a drive letter" && !support::program_runner().empty()) {
-      std::cout << "[ SKIPPED  ] case \"" << c.name << "\" under " << support::program_runner()
+    if (std::string(c.name) == "a DOS path with a drive letter" && support::windows_programs()) {
+      std::cout << "[ SKIPPED  ] case \"" << c.name << "\" for the Windows programs"
                 << ": on Windows the drive letter names a drive\n";
       continue;
     }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "convcore/descriptor.h"
+#include "convcore/driver.h"
 #include "convcore/source_record.h"
 
 namespace conv {
@@ -16,10 +17,11 @@ std::span<const ConverterDescriptor* const> all_converters();
 }  // namespace converters
 
 // Runs the whole conversion of `converter` on the files of the current directory, with the fit
-// check of its bid before the confirmation; returns the process exit status.
+// check of its bid before the confirmation, by the program's clock (program_clock); returns the
+// process exit status.
 int run_converter(const ConverterDescriptor& converter, int argc, const char* const* argv);
-// The same with the source files read from `source`.
-int run_converter(const ConverterDescriptor& converter, const SourceBackend& source, int argc,
-                  const char* const* argv);
+// The same with the source files read from `source`, and the clock and console of `host`.
+int run_converter(const RunHost& host, const ConverterDescriptor& converter, const SourceBackend& source,
+                  int argc, const char* const* argv);
 
 }  // namespace conv
