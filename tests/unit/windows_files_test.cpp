@@ -101,8 +101,9 @@ class WindowsFiles : public testing::Test {
     for (const std::string& tree : trees_) remove_tree(tree);
   }
 
-  // A whole run of the converter with the output path `arg`.
-  RunEnd run(const std::string& arg) {
+  // A whole run of the converter with the output path `arg`; `step_hook` is called at each step
+  // of putting the new pair in place.
+  RunEnd run(const std::string& arg, void (*step_hook)(const char* step) = nullptr) {
     conv::ConverterOps ops;
     ops.read_user = reader;
     const std::vector<const char*> argv = {"TESTPROG", arg.c_str()};
@@ -111,7 +112,9 @@ class WindowsFiles : public testing::Test {
     testing::internal::CaptureStderr();
     result.console = unit::console_of([&] {
       const conv::DirectorySource here("");
-      result.status = conv::run_converter(unit::host_at(), unit::test_profile(), ops, here, 2, argv.data());
+      conv::RunHost host = unit::host_at();
+      host.output_step_hook = step_hook;
+      result.status = conv::run_converter(host, unit::test_profile(), ops, here, 2, argv.data());
     });
     result.errors = testing::internal::GetCapturedStderr();
     return result;
@@ -205,14 +208,13 @@ TEST_F(WindowsFiles, AFileGrabbedAfterTheCheckPutsTheOldPairBack) {
       {conv::kUserDatName, "marked"},
       {conv::kUserDatName, "name_replaced"},
   };
-  conv::set_output_step_hook(grab_at_step);
   for (const Case& c : cases) {
     const std::string label = std::string(c.held) + " at " + c.step;
     support::write_file(out + conv::kUserDatName, old_user);
     support::write_file(out + conv::kNameDatName, old_name);
     g_grab_paths = {out + c.held};
     g_grab_step = c.step;
-    const RunEnd result = run(root_ + "\\BBS");
+    const RunEnd result = run(root_ + "\\BBS", grab_at_step);
     ASSERT_TRUE(release_grabbed()) << label;
     EXPECT_EQ(result.status, conv::kExitIncomplete) << label;
     EXPECT_NE(result.console.find(std::string("ERROR: Writing ") + c.held + " file."), std::string::npos)
@@ -238,7 +240,6 @@ TEST_F(WindowsFiles, AFileGrabbedAfterTheCheckPutsTheOldPairBack) {
           << label << ": " << entry;
     }
   }
-  conv::set_output_step_hook(nullptr);
   g_grab_step.clear();
   // Once the program has closed it, the run replaces the pair.
   const RunEnd after = run(root_ + "\\BBS");
@@ -255,9 +256,7 @@ TEST_F(WindowsFiles, AGrabThatKeepsTheOldPairFromComingBackLeavesItToTheNextRun)
   support::write_file(out + conv::kNameDatName, old_name);
   g_grab_paths = {out + conv::kUserDatName, out + conv::kNameDatName};
   g_grab_step = "name_replaced";
-  conv::set_output_step_hook(grab_at_step);
-  const RunEnd result = run(root_ + "\\BBS");
-  conv::set_output_step_hook(nullptr);
+  const RunEnd result = run(root_ + "\\BBS", grab_at_step);
   ASSERT_TRUE(release_grabbed());
   EXPECT_EQ(result.status, conv::kExitIncomplete);
   EXPECT_NE(result.errors.find("USER.DAT is in use: another program holds it open"), std::string::npos)
