@@ -275,6 +275,67 @@ TEST_F(WindowsFiles, AGrabThatKeepsTheOldPairFromComingBackLeavesItToTheNextRun)
   EXPECT_EQ(size_of(out + conv::kNameDatName), 3 * 27);
 }
 
+// USERLOAD.exe beside this test program, run on `csv` into `base`: its exit status and standard
+// error.
+RunEnd run_userload(const std::string& csv, const std::string& base, const std::string& errors_file) {
+  RunEnd end;
+  SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE errors = CreateFileW(long_form(errors_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  wchar_t self[4096];
+  const DWORD length = GetModuleFileNameW(nullptr, self, 4096);
+  std::wstring program(self, length);
+  program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"USERLOAD.exe";
+  std::wstring command = L"\"" + program + L"\" \"" + wide(csv) + L"\" \"" + wide(base) + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = errors;
+  startup.hStdError = errors;
+  PROCESS_INFORMATION process = {};
+  if (errors != INVALID_HANDLE_VALUE &&
+      CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    end.status = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  if (errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
+  end.errors = support::read_file(errors_file);
+  return end;
+}
+
+TEST_F(WindowsFiles, UserloadSaysWhichFileIsInUse) {
+  const std::string out = make_output_directory(root_ + "\\LOADED");
+  const std::string old_user(834, 'u'), old_name(27, 'n');
+  support::write_file(out + conv::kUserDatName, old_user);
+  support::write_file(out + conv::kNameDatName, old_name);
+  const std::string csv = root_ + "\\users.csv";
+  support::write_file(csv, "alias,password\r\nTHE SYSOP,SECRET\r\nANN LEE,PW\r\n");
+  // Another program, this one, holds USER.DAT open as a BBS node does.
+  HANDLE holder = CreateFileW(long_form(out + conv::kUserDatName).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const RunEnd result = run_userload(csv, root_ + "\\LOADED", root_ + "\\userload.txt");
+  CloseHandle(holder);
+  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_NE(result.errors.find("USERLOAD: USER.DAT is in use: another program holds it open (a BBS node, a "
+                               "viewer or editor, a backup program or a virus scanner)"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_EQ(support::read_file(out + conv::kUserDatName), old_user);
+  EXPECT_EQ(support::read_file(out + conv::kNameDatName), old_name);
+  // Closed, the load goes through.
+  const RunEnd after = run_userload(csv, root_ + "\\LOADED", root_ + "\\userload.txt");
+  EXPECT_EQ(after.status, 0) << after.errors;
+  EXPECT_EQ(size_of(out + conv::kUserDatName), 2 * 834);
+}
+
 TEST_F(WindowsFiles, PathsPastTheOldLimit) {
   // Output directories of 250 to 320 characters, given as they stand and in the `\\?\` form.
   for (const std::size_t length : {std::size_t{250}, std::size_t{262}, std::size_t{320}}) {

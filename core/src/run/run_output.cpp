@@ -552,4 +552,14 @@ OutputEnd finish_output(RunOutput& output) {
   return end;
 }
 
+std::string in_use_message(const OutputEnd& end) {
+  if (end.in_use == nullptr) return {};
+  return std::string(end.in_use) +
+         " is in use: another program holds it open (a BBS node, a viewer or editor, a backup program or a "
+         "virus scanner), and Windows does not replace a file that is open." +
+         (end.note.empty() ? std::string(" The old ") + kUserDatName + " and " + kNameDatName + " are left as they were."
+                           : std::string()) +
+         " Close that program and run again.\n";
+}
+
 }  // namespace conv
