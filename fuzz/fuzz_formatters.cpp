@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Day counts as the readers make them: from 32-bit years, months and days.
   const int32_t third = size > 9 ? static_cast<int32_t>(static_cast<int8_t>(data[9])) : 0;
   const int64_t days = conv::civil_day_number(low, high, third);
+  static conv::LocalDates dates;  // the zone of the fuzzing process; its days stay for every input
   switch (data[0] % 18) {
     case 0: {
       const conv::CalendarDate date = conv::calendar_date(days);
@@ -51,25 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       break;
     }
     case 1:
-      (void)conv::local_midnight_to_time(days);
+      (void)conv::local_midnight_to_time(dates, days);
       break;
     case 2:
-      (void)conv::local_midnight_to_time(conv::civil_day_number(low, third, high));
+      (void)conv::local_midnight_to_time(dates, conv::civil_day_number(low, third, high));
       break;
     case 3:
-      (void)conv::date_to_time(text);
+      (void)conv::date_to_time(dates, text);
       break;
     case 4:
-      (void)conv::date_to_time_or_empty(text);
+      (void)conv::date_to_time_or_empty(dates, text);
       break;
     case 5:
-      (void)conv::date_to_time_or_dos_epoch(text);
+      (void)conv::date_to_time_or_dos_epoch(dates, text);
       break;
     case 6:
-      (void)conv::dashed_date_to_time(text);
+      (void)conv::dashed_date_to_time(dates, text);
       break;
     case 7:
-      (void)conv::yymmdd_to_time(text);
+      (void)conv::yymmdd_to_time(dates, text);
       break;
     case 8:
       check_phone(conv::format_phone(text));

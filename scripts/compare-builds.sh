@@ -11,7 +11,7 @@ set -euo pipefail
 old_bin=$(realpath "$1")
 new_bin=$(realpath "$2")
 shift 2
-zones=(UTC America/New_York Europe/Berlin Australia/Lord_Howe unset)
+zones=(UTC America/New_York Europe/Berlin Australia/Lord_Howe America/Sao_Paulo unset)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

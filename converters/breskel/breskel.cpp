@@ -44,8 +44,8 @@ conv::CountResult count_records(conv::RunContext& run, const conv::ConverterProf
 }
 
 // A day count since 1900 as a time; 0 and 65535 are no date.
-int32_t day_time(uint16_t day_count) {
-  return conv::day_number_to_time_1900(day_count);
+int32_t day_time(conv::LocalDates& dates, uint16_t day_count) {
+  return conv::day_number_to_time_1900(dates, day_count);
 }
 
 // "<city> <state>", trimmed and capitalised.
@@ -87,9 +87,9 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.sex = sex_letter(conv::u8(rec, 403));
     if (conv::u8(rec, 406) == 2) user.misc |= 0x80;
     user.rows = conv::s8(rec, 409);
-    user.last_on = day_time(conv::u16(rec, 410));
-    user.expire = day_time(conv::u16(rec, 800));
-    user.first_on = day_time(conv::u16(rec, 804));
+    user.last_on = day_time(run.dates, conv::u16(rec, 410));
+    user.expire = day_time(run.dates, conv::u16(rec, 800));
+    user.first_on = day_time(run.dates, conv::u16(rec, 804));
     user.birth_date = conv::day_number_to_text_1900(conv::u16(rec, 806));
     const uint16_t flags = conv::u16(rec, 808);
     user.uploads = conv::u16(rec, 814);

@@ -56,7 +56,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.extra_number2 = conv::s8(rec, 88);
     user.download_bytes = conv::u32(rec, 97);
     user.upload_bytes = conv::u32(rec, 101);
-    user.last_on = conv::dashed_date_to_time(trimmed(rec, 105, 8));
+    user.last_on = conv::dashed_date_to_time(run.dates, trimmed(rec, 105, 8));
     user.downloads = conv::u16(rec, 122);
     user.uploads = conv::u16(rec, 124);
   }

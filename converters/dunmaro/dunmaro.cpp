@@ -56,8 +56,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.birth_date = conv::pascal_text(rec, 160, 8);
     user.sex = conv::u8(rec, 169);
     user.password = conv::upper_cased(conv::pascal_text(rec, 170, 20));
-    user.first_on = conv::date_to_time_or_empty(conv::pascal_text(rec, 191, 8));
-    user.last_on = conv::date_to_time_or_empty(conv::pascal_text(rec, 200, 8));
+    user.first_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(rec, 191, 8));
+    user.last_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(rec, 200, 8));
     user.computer = capitalized(rec, 209, 30);
     user.comment = conv::pascal_text(rec, 240, 40) + "/" + conv::pascal_text(rec, 281, 40);
     user.note = conv::pascal_text(rec, 322, 39);

@@ -53,8 +53,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.location = city + " " + state;
     user.zipcode = trimmed(rec, 154, 11);
     user.password = conv::upper_cased(trimmed(rec, 165, 9));
-    user.last_on = conv::date_to_time(conv::fixed_text(rec, 174, 9));
-    user.first_on = conv::date_to_time(conv::fixed_text(rec, 183, 9));
+    user.last_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 174, 9));
+    user.first_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 183, 9));
     user.comment = capitalized(rec, 192, 61);
     if (conv::u8(rec, 576) != 0) user.misc |= 0x1;
     user.level = conv::u8(rec, 584);

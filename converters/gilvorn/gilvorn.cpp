@@ -117,15 +117,15 @@ std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::
 }
 
 // The fields up to offset 375, where both layouts agree.
-void read_leading_fields(const conv::SourceRecord& rec, conv::UserRecord& user) {
+void read_leading_fields(conv::LocalDates& dates, const conv::SourceRecord& rec, conv::UserRecord& user) {
   user.alias = capitalized(rec, 0, 36);
   user.handle = user.alias;
   user.real_name = capitalized(rec, 37, 36);
   user.password = conv::upper_cased(conv::pascal_text(rec, 74, 20));
   user.phone = conv::format_phone(conv::stored_room(rec, 95, kPhoneRoom));
   user.birth_date = conv::pascal_text(rec, 108, 8);
-  user.first_on = conv::date_to_time_or_empty(conv::pascal_text(rec, 117, 8));
-  user.last_on = conv::date_to_time_or_empty(conv::pascal_text(rec, 128, 8));
+  user.first_on = conv::date_to_time_or_empty(dates, conv::pascal_text(rec, 117, 8));
+  user.last_on = conv::date_to_time_or_empty(dates, conv::pascal_text(rec, 128, 8));
   user.address = capitalized(rec, 139, 30);
   user.location = capitalized(rec, 170, 30);
   user.zipcode = conv::pascal_text(rec, 201, 10);
@@ -139,7 +139,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   const uint64_t start = uint64_t{size} + (static_cast<uint32_t>(index) * size);
   if (run.layout == kOwnLayout) {
     if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kOwnFieldsEnd)) {
-      read_leading_fields(rec, user);
+      read_leading_fields(run.dates, rec, user);
       conv::apply_option_bits(rec, kOptionRunOffset, kOwnFlagBits, user);
       user.sex = conv::u8(rec, 736);
       user.upload_bytes = conv::u32(rec, 743) * uint32_t{1024};
@@ -152,7 +152,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
       conv::apply_option_bits(rec, 0, kOwnSingleOptionBits, user);
     }
   } else if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
-    read_leading_fields(rec, user);
+    read_leading_fields(run.dates, rec, user);
     conv::apply_option_bits(rec, kOptionRunOffset, conv::kTelegardOptionRunBits, user);
     user.sex = conv::u8(rec, 864);
     user.upload_bytes = conv::u32(rec, 871) * uint32_t{1024};

@@ -45,7 +45,7 @@ std::string time_to_date_text(int32_t t) {
   return conv::slashed_date_text(date.month, date.day, static_cast<int32_t>(date.year - 1900));
 }
 
-int32_t time_to_day_start(int32_t t) { return conv::date_to_time(time_to_date_text(t)); }
+int32_t time_to_day_start(conv::LocalDates& dates, int32_t t) { return conv::date_to_time(dates, time_to_date_text(t)); }
 
 std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
   return conv::capitalized(conv::pascal_text(rec, offset, capacity));
@@ -67,7 +67,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.phone = conv::format_phone(conv::pascal_text(rec, 169, 14));
     user.comment = conv::format_phone(conv::pascal_text(rec, 236, 14));
     run.activity_time = static_cast<int32_t>(conv::u32(rec, 263) + kSeconds1970To1980);
-    user.last_on = time_to_day_start(run.activity_time);
+    user.last_on = time_to_day_start(run.dates, run.activity_time);
     user.rows = conv::s8(rec, 272);
     user.logons = conv::u16(rec, 281);
     user.downloads = conv::u16(rec, 283);
@@ -76,7 +76,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.upload_bytes = conv::u32(rec, 291);
     conv::apply_option_bits(rec, 0, kOptionBits, user);
     // The expiry time is used as stored, with no shift from 1980.
-    user.expire = time_to_day_start(conv::s32(rec, 310));
+    user.expire = time_to_day_start(run.dates, conv::s32(rec, 310));
   }
   user.misc |= kFixedMisc;
   user.sex = 0x00;

@@ -54,10 +54,10 @@ std::string logon_date_text(uint16_t year, uint16_t month, uint16_t day) {
 
 // The YYMMDD number rearranged to MM/DD/YY from its first six characters as "%ld" writes them;
 // a text of fewer than six characters is no date.
-int32_t expiry_time(int32_t number) {
+int32_t expiry_time(conv::LocalDates& dates, int32_t number) {
   const std::string t = std::to_string(number);
   if (t.size() < 6) return 0;
-  return conv::date_to_time_or_empty(t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(0, 2));
+  return conv::date_to_time_or_empty(dates, t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(0, 2));
 }
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
@@ -74,14 +74,14 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.phone = conv::format_phone(conv::pascal_text(rec, 37, 15));
     user.comment = conv::format_phone(conv::pascal_text(rec, 53, 15));
     user.location = capitalized(rec, 69, 15);
-    user.last_on = conv::date_to_time_or_empty(
+    user.last_on = conv::date_to_time_or_empty(run.dates, 
         logon_date_text(conv::u16(rec, 85), conv::u16(rec, 87), conv::u16(rec, 89)));
     user.logons = conv::u16(rec, 92);
     user.level = conv::u8(rec, 98);
     user.birth_date = conv::pascal_text(rec, 101, 8);
     user.uploads = conv::u16(rec, 110);
     user.downloads = conv::u16(rec, 112);
-    user.expire = expiry_time(conv::s32(rec, 324));
+    user.expire = expiry_time(run.dates, conv::s32(rec, 324));
     conv::apply_option_bits(rec, 0, kOptionBits, user);
     user.address = capitalized(rec, 340, 26);
     user.zipcode = conv::pascal_text(rec, 367, 9);

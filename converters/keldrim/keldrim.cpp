@@ -35,8 +35,8 @@ conv::CountResult count_records(conv::RunContext& run, const conv::ConverterProf
 }
 
 // A day count since 1600 as a time; 0 is no date.
-int32_t day_time(int32_t day_count) {
-  return conv::day_number_to_time(day_count);
+int32_t day_time(conv::LocalDates& dates, int32_t day_count) {
+  return conv::day_number_to_time(dates, day_count);
 }
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
@@ -54,8 +54,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.computer = conv::capitalized(conv::pascal_text(rec, 97, 15));
     if (conv::u8(rec, 141) == 2) user.misc |= 0x80;
     user.rows = conv::s8(rec, 195);
-    user.last_on = day_time(conv::s32(rec, 204));
-    user.first_on = day_time(conv::s32(rec, 216));
+    user.last_on = day_time(run.dates, conv::s32(rec, 204));
+    user.first_on = day_time(run.dates, conv::s32(rec, 216));
     user.birth_date = conv::day_number_to_text(conv::s32(rec, 220));
     user.level = conv::s16(rec, 224);
     user.uploads = conv::u16(rec, 226);

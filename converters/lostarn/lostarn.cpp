@@ -54,18 +54,18 @@ std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::
 // no date). Other year bytes (100 and more are the years from 2000) would print as more than
 // two digits and so read back as a wrong date; they are counted from the three numbers
 // directly, with the same day counting.
-int32_t date_time(const conv::SourceRecord& rec, std::size_t offset) {
+int32_t date_time(conv::LocalDates& dates, const conv::SourceRecord& rec, std::size_t offset) {
   const int year = conv::s8(rec, offset);
   const int month = conv::s8(rec, offset + 1);
   const int day = conv::s8(rec, offset + 2);
   if (year < 0 || year > 99) {
-    return conv::local_midnight_to_time(conv::civil_day_number(1900 + year, month, day));
+    return conv::local_midnight_to_time(dates, conv::civil_day_number(1900 + year, month, day));
   }
   std::string text;
   conv::append_two_digits(text, year);
   conv::append_two_digits(text, month);
   conv::append_two_digits(text, day);
-  return conv::yymmdd_to_time(text);
+  return conv::yymmdd_to_time(dates, text);
 }
 
 // The first two characters of the name in upper case, then the last four digits of the
@@ -85,15 +85,15 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.alias = name;
     user.real_name = name;
     user.handle = alias.empty() ? name : alias;
-    user.first_on = date_time(rec, 57);
-    user.last_on = date_time(rec, 60);
+    user.first_on = date_time(run.dates, rec, 57);
+    user.last_on = date_time(run.dates, rec, 60);
     user.logons = conv::s32(rec, 65);
     user.location = capitalized(rec, 69, 20);
     user.computer = capitalized(rec, 90, 15);
     user.phone = conv::format_phone(conv::stored_room(rec, 106, kPhoneRoom));
     conv::apply_option_bits(rec, 0, kOptionBits, user);
     user.level = conv::s16(rec, 189);
-    user.expire = date_time(rec, 198);
+    user.expire = date_time(run.dates, rec, 198);
     // Unsigned counts of 2^31 and more go into the signed fields as their two's complement.
     user.upload_bytes = conv::u32(rec, 203);
     user.uploads = static_cast<int32_t>(conv::u32(rec, 207));

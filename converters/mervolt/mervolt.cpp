@@ -61,7 +61,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.real_name = f.name;
     conv::put_users_bbs_common(f, user);
     user.note = f.phone1;
-    user.last_on = conv::date_to_time_or_empty(f.last_logon);
+    user.last_on = conv::date_to_time_or_empty(run.dates, f.last_logon);
     conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, kAttributeBits, user);
   }
   // A missing SUSERS.BBS leaves its fields at their reset values; a shorter one reads as zero
@@ -72,11 +72,11 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.birth_date = slashed_date(conv::pascal_text(extra, 36, 8));
     conv::apply_option_bits(extra, kOptionsOffset, kOptionBits, user);
     user.sex = (conv::u8(extra, kOptionsOffset) & kFemale) != 0 ? 'F' : 'M';
-    user.first_on = conv::date_to_time_or_empty(conv::pascal_text(extra, 57, 8));
+    user.first_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(extra, 57, 8));
     user.comment = conv::pascal_text(extra, 91, 79);
     user.alias = conv::capitalized(conv::pascal_text(extra, 185, 35));
     user.handle = user.alias;
-    user.expire = conv::date_to_time_or_empty(conv::pascal_text(extra, 259, 8));
+    user.expire = conv::date_to_time_or_empty(run.dates, conv::pascal_text(extra, 259, 8));
   }
   user.misc |= kFixedMisc;
 }

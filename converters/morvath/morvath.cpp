@@ -51,13 +51,13 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.password = conv::upper_cased(conv::fixed_text(rec, 26, 21));
     user.level = conv::s16(rec, 47);
     user.location = conv::capitalized(conv::fixed_text(rec, 51, 21));
-    user.last_on = conv::date_to_time(conv::fixed_text(rec, 72, 9));
+    user.last_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 72, 9));
     user.downloads = conv::u16(rec, 96);
     user.uploads = conv::u16(rec, 98);
     user.phone = conv::format_phone(conv::fixed_text(rec, 103, 14));
     user.note = conv::format_phone(conv::fixed_text(rec, 117, 14));
     user.logons = conv::u16(rec, 132);
-    user.expire = conv::date_to_time(conv::fixed_text(rec, 963, 9));
+    user.expire = conv::date_to_time(run.dates, conv::fixed_text(rec, 963, 9));
     user.birth_date = conv::fixed_text(rec, 999, 9);
     user.comment = conv::fixed_text(rec, 1008, 61);
     user.upload_bytes = kilobytes_to_bytes(rec, 1139);

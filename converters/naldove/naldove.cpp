@@ -116,10 +116,10 @@ bool valid_stamp(uint16_t date_word, uint16_t time_word, int32_t this_year) {
 }
 
 // Local midnight of the stamp's day; a word that is no valid date gives no date.
-int32_t stamp_to_time(uint16_t date_word) {
+int32_t stamp_to_time(conv::LocalDates& dates, uint16_t date_word) {
   const DosDate date = dos_date(date_word);
   if (!valid_date(date)) return 0;
-  return conv::local_midnight_to_time(conv::civil_day_number(date.year, date.month, date.day));
+  return conv::local_midnight_to_time(dates, conv::civil_day_number(date.year, date.month, date.day));
 }
 
 int32_t year_of(int32_t now) {
@@ -197,10 +197,10 @@ void read_common_fields(const conv::SourceRecord& rec, conv::UserRecord& user) {
 }
 
 // The month-name layout: the last call as "DD Mon YY" text at 142, the kilobytes at 198 and 202.
-void read_month_name_layout(const conv::SourceRecord& rec, conv::UserRecord& user) {
+void read_month_name_layout(conv::LocalDates& dates, const conv::SourceRecord& rec, conv::UserRecord& user) {
   read_common_fields(rec, user);
   conv::apply_option_bits(rec, 0, kOptionBits, user);
-  user.last_on = conv::date_to_time_or_dos_epoch(month_name_date(conv::fixed_text(rec, kLastCallText, 19)));
+  user.last_on = conv::date_to_time_or_dos_epoch(dates, month_name_date(conv::fixed_text(rec, kLastCallText, 19)));
   user.upload_bytes = conv::u32(rec, 198) * uint32_t{1024};
   user.download_bytes = conv::u32(rec, 202) * uint32_t{1024};
 }
@@ -217,7 +217,7 @@ void read_own_layout(conv::RunContext& run, const conv::SourceRecord& rec, conv:
   conv::apply_option_bits(rec, 0, kOwnLayoutOptionBits, user);
   const uint8_t video = conv::u8(rec, kVideoOffset);
   if (video >= 1 && video <= 3) user.misc |= kAnsiMisc;
-  user.last_on = stamp_to_time(conv::u16(rec, kStampOffset));
+  user.last_on = stamp_to_time(run.dates, conv::u16(rec, kStampOffset));
   user.upload_bytes = conv::u32(rec, 202) * uint32_t{1024};
   user.download_bytes = conv::u32(rec, 206) * uint32_t{1024};
 }
@@ -230,7 +230,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     if (own) {
       read_own_layout(run, rec, user);
     } else {
-      read_month_name_layout(rec, user);
+      read_month_name_layout(run.dates, rec, user);
     }
   }
   user.misc |= kFixedMisc;

@@ -30,7 +30,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     conv::set_names(user, f.name);
     conv::put_users_bbs_common(f, user);
     user.comment = f.phone1;
-    user.last_on = conv::date_to_time(f.last_logon);
+    user.last_on = conv::date_to_time(run.dates, f.last_logon);
     conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, conv::kUsersBbsQuickAttributeBits, user);
     user.sex = (f.attributes & kFemale) != 0 ? 'F' : 'M';
     user.birth_date = conv::day_number_to_text(conv::s32(rec, 154));

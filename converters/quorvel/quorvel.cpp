@@ -48,10 +48,10 @@ std::string birth_date(int16_t month, int16_t day, int16_t year) {
 
 // The trimmed YYMMDD text c1..c6 as MM/DD/YY (c3 c4 / c5 c6 / c1 c2); places past the end of a
 // shorter text are its terminator, so that the date text ends there too.
-int32_t last_on_time(const std::string& yymmdd) {
+int32_t last_on_time(conv::LocalDates& dates, const std::string& yymmdd) {
   const auto c = [&yymmdd](std::size_t k) { return k < yymmdd.size() ? yymmdd[k] : '\0'; };
   const std::string mmddyy = {c(2), c(3), '/', c(4), c(5), '/', c(0), c(1)};
-  return conv::date_to_time(mmddyy);
+  return conv::date_to_time(dates, mmddyy);
 }
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
@@ -71,7 +71,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.password = upper(rec, 189, 8);
     user.birth_date = birth_date(conv::s16(rec, 337), conv::s16(rec, 339), conv::s16(rec, 341));
     user.level = conv::s16(rec, 373);
-    user.last_on = last_on_time(trimmed(rec, 375, 6));
+    user.last_on = last_on_time(run.dates, trimmed(rec, 375, 6));
     // Unsigned counts of 2^31 and more go into the signed fields as their two's complement.
     user.logons = static_cast<int32_t>(conv::u32(rec, 385));
     if (conv::u16(rec, 393) != 0) user.misc |= 0x2 | 0x4;

@@ -85,7 +85,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.handle = capitalized(rec, 266, 35);
     user.comment = conv::pascal_text(rec, 302, 80);
     user.phone = conv::format_phone(conv::stored_room(rec, 403, kPhoneScan));
-    user.last_on = conv::date_to_time(conv::pascal_text(rec, 425, 8));
+    user.last_on = conv::date_to_time(run.dates, conv::pascal_text(rec, 425, 8));
     conv::apply_option_bits(rec, 0, kAttributeBits, user);
     user.level = static_cast<int16_t>(std::min<uint16_t>(conv::u16(rec, 450), kLevelCap));
     user.logons = conv::s32(rec, 456);
@@ -93,9 +93,9 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.downloads = conv::s32(rec, 464);
     user.upload_bytes = conv::u32(rec, 468) * uint32_t{1024};
     user.download_bytes = conv::u32(rec, 472) * uint32_t{1024};
-    user.first_on = conv::date_to_time(conv::pascal_text(rec, 887, 8));
+    user.first_on = conv::date_to_time(run.dates, conv::pascal_text(rec, 887, 8));
     user.birth_date = conv::pascal_text(rec, 896, 8);
-    user.expire = conv::date_to_time(conv::pascal_text(rec, 905, 8));
+    user.expire = conv::date_to_time(run.dates, conv::pascal_text(rec, 905, 8));
     user.sex = sex_of(conv::u8(rec, 961));
   }
   user.password = new_password(user.alias, user.phone);

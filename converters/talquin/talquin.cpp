@@ -52,7 +52,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.password = conv::upper_cased(trimmed(rec, 49, 12));
     const std::string business_phone = trimmed(rec, 61, 13);
     user.phone = trimmed(rec, 74, 13);
-    user.last_on = conv::yymmdd_to_time(conv::raw_bytes(rec, 87, 6));
+    user.last_on = conv::yymmdd_to_time(run.dates, conv::raw_bytes(rec, 87, 6));
     user.first_on = user.last_on;
     if (conv::u8(rec, 98) == 'Y') user.misc |= 0x80;
     if (conv::u8(rec, 100) & 0x01) user.misc |= 0x200;
@@ -62,7 +62,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.downloads = conv::u16(rec, 113);
     user.computer = capitalized(rec, 123, 30);
     const std::string sysop_comment = capitalized(rec, 153, 30);
-    user.expire = conv::yymmdd_to_time(conv::raw_bytes(rec, 185, 6));
+    user.expire = conv::yymmdd_to_time(run.dates, conv::raw_bytes(rec, 185, 6));
     user.download_bytes = conv::ieee_or_basic_total(conv::u64(rec, 208));
     user.upload_bytes = conv::ieee_or_basic_total(conv::u64(rec, 216));
     if (conv::u8(rec, 224) == 'Y') user.misc |= 0x1;

@@ -63,13 +63,13 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.handle = capitalized(rec, 32, 16);
     user.password = conv::upper_cased(trimmed(rec, 48, 13));
     user.phone = conv::format_paren_phone(trimmed(rec, 77, 16));
-    user.expire = conv::date_to_time(conv::fixed_text(rec, 93, 9));
+    user.expire = conv::date_to_time(run.dates, conv::fixed_text(rec, 93, 9));
     user.level = conv::s16(rec, 102);
-    user.last_on = conv::date_to_time(conv::fixed_text(rec, 112, 9));
+    user.last_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 112, 9));
     user.uploads = as_counter(conv::u32(rec, 133));
     user.downloads = as_counter(conv::u32(rec, 137));
     user.download_bytes = conv::u32(rec, 141);
-    user.first_on = conv::date_to_time(conv::fixed_text(rec, 155, 9));
+    user.first_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 155, 9));
     user.upload_bytes = conv::u32(rec, 192);
     user.birth_date = conv::fixed_text(rec, 198, 9);
     user.comment = capitalized(rec, 207, 51);

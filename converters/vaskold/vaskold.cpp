@@ -19,7 +19,7 @@ const conv::ConverterProfile kProfile = [] {
 }();
 
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
-  conv::read_tribbs_user(run.sources, index, user, conv::TribbsAlias::own_field);
+  conv::read_tribbs_user(run.sources, run.dates, index, user, conv::TribbsAlias::own_field);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.location = conv::capitalized(conv::pascal_text(rec, 31, 30));
     user.password = conv::upper_cased(conv::pascal_text(rec, 62, 14));
     // The length byte at 77 is not looked at: the date is the room's 8 characters.
-    user.last_on = conv::date_to_time(conv::fixed_text(rec, 78, 8));
+    user.last_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 78, 8));
     user.phone = conv::pascal_text(rec, 92, 12);
     user.birth_date = conv::pascal_text(rec, 105, 8);
     user.level = conv::s16(rec, 114);
@@ -54,7 +54,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.upload_bytes = conv::u32(rec, 124);
     user.download_bytes = conv::u32(rec, 128);
     user.logons = conv::u16(rec, 132);
-    user.first_on = conv::date_to_time(conv::pascal_text(rec, 143, 8));
+    user.first_on = conv::date_to_time(run.dates, conv::pascal_text(rec, 143, 8));
     conv::apply_option_bits(rec, kOptionsOffset, kOptionBits, user);
     user.extra_number1 = conv::u32(rec, 277);
   }

@@ -40,7 +40,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.alias = f.name;
     user.real_name = f.name;
     conv::put_users_bbs_common(f, user);  // the first telephone number (78) is not used
-    user.last_on = conv::date_to_time(f.last_logon);
+    user.last_on = conv::date_to_time(run.dates, f.last_logon);
     conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, conv::kUsersBbsQuickAttributeBits, user);
     conv::apply_option_bits(rec, conv::kUsersBbsAttributesOffset, kAttributeBits, user);
   }
@@ -53,7 +53,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.handle = conv::capitalized(conv::pascal_text(extra, 0, 35));
     user.comment = conv::pascal_text(extra, 36, 80);
     user.birth_date = conv::pascal_text(extra, 117, 8);
-    user.expire = conv::date_to_time(conv::pascal_text(extra, 126, 8));
+    user.expire = conv::date_to_time(run.dates, conv::pascal_text(extra, 126, 8));
   }
   user.misc |= kFixedMisc;
 }

@@ -23,7 +23,7 @@ int run_converter(const RunHost& host, const ConverterDescriptor& converter, con
     }
     found.warnings += fit_warning(converter, choose_format(converters::all_converters(), source,
                                                            now, BidDepth::until_beaten,
-                                                           &converter));
+                                                           &converter, run.dates));
     return found;
   };
   notes.reads = std::string(converter.package) + " user files (";

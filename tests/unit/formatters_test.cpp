@@ -55,6 +55,7 @@ struct DateCase {
 
 TEST(DateToTime, StandardVariantInUtc) {
   TimeZone tz("UTC");
+  conv::LocalDates dates;
   const std::vector<DateCase> cases = {
       {"00/00/00", 0},
       {"01/01/70", 0},
@@ -80,37 +81,40 @@ TEST(DateToTime, StandardVariantInUtc) {
       {"01/01/80", k1980_01_01},
       {"00/00/80", k1980_01_01 - kDay},  // 31 December 1979
   };
-  for (const auto& c : cases) EXPECT_EQ(conv::date_to_time(c.text), c.want) << "\"" << c.text << "\"";
+  for (const auto& c : cases) EXPECT_EQ(conv::date_to_time(dates, c.text), c.want) << "\"" << c.text << "\"";
 }
 
 TEST(DateToTime, YearsFarOutsideTheRangeGiveNoDate) {
   TimeZone tz("UTC");
+  conv::LocalDates dates;
   for (const char* text : {"01/01/9999999999", "01/01/-9999999999", "01/01/2147483647", "01/01/-2147483648",
                            "01/01/-2147485548", "12/31/99999",
                            // Years 101993 and 201970: far outside, not 1993 and 1970.
                            "01/01/100093", "01/01/200070"}) {
-    EXPECT_EQ(conv::date_to_time(text), 0) << text;
-    EXPECT_EQ(conv::dashed_date_to_time(text), 0) << text;
+    EXPECT_EQ(conv::date_to_time(dates, text), 0) << text;
+    EXPECT_EQ(conv::dashed_date_to_time(dates, text), 0) << text;
   }
 }
 
 TEST(DateToTime, ShortTextsAreReadSafely) {
   TimeZone tz("UTC");
+  conv::LocalDates dates;
   // Missing positions read as no digits; nothing is read beyond the text.
   const int32_t jan_2_1907 = support::utc_midnight32(1907, 1, 2);
-  EXPECT_EQ(conv::date_to_time("01/02/7"), jan_2_1907);  // year 7
-  EXPECT_EQ(conv::date_to_time("01/02/07"), jan_2_1907);
-  EXPECT_EQ(conv::date_to_time("1"), 0);  // month 1, day 0, year 1900
-  EXPECT_EQ(conv::date_to_time_or_empty("0"), 0);
+  EXPECT_EQ(conv::date_to_time(dates, "01/02/7"), jan_2_1907);  // year 7
+  EXPECT_EQ(conv::date_to_time(dates, "01/02/07"), jan_2_1907);
+  EXPECT_EQ(conv::date_to_time(dates, "1"), 0);  // month 1, day 0, year 1900
+  EXPECT_EQ(conv::date_to_time_or_empty(dates, "0"), 0);
   // The bytes after a short text read as NUL, digit value -48: "93" is year 1993, month and day
   // 10 * -48 - 48 = -528, so no months are added and day - 1 = -529 days go back from 1 January.
-  EXPECT_EQ(conv::yymmdd_to_time("93"), support::utc_midnight32(1993, 1, 1) - 529 * kDay);
+  EXPECT_EQ(conv::yymmdd_to_time(dates, "93"), support::utc_midnight32(1993, 1, 1) - 529 * kDay);
   // Year 1900 - 528 = 1372 lies far outside the 32-bit times.
-  EXPECT_EQ(conv::yymmdd_to_time(""), 0);
+  EXPECT_EQ(conv::yymmdd_to_time(dates, ""), 0);
 }
 
 TEST(DateToTime, VariantsAndTheirEmptyDates) {
   TimeZone tz("UTC");
+  conv::LocalDates dates;
   struct Case {
     std::string text;
     int32_t standard, or_empty, or_dos_epoch, dashed;
@@ -129,15 +133,16 @@ TEST(DateToTime, VariantsAndTheirEmptyDates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\"");
-    EXPECT_EQ(conv::date_to_time(c.text), c.standard);
-    EXPECT_EQ(conv::date_to_time_or_empty(c.text), c.or_empty);
-    EXPECT_EQ(conv::date_to_time_or_dos_epoch(c.text), c.or_dos_epoch);
-    EXPECT_EQ(conv::dashed_date_to_time(c.text), c.dashed);
+    EXPECT_EQ(conv::date_to_time(dates, c.text), c.standard);
+    EXPECT_EQ(conv::date_to_time_or_empty(dates, c.text), c.or_empty);
+    EXPECT_EQ(conv::date_to_time_or_dos_epoch(dates, c.text), c.or_dos_epoch);
+    EXPECT_EQ(conv::dashed_date_to_time(dates, c.text), c.dashed);
   }
 }
 
 TEST(DateToTime, YymmddInUtc) {
   TimeZone tz("UTC");
+  conv::LocalDates dates;
   const std::vector<DateCase> cases = {
       {"000000", 0},
       {"930615", k1993_06_15},
@@ -150,13 +155,14 @@ TEST(DateToTime, YymmddInUtc) {
       {"9A0615", k2007_06_15},  // 'A' - '0' is 17: year 1900 + 90 + 17
       {"050101", k1905_01_01},
   };
-  for (const auto& c : cases) EXPECT_EQ(conv::yymmdd_to_time(c.text), c.want) << "\"" << c.text << "\"";
+  for (const auto& c : cases) EXPECT_EQ(conv::yymmdd_to_time(dates, c.text), c.want) << "\"" << c.text << "\"";
 }
 
 // ---------------------------------------------------------------- a zone with daylight-saving time
 
 TEST(DateToTime, LocalMidnightInNewYork) {
   TimeZone tz("America/New_York");
+  conv::LocalDates dates;
   const int32_t edt = 4 * 3600, est = 5 * 3600;
   const std::vector<DateCase> cases = {
       {"07/04/93", k1993_07_04 + edt},
@@ -171,34 +177,36 @@ TEST(DateToTime, LocalMidnightInNewYork) {
       {"10/31/93", k1993_10_31 + edt},
       {"00/00/00", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(conv::date_to_time(c.text), c.want) << "\"" << c.text << "\"";
-  EXPECT_EQ(conv::date_to_time_or_empty("07/04/93"), k1993_07_04 + edt);
-  EXPECT_EQ(conv::date_to_time_or_dos_epoch("01/15/93"), k1993_01_15 + est);
-  EXPECT_EQ(conv::dashed_date_to_time("07-04-93"), k1993_07_04 + edt);
-  EXPECT_EQ(conv::yymmdd_to_time("930704"), k1993_07_04 + edt);
-  EXPECT_EQ(conv::yymmdd_to_time("930115"), k1993_01_15 + est);
+  for (const auto& c : cases) EXPECT_EQ(conv::date_to_time(dates, c.text), c.want) << "\"" << c.text << "\"";
+  EXPECT_EQ(conv::date_to_time_or_empty(dates, "07/04/93"), k1993_07_04 + edt);
+  EXPECT_EQ(conv::date_to_time_or_dos_epoch(dates, "01/15/93"), k1993_01_15 + est);
+  EXPECT_EQ(conv::dashed_date_to_time(dates, "07-04-93"), k1993_07_04 + edt);
+  EXPECT_EQ(conv::yymmdd_to_time(dates, "930704"), k1993_07_04 + edt);
+  EXPECT_EQ(conv::yymmdd_to_time(dates, "930115"), k1993_01_15 + est);
   // Local midnight of 19 January 2038 is 05:00 UTC, past the 32-bit range.
-  EXPECT_EQ(conv::date_to_time("01/19/138"), 0);
-  EXPECT_EQ(conv::date_to_time("01/18/138"), k2038_01_19 - kDay + est);
+  EXPECT_EQ(conv::date_to_time(dates, "01/19/138"), 0);
+  EXPECT_EQ(conv::date_to_time(dates, "01/18/138"), k2038_01_19 - kDay + est);
 }
 
 TEST(LocalMidnight, DayCountsToTimes) {
   {
     TimeZone tz("UTC");
-    EXPECT_EQ(conv::local_midnight_to_time(0), 0);
-    EXPECT_EQ(conv::local_midnight_to_time(1), kDay);
-    EXPECT_EQ(conv::local_midnight_to_time(8566), k1993_06_15);
-    EXPECT_EQ(conv::local_midnight_to_time(24855), 2147472000);
-    EXPECT_EQ(conv::local_midnight_to_time(24856), 0);
-    EXPECT_EQ(conv::local_midnight_to_time(-24855), -2147472000);
-    EXPECT_EQ(conv::local_midnight_to_time(-24856), 0);
-    EXPECT_EQ(conv::local_midnight_to_time(int64_t{1} << 40), 0);
-    EXPECT_EQ(conv::local_midnight_to_time(-(int64_t{1} << 40)), 0);
+    conv::LocalDates dates;
+    EXPECT_EQ(conv::local_midnight_to_time(dates, 0), 0);
+    EXPECT_EQ(conv::local_midnight_to_time(dates, 1), kDay);
+    EXPECT_EQ(conv::local_midnight_to_time(dates, 8566), k1993_06_15);
+    EXPECT_EQ(conv::local_midnight_to_time(dates, 24855), 2147472000);
+    EXPECT_EQ(conv::local_midnight_to_time(dates, 24856), 0);
+    EXPECT_EQ(conv::local_midnight_to_time(dates, -24855), -2147472000);
+    EXPECT_EQ(conv::local_midnight_to_time(dates, -24856), 0);
+    EXPECT_EQ(conv::local_midnight_to_time(dates, int64_t{1} << 40), 0);
+    EXPECT_EQ(conv::local_midnight_to_time(dates, -(int64_t{1} << 40)), 0);
   }
   {
     TimeZone tz("America/New_York");
-      EXPECT_EQ(conv::local_midnight_to_time(8566), k1993_06_15 + 4 * 3600);
-    EXPECT_EQ(conv::local_midnight_to_time(8415), k1993_01_15 + 5 * 3600);
+    conv::LocalDates dates;
+      EXPECT_EQ(conv::local_midnight_to_time(dates, 8566), k1993_06_15 + 4 * 3600);
+    EXPECT_EQ(conv::local_midnight_to_time(dates, 8415), k1993_01_15 + 5 * 3600);
   }
 }
 
@@ -206,9 +214,10 @@ TEST(LocalMidnight, KeptDaysDoNotStandInForOthers) {
   // Days 256 apart, 512 apart and a day before 1970 in turn, each twice: every one keeps its own
   // time, whichever was converted before it.
   TimeZone tz("UTC");
+  conv::LocalDates dates;
   for (int round = 0; round < 2; ++round) {
     for (const int64_t days : {int64_t{8566}, int64_t{8566 + 256}, int64_t{8566 + 512}, int64_t{-1}}) {
-      EXPECT_EQ(conv::local_midnight_to_time(days), days * kDay) << days;
+      EXPECT_EQ(conv::local_midnight_to_time(dates, days), days * kDay) << days;
     }
   }
 }
@@ -419,14 +428,15 @@ TEST(DayNumberToText, LargeCountsWrapIn32Bits) {
 TEST(DayNumberToTime, TimeOfTheDayText) {
   for (const char* zone : {"UTC", "America/New_York", "Australia/Lord_Howe"}) {
     TimeZone tz(zone);
+    conv::LocalDates dates;
     std::vector<int32_t> counts = {0,      1,      -1,         58,     59,        60,       65534,
                                    65535,  65536,  109632,     146097, 182680,    21474837, INT32_MAX,
                                    INT32_MIN, -24856, 135140 + 24855, 135140 + 24856};
     for (int32_t n = 0; n <= 200000; n += 97) counts.push_back(n);
     for (const int32_t n : counts) {
-      EXPECT_EQ(conv::day_number_to_time(n), conv::date_to_time(conv::day_number_to_text(n)))
+      EXPECT_EQ(conv::day_number_to_time(dates, n), conv::date_to_time(dates, conv::day_number_to_text(n)))
           << zone << " " << n;
-      EXPECT_EQ(conv::day_number_to_time_1900(n), conv::date_to_time(conv::day_number_to_text_1900(n)))
+      EXPECT_EQ(conv::day_number_to_time_1900(dates, n), conv::date_to_time(dates, conv::day_number_to_text_1900(n)))
           << zone << " " << n;
     }
   }

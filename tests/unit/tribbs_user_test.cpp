@@ -42,7 +42,8 @@ conv::UserRecord read(const conv::SourceBackend& source, int32_t index, conv::Tr
   conv::UserRecord user;
   conv::reset_user_record(user, conv::RunConfig{});
   conv::SourceFiles files(source);
-  conv::read_tribbs_user(files, index, user, alias);
+  conv::LocalDates dates;
+  conv::read_tribbs_user(files, dates, index, user, alias);
   return user;
 }
 

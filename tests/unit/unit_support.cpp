@@ -45,7 +45,6 @@ void unset_zone() {
 TimeZone::TimeZone(const char* zone) {
   if (const char* old = std::getenv("TZ")) saved_ = old;
   set_zone(zone);
-  conv::local_zone_changed();
 }
 
 TimeZone::~TimeZone() {
@@ -54,7 +53,6 @@ TimeZone::~TimeZone() {
   } else {
     unset_zone();
   }
-  conv::local_zone_changed();
 }
 
 StdinFrom::StdinFrom(const std::string& path) : saved_(::dup(STDIN_FILENO)) {

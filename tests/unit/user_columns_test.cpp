@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/user_dat.h"
+#include "unit/unit_support.h"
 
 namespace {
 
@@ -72,8 +73,9 @@ TEST(UserColumns, ARecordIsATypedValuePerColumn) {
   std::vector<uint8_t> image = image_of(user);
   image[455] = 'x';  // uploads "0" becomes "x"
 
+  const conv::LocalDates dates;
   const user_columns::Record record =
-      user_columns::read_record(image, 3, std::string("Ann"), false);
+      user_columns::read_record(image, 3, std::string("Ann"), false, dates);
   EXPECT_EQ(record.index, 3);
   ASSERT_EQ(record.values.size(), user_columns::columns().size());
   const auto expect = [&](const char* name, Value::Type type, const std::string& text,
@@ -103,7 +105,7 @@ TEST(UserColumns, ARecordIsATypedValuePerColumn) {
   expect("sex", Value::Type::text, " ", 0, false);
   expect("name_entry", Value::Type::text, "Ann", 0, false);
 
-  const user_columns::Record shown = user_columns::read_record(image, 0, std::nullopt, true);
+  const user_columns::Record shown = user_columns::read_record(image, 0, std::nullopt, true, dates);
   EXPECT_EQ(value_of(shown, "password").type, Value::Type::text);
   EXPECT_EQ(value_of(shown, "password").text, "PW");
   EXPECT_TRUE(value_of(shown, "sysop").yes);
@@ -114,8 +116,12 @@ TEST(UserColumns, LettersAndDates) {
   EXPECT_EQ(user_columns::flag_letters(0), "");
   EXPECT_EQ(user_columns::flag_letters(0x5), "AC");
   EXPECT_EQ(user_columns::flag_letters(0x3ffffff), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  EXPECT_EQ(user_columns::date_text(0), "");
-  EXPECT_EQ(user_columns::date_text(1000036800), "2001-09-09");
+  const conv::LocalDates dates;
+  EXPECT_EQ(user_columns::date_text(dates, 0), "");
+  EXPECT_EQ(user_columns::date_text(dates, 1000036800), "2001-09-09");
+  // The date of the value's zone: 2001-09-09 12:00 UTC is the 10th at Kiritimati (+14).
+  unit::TimeZone restore("UTC");  // the value puts its zone in force; TZ comes back after
+  EXPECT_EQ(user_columns::date_text(conv::LocalDates("Pacific/Kiritimati"), 1000036800), "2001-09-10");
 }
 
 }  // namespace

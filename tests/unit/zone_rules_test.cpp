@@ -75,7 +75,8 @@ TEST(ZoneHistory, LocalMidnightsFollowTheZonesHistory) {
 TEST(ZoneHistory, PcboardDateInNewYork) {
   // The last call of 21 March 1996 is stored as local midnight, 05:00 UTC.
   unit::TimeZone tz("America/New_York");
-  EXPECT_EQ(conv::date_to_time("03/21/96"), 827384400);
+  conv::LocalDates dates;
+  EXPECT_EQ(conv::date_to_time(dates, "03/21/96"), 827384400);
   EXPECT_EQ(conv::local_zone_abbreviation(827384400), "EST");
   EXPECT_EQ(conv::local_zone_abbreviation(827384400 + 120 * kDay), "EDT");
 }

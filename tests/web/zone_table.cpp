@@ -21,12 +21,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::setenv("TZ", argv[1], 1);
+  conv::LocalDates dates;
   // civil_day_number counts every fourth year as a leap year: from 1800 on it lands a day or
   // two early, which only adds those days to the table.
   for (int64_t days = conv::civil_day_number(1800, 1, 1); ; ++days) {
     const conv::CalendarDate date = conv::calendar_date(days);
     if (date.year > 2200) break;
-    std::printf("M %" PRId64 " %" PRId32 "\n", days, conv::local_midnight_to_time(days));
+    std::printf("M %" PRId64 " %" PRId32 "\n", days, conv::local_midnight_to_time(dates, days));
   }
   for (int64_t days = conv::civil_day_number(1890, 1, 1); ; ++days) {
     const conv::CalendarDate date = conv::calendar_date(days);

@@ -60,7 +60,8 @@ Value number_slot_value(std::span<const uint8_t> image, Slot slot) {
 }
 
 Value column_value(const Column& column, std::span<const uint8_t> image, int32_t index,
-                   const std::optional<std::string>& name_entry, bool show_passwords) {
+                   const std::optional<std::string>& name_entry, bool show_passwords,
+                   const conv::LocalDates& dates) {
   switch (column.kind) {
     case ColumnKind::index: {
       Value value;
@@ -88,7 +89,7 @@ Value column_value(const Column& column, std::span<const uint8_t> image, int32_t
     case ColumnKind::date: {
       const std::optional<int32_t> time = conv::slot_time(image, column.slot);
       if (!time) return {};
-      const std::string date = date_text(*time);
+      const std::string date = date_text(dates, *time);
       return date.empty() ? Value{} : text_value(date);
     }
     case ColumnKind::name_entry:
@@ -127,11 +128,10 @@ std::string flag_letters(conv::FlagSet flags) {
   return out;
 }
 
-std::string date_text(int32_t seconds) {
+std::string date_text(const conv::LocalDates& dates, int32_t seconds) {
   if (seconds == 0) return {};
-  const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm local{};
-  if (!conv::time_to_local(t, local)) return "?";
+  if (!conv::time_to_local(dates, seconds, local)) return "?";
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday);
@@ -139,12 +139,14 @@ std::string date_text(int32_t seconds) {
 }
 
 Record read_record(std::span<const uint8_t> image, int32_t index,
-                   const std::optional<std::string>& name_entry, bool show_passwords) {
+                   const std::optional<std::string>& name_entry, bool show_passwords,
+                   const conv::LocalDates& dates) {
   Record record;
   record.index = index;
+  record.dates = &dates;
   record.values.reserve(columns().size());
   for (const Column& column : columns()) {
-    record.values.push_back(column_value(column, image, index, name_entry, show_passwords));
+    record.values.push_back(column_value(column, image, index, name_entry, show_passwords, dates));
   }
   return record;
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convcore/local_dates.h"
 #include "convcore/run_config.h"
 #include "convcore/user_record.h"
 
@@ -57,8 +58,8 @@ inline constexpr const char* kPasswordNotSet = "not set";
 std::string flag_letters(conv::FlagSet flags);
 
 // A stored time as a local calendar date, YYYY-MM-DD; "" for 0, "no date"; "?" when the host
-// cannot convert it.
-std::string date_text(int32_t seconds);
+// cannot convert it. The local date is that of the zone of `dates`.
+std::string date_text(const conv::LocalDates& dates, int32_t seconds);
 
 // ---- The record model
 
@@ -82,11 +83,14 @@ struct Value {
 struct Record {
   int32_t index = 0;
   std::vector<Value> values;
+  const conv::LocalDates* dates = nullptr;  // the zone its times are shown in as dates
 };
 
 // The record at `index` from its 834 bytes and its NAME.DAT entry (unset when NAME.DAT has
-// none). The password column holds the password only when `show_passwords`.
+// none). The password column holds the password only when `show_passwords`; the dates are
+// local dates of the zone of `dates`.
 Record read_record(std::span<const uint8_t> image, int32_t index,
-                   const std::optional<std::string>& name_entry, bool show_passwords);
+                   const std::optional<std::string>& name_entry, bool show_passwords,
+                   const conv::LocalDates& dates);
 
 }  // namespace user_columns

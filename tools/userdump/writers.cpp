@@ -61,10 +61,10 @@ std::string hex_cell(const Value& value, const Record&) {
 }
 
 // A time slot as a date: "-" for no date, "?" when the slot holds no number.
-std::string date_cell(const Value& value, const Record&) {
+std::string date_cell(const Value& value, const Record& record) {
   if (value.type != Value::Type::number) return "?";
   const std::string date =
-      user_columns::date_text(static_cast<int32_t>(static_cast<uint32_t>(value.number)));
+      user_columns::date_text(*record.dates, static_cast<int32_t>(static_cast<uint32_t>(value.number)));
   return date.empty() ? std::string("-") : date;
 }
 
@@ -394,7 +394,8 @@ bool pass(const RecordWriter& writer, WriterContext& ctx, TextSink sink, std::st
     }
     if (!conv::read_stored(source.user_dat, uint64_t{r} * conv::kUserRecordSize, image)) image.fill(0);
     const Record record =
-        user_columns::read_record(image, static_cast<int32_t>(r), name_entry, source.show_passwords);
+        user_columns::read_record(image, static_cast<int32_t>(r), name_entry, source.show_passwords,
+                                  source.dates);
     if (writer.begin_record) writer.begin_record(ctx, record);
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const ValueCallback callback = callback_for(writer, record.values[k].type);

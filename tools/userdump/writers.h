@@ -26,6 +26,7 @@ struct DumpSource {
   bool show_passwords = false;
   std::size_t first = 0;
   std::size_t count = 0;
+  conv::LocalDates dates = conv::LocalDates();  // the zone the dates are shown in
 };
 
 // Where a view's text goes as it is made, a piece at a time; false when it cannot be written.

@@ -144,10 +144,9 @@ std::string utc_date_text(int32_t seconds) {
 
 // The local time zone as the dates are read in it: its abbreviation at `seconds` and the TZ
 // setting ("TZ=America/New_York", or that TZ is not set).
-std::string local_zone_text(int32_t seconds) {
-  const std::string name = conv::local_zone_abbreviation(seconds);
-  const char* tz = std::getenv("TZ");
-  const std::string setting = tz != nullptr ? std::string("TZ=") + tz : "TZ not set";
+std::string local_zone_text(const conv::LocalDates& dates, int32_t seconds) {
+  const std::string name = conv::local_zone_abbreviation(dates, seconds);
+  const std::string setting = dates.zone.set ? "TZ=" + dates.zone.text : "TZ not set";
   return (!name.empty() ? name + ", " : std::string()) + setting;
 }
 
@@ -500,12 +499,7 @@ class Loader : public TableSink {
       return false;
     }
     const auto local_midnight = [&](int day_of_month) {
-      std::tm local{};
-      local.tm_year = day->year - 1900;
-      local.tm_mon = day->month - 1;
-      local.tm_mday = day_of_month;
-      local.tm_isdst = -1;
-      return static_cast<int64_t>(conv::local_to_time(local));
+      return conv::local_midnight(dates_, conv::gregorian_day_number(day->year, day->month, day_of_month));
     };
     out.value = local_midnight(day->day);
     out.day_end = local_midnight(day->day + 1);
@@ -817,8 +811,8 @@ class Loader : public TableSink {
               // The time is UTC, the date local: a dump made in one zone and loaded in another
               // disagrees on every row. Name both readings and the way out.
               const int32_t t = static_cast<int32_t>(time);
-              message += ", which is " + user_columns::date_text(t) + " in the local time zone (" +
-                         local_zone_text(t) + ") and " + utc_date_text(t) +
+              message += ", which is " + user_columns::date_text(dates_, t) + " in the local time zone (" +
+                         local_zone_text(dates_, t) + ") and " + utc_date_text(t) +
                          " in UTC. Dates are read in the local time zone: a dump made under "
                          "another one loads under that setting (such as TZ=UTC USERLOAD ...); "
                          "otherwise give one of the two, or both alike";
@@ -1007,6 +1001,7 @@ class Loader : public TableSink {
 
   const LoadOptions& options_;
   LoadResult& result_;
+  conv::LocalDates dates_;  // the local midnights the dates are read as, in the zone of the load
   std::vector<FileFacts> files_;
   std::vector<RecordInfo> records_;
   std::vector<std::size_t> header_position_;

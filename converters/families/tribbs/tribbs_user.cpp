@@ -25,7 +25,7 @@ constexpr OptionWord kOptionWords[] = {
 
 }  // namespace
 
-void read_tribbs_user(SourceFiles& files, int32_t index, UserRecord& user, TribbsAlias alias) {
+void read_tribbs_user(SourceFiles& files, LocalDates& dates, int32_t index, UserRecord& user, TribbsAlias alias) {
   SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * uint32_t{kTribbsRecordSize};
   const std::size_t fields_end = alias == TribbsAlias::own_field ? kAliasFieldsEnd : kFieldsEnd;
@@ -36,8 +36,8 @@ void read_tribbs_user(SourceFiles& files, int32_t index, UserRecord& user, Tribb
     user.location = capitalized(fixed_text(rec, 47, 31));
     user.phone = format_phone(fixed_text(rec, 78, 13));
     user.birth_date = fixed_text(rec, 91, 9);
-    user.first_on = date_to_time(fixed_text(rec, 100, 9));
-    user.last_on = date_to_time(fixed_text(rec, 109, 9));
+    user.first_on = date_to_time(dates, fixed_text(rec, 100, 9));
+    user.last_on = date_to_time(dates, fixed_text(rec, 109, 9));
     user.level = s16(rec, 133);
     user.logons = u16(rec, 135);
     for (const OptionWord& word : kOptionWords) {
@@ -48,7 +48,7 @@ void read_tribbs_user(SourceFiles& files, int32_t index, UserRecord& user, Tribb
     user.downloads = static_cast<int32_t>(u32(rec, 169));
     user.upload_bytes = u32(rec, 173) * uint32_t{1024};
     user.download_bytes = u32(rec, 177) * uint32_t{1024};
-    user.expire = date_to_time(fixed_text(rec, 191, 9));
+    user.expire = date_to_time(dates, fixed_text(rec, 191, 9));
     user.alias = alias == TribbsAlias::own_field ? capitalized(fixed_text(rec, 200, 31)) : user.real_name;
   }
   user.misc |= kFixedMisc;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "convcore/local_dates.h"
 #include "convcore/source_record.h"
 
 namespace conv {
@@ -19,8 +20,9 @@ enum class TribbsAlias {
   user_name,  // 3.xx: the user name serves as alias
 };
 
-// Fills the (reset) record from user `index` of the user file. When the file cannot be opened
-// nothing is read, but the fixed misc bits and the sex byte 0 are still set.
-void read_tribbs_user(SourceFiles& files, int32_t index, UserRecord& user, TribbsAlias alias);
+// Fills the (reset) record from user `index` of the user file, its dates as local midnights of
+// `dates`. When the file cannot be opened nothing is read, but the fixed misc bits and the sex
+// byte 0 are still set.
+void read_tribbs_user(SourceFiles& files, LocalDates& dates, int32_t index, UserRecord& user, TribbsAlias alias);
 
 }  // namespace conv

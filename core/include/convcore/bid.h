@@ -72,6 +72,8 @@ struct BidInput {
   const SourceBackend& source;
   int32_t now = 0;
   int best_so_far = kBidNone;
+  // The local midnights the bid's reads convert dates to (the run's, where a run bids).
+  LocalDates dates = LocalDates();
 };
 
 // What the count step and the reader found in the first records.
@@ -152,7 +154,7 @@ enum class BidDepth { whole, until_beaten };
 // check tells why its own converter does not fit.
 Choice choose_format(std::span<const ConverterDescriptor* const> converters,
                      const SourceBackend& source, int32_t now, BidDepth depth = BidDepth::whole,
-                     const ConverterDescriptor* whole = nullptr);
+                     const ConverterDescriptor* whole = nullptr, const LocalDates& dates = LocalDates());
 
 // For the converter about to run: a warning for standard error when the files here do not fit
 // it, or fit another converter better, with the reason and what choose_format decided; empty

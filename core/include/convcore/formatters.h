@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "convcore/local_dates.h"
+
 namespace conv {
 
 // A calendar date of the proleptic Gregorian calendar.
@@ -17,31 +19,25 @@ struct CalendarDate {
 // The date `days` days after 1 January 1970 (before it when negative).
 CalendarDate calendar_date(int64_t days);
 
-// Seconds since 1970 UTC of local midnight starting the day `days` after 1 January 1970;
-// 0 when the time does not fit a signed 32-bit number.
-int32_t local_midnight_to_time(int64_t days);
-// Forgets the local midnights converted so far, which hold for the time zone in force when they
-// were made: for a process that changes its zone (TZ) between conversions, as the tests do.
-void local_zone_changed();
-
 // Days from 1 January 1970 to the given day, counting every year divisible by 4 as a leap year.
 // Months above 12 run on into the following years; months below 1 add nothing.
 int64_t civil_day_number(int32_t year, int32_t month, int32_t day);
 
-// Date texts to local midnight (years 1900 + YY). The numbers are read at positions 0, 3 and 6
-// whatever the separators are; each function names the texts it takes for no date (0).
+// Date texts to local midnight (years 1900 + YY) in the zone of `dates`
+// (local_midnight_to_time). The numbers are read at positions 0, 3 and 6 whatever the
+// separators are; each function names the texts it takes for no date (0).
 // MM/DD/YY; "00/00/00" is no date.
-int32_t date_to_time(std::string_view text);
+int32_t date_to_time(LocalDates& dates, std::string_view text);
 // The same; the empty text is no date too.
-int32_t date_to_time_or_empty(std::string_view text);
+int32_t date_to_time_or_empty(LocalDates& dates, std::string_view text);
 // The same; the DOS date stamp's zero dates "01/01/80" and "00/00/80" are no date too.
-int32_t date_to_time_or_dos_epoch(std::string_view text);
+int32_t date_to_time_or_dos_epoch(LocalDates& dates, std::string_view text);
 // MM-DD-YY; "00-00-00" is no date, and "00/00/00" is read as a date.
-int32_t dashed_date_to_time(std::string_view text);
+int32_t dashed_date_to_time(LocalDates& dates, std::string_view text);
 
 // YYMMDD, each pair taken from its bytes without a check that they are digits; "000000" is no
 // date.
-int32_t yymmdd_to_time(std::string_view text);
+int32_t yymmdd_to_time(LocalDates& dates, std::string_view text);
 
 // Scans the first 12 bytes of the field (missing bytes are zero) for digits: 10 digits give
 // NNN-NNN-NNNN, 7 give 000-NNN-NNNN, any other number the empty text.
@@ -70,8 +66,8 @@ std::string slashed_date_text(int32_t first, int32_t second, int32_t third);
 std::string day_number_to_text(int32_t day_number);
 std::string day_number_to_text_1900(int32_t day_number);
 // The same day counts as local midnights: date_to_time of the text above, without making it.
-int32_t day_number_to_time(int32_t day_number);
-int32_t day_number_to_time_1900(int32_t day_number);
+int32_t day_number_to_time(LocalDates& dates, int32_t day_number);
+int32_t day_number_to_time_1900(LocalDates& dates, int32_t day_number);
 
 // A stored floating-point total truncated toward zero; the low 32 bits of the integer.
 uint32_t double_to_low32(double value);

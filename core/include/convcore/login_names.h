@@ -7,13 +7,32 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace conv {
 
+// The first source record of each login key: an open-addressed table of small slots, the keys'
+// bytes kept one after another in `keys` (each after a byte of its length), so that noting a
+// name allocates nothing but growth.
+struct LoginKeys {
+  struct Slot {
+    uint32_t key_end = 0;  // where the key ends in `keys`; 0: the slot is free
+    uint32_t hash = 0;
+    int32_t first = 0;
+  };
+  std::vector<Slot> slots;  // a power of two of them, at most three in four in use
+  std::string keys;
+  std::size_t used = 0;
+};
+
+// The record first noted under the login key of `name`, and whether that is `index` (the key
+// was new and is noted now).
+std::pair<int32_t, bool> note_key(LoginKeys& keys, std::string_view name, int32_t index);
+
 struct LoginNames {
-  std::unordered_map<std::string, int32_t> aliases;  // the login key, the first source record
-  std::unordered_map<std::string, int32_t> entries;
+  LoginKeys aliases;  // the login key, the first source record
+  LoginKeys entries;
   std::string warnings;  // the lines for standard error, the first kShownLoginWarnings of them
   std::size_t count = 0;  // users whose name an earlier one has
 };

@@ -302,11 +302,32 @@ uint64_t process_number();
 uint64_t peak_memory_bytes();
 
 // A local calendar date and time to seconds since 1970 UTC by the host's time-zone rules
-// (the C runtime's mktime, TZ as usual). On POSIX hosts the rules are looked up once per run:
-// with TZ unset the C library would examine /etc/localtime again on every call. The result is
-// 64 bits wide on every host, so that a date outside the signed 32-bit range is seen as such
-// also where time_t has 32 bits.
+// (the C runtime's mktime, TZ as usual), in the zone in force. On POSIX hosts the rules are
+// looked up once per run: with TZ unset the C library would examine /etc/localtime again on
+// every call. The result is 64 bits wide on every host, so that a date outside the signed
+// 32-bit range is seen as such also where time_t has 32 bits.
 int64_t local_to_time(std::tm& local);
+
+// The zone setting of the process: TZ's text, or that TZ is not set (the host's own zone).
+struct ZoneSetting {
+  bool set = false;
+  std::string text;
+  bool operator==(const ZoneSetting&) const = default;
+};
+
+// TZ as it is now; where use_zone has set it, the setting it took the place of.
+ZoneSetting host_zone_setting();
+
+// Puts the zone in force for the conversions above (time_to_local, local_zone_abbreviation,
+// local_to_time): sets or clears TZ and has the C runtime read it again, where it differs from
+// the zone this call last put in force. A value that keeps conversions of its own zone calls it
+// before it converts, so that two such values of different zones each get their own answers.
+// TZ keeps the zone last put in force; host_zone_setting still gives the process's own.
+void use_zone(const ZoneSetting& zone);
+
+// Has the next use_zone set its zone again even where it is the one last put in force: for a
+// zone setting read anew, TZ may have been changed since by other means.
+void forget_zone_in_force();
 
 }  // namespace conv
 

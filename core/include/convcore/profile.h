@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "convcore/local_dates.h"
 #include "convcore/run_config.h"
 #include "convcore/source_record.h"
 
@@ -60,8 +62,11 @@ using CountResult = std::optional<int32_t>;
 // What one run keeps from step to step, so that no converter needs state of its own: the source
 // files, what the count step found in them, and what the reader found for the inactivity rule.
 struct RunContext {
-  explicit RunContext(const SourceBackend& source) : sources(source) {}
+  explicit RunContext(const SourceBackend& source, LocalDates local_dates = LocalDates())
+      : sources(source), dates(std::move(local_dates)) {}
   SourceFiles sources;
+  // The local midnights the readers' dates convert to, in the zone of the run.
+  LocalDates dates;
   // A record size the count step or the layout choice read from the source file; for the
   // length-based count rules it takes the place of the profile's.
   uint32_t record_size = 0;

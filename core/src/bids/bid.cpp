@@ -203,7 +203,7 @@ Bid bid_by_rules(const ConverterDescriptor& converter, const BidInput& input) {
   const int32_t now = input.now;
   const int32_t earliest = rules.earliest_date != 0 ? rules.earliest_date : kEarliestDate;
   BidEvidence e;
-  RunContext run(input.source);
+  RunContext run(input.source, input.dates);
   e.files_total = static_cast<int>(converter.source_files.size());
   for (const char* name : converter.source_files) {
     if (source_file_length(run.sources, name) >= 0) {
@@ -276,14 +276,14 @@ Bid score_evidence(const ConverterDescriptor& converter, const BidEvidence& evid
 
 Choice choose_format(std::span<const ConverterDescriptor* const> converters,
                      const SourceBackend& source, int32_t now, BidDepth depth,
-                     const ConverterDescriptor* whole) {
+                     const ConverterDescriptor* whole, const LocalDates& dates) {
   Choice choice;
   int best = kBidNone;
   for (const ConverterDescriptor* converter : converters) {
     SourceFiles files(source);
     if (source_file_length(files, converter->profile.count_file_name) < 0) continue;
     const bool stops = depth == BidDepth::until_beaten && converter != whole;
-    const BidInput input{source, now, stops ? best : kBidNone};
+    const BidInput input{source, now, stops ? best : kBidNone, dates};
     choice.ranked.push_back(RankedBid{converter, bid_of(*converter, input)});
     best = std::max(best, choice.ranked.back().bid.score);
   }

@@ -135,42 +135,50 @@ std::string directory_arg_to_host(std::string_view arg) {
   return dos_path_to_host(arg);
 }
 
-int64_t local_to_time(std::tm& local) {
-  // mktime is the costliest step of reading a user, and the dates of a user base repeat: the
-  // results of recent conversions are kept, keyed by the fields mktime reads.
-  struct Converted {
-    std::tm given;
-    std::tm normalised;
-    int64_t time;
-    bool used;
-  };
-  static Converted recent[64];
-  // Kept for one setting of the zone only (tests change TZ within a process).
-  static std::string zone_of_recent;
+int64_t local_to_time(std::tm& local) { return host::local_to_time(local); }
+
+namespace {
+
+ZoneSetting zone_of_environment() {
   const char* zone = std::getenv("TZ");
-  if (zone == nullptr) zone = "";
-  if (zone_of_recent != zone) {
-    zone_of_recent = zone;
-    for (Converted& entry : recent) entry.used = false;
-  }
-  auto same_input = [](const std::tm& a, const std::tm& b) {
-    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour &&
-           a.tm_mday == b.tm_mday && a.tm_mon == b.tm_mon && a.tm_year == b.tm_year &&
-           a.tm_isdst == b.tm_isdst;
-  };
-  const uint32_t key = static_cast<uint32_t>(local.tm_year) * 373u + static_cast<uint32_t>(local.tm_mon) * 31u +
-                       static_cast<uint32_t>(local.tm_mday) + static_cast<uint32_t>(local.tm_hour) * 7u +
-                       static_cast<uint32_t>(local.tm_min) * 11u + static_cast<uint32_t>(local.tm_sec) * 13u;
-  Converted& slot = recent[key % 64];
-  if (slot.used && same_input(slot.given, local)) {
-    local = slot.normalised;
-    return slot.time;
-  }
-  const std::tm given = local;
-  const int64_t time = host::local_to_time(local);
-  slot = Converted{given, local, time, true};
-  return time;
+  return zone == nullptr ? ZoneSetting{} : ZoneSetting{true, zone};
 }
+
+// The zone use_zone last put in force, and the process's own setting it took the place of.
+struct ZoneInForce {
+  ZoneSetting zone;
+  bool current = false;  // `zone` is known to be in force (forget_zone_in_force clears it)
+  bool ours = false;     // TZ was set by use_zone, in place of `displaced`
+  ZoneSetting displaced;
+};
+
+ZoneInForce& zone_in_force() {
+  static ZoneInForce state;
+  return state;
+}
+
+}  // namespace
+
+ZoneSetting host_zone_setting() {
+  const ZoneInForce& in_force = zone_in_force();
+  const ZoneSetting environment = zone_of_environment();
+  // TZ as use_zone left it is a value's zone, not the process's own.
+  if (in_force.ours && environment == in_force.zone) return in_force.displaced;
+  return environment;
+}
+
+void use_zone(const ZoneSetting& zone) {
+  ZoneInForce& in_force = zone_in_force();
+  if (in_force.current && in_force.zone == zone) return;
+  const ZoneSetting environment = zone_of_environment();
+  if (!(in_force.ours && environment == in_force.zone)) in_force.displaced = environment;
+  host::put_zone(zone);
+  in_force.zone = zone;
+  in_force.current = true;
+  in_force.ours = true;
+}
+
+void forget_zone_in_force() { zone_in_force().current = false; }
 
 int32_t clock_now() {
   const uint64_t seconds = static_cast<uint64_t>(std::time(nullptr));

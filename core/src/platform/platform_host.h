@@ -17,9 +17,11 @@ bool stdout_is_terminal();
 void write_stdout(const char* data, std::size_t size);
 void write_stderr(const char* data, std::size_t size);
 
-// A local calendar date and time to seconds since 1970 UTC by the host's zone rules, uncached
-// (platform.cpp keeps the recent results).
+// A local calendar date and time to seconds since 1970 UTC by the host's zone rules.
 int64_t local_to_time(std::tm& local);
+
+// Sets TZ to the zone (clears it for an unset one) and has the C runtime take it.
+void put_zone(const ZoneSetting& zone);
 
 // Counts a file operation and tells whether the test hook makes it fail; with `full_disk` set,
 // as a full disk.

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "convcore/platform.h"
 #include "platform_host.h"
@@ -114,6 +115,17 @@ int64_t local_to_time(std::tm& local) {
   return std::mktime(&local);
 }
 #endif
+
+void put_zone(const ZoneSetting& zone) {
+  if (zone.set) {
+    ::setenv("TZ", zone.text.c_str(), 1);
+  } else {
+    // The system zone file named explicitly is the unset zone too (local_to_time names it so).
+    const char* now = std::getenv("TZ");
+    if (now != nullptr && std::string_view(now) != ":/etc/localtime") ::unsetenv("TZ");
+  }
+  ::tzset();
+}
 
 }  // namespace host
 

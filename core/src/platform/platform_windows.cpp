@@ -486,6 +486,9 @@ int64_t local_to_time(std::tm& local) {
   return utc;
 }
 
+// The zone's rules are read again when TZ changes (current_rules); an empty value removes TZ.
+void put_zone(const ZoneSetting& zone) { _putenv_s("TZ", zone.set ? zone.text.c_str() : ""); }
+
 }  // namespace host
 
 void clear_screen(Console& console) {

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <limits>
 
-#include "convcore/platform.h"
 
 namespace conv {
 
@@ -66,17 +65,17 @@ int32_t number_at(std::string_view text, std::size_t pos) {
 }
 
 // The local midnight of the date month/day/(1900 + year), as a date text gives its numbers.
-int32_t date_numbers_to_time(int32_t month_number, int32_t day_number, int32_t year_number) {
+int32_t date_numbers_to_time(LocalDates& dates, int32_t month_number, int32_t day_number, int32_t year_number) {
   const int32_t month = static_cast<uint8_t>(month_number);
   const int32_t day = static_cast<uint8_t>(day_number);
   // 1900 + the number, held within 32 bits: years that far out give no date either way.
   const int64_t year = std::clamp<int64_t>(1900 + int64_t{year_number}, INT32_MIN / 2, INT32_MAX / 2);
-  return local_midnight_to_time(civil_day_number(static_cast<int32_t>(year), month, day));
+  return local_midnight_to_time(dates, civil_day_number(static_cast<int32_t>(year), month, day));
 }
 
 // The numbers at positions 0, 3 and 6 of a date text already cut at its NUL.
-int32_t date_text_to_time(std::string_view text) {
-  return date_numbers_to_time(number_at(text, 0), number_at(text, 3), number_at(text, 6));
+int32_t date_text_to_time(LocalDates& dates, std::string_view text) {
+  return date_numbers_to_time(dates, number_at(text, 0), number_at(text, 3), number_at(text, 6));
 }
 
 // The digits of a telephone field: how many there are, and the first ten, all a number needs.
@@ -150,13 +149,13 @@ std::string decode_day_number(int32_t day_number, const DayDecoder& decoder) {
 
 // What date_to_time gives for the text of decode_day_number, without the text: where month and
 // day take two characters each, the text's numbers are these numbers.
-int32_t decoded_day_to_time(int32_t day_number, const DayDecoder& decoder) {
+int32_t decoded_day_to_time(LocalDates& dates, int32_t day_number, const DayDecoder& decoder) {
   const DecodedDay date = decode_day_numbers(day_number, decoder);
   if (date.empty) return 0;
   if (date.month < 0 || date.month > 99 || date.day < 0 || date.day > 99) {
-    return date_text_to_time(slashed_date_text(date.month, date.day, date.year));
+    return date_text_to_time(dates, slashed_date_text(date.month, date.day, date.year));
   }
-  return date_numbers_to_time(date.month, date.day, date.year);
+  return date_numbers_to_time(dates, date.month, date.day, date.year);
 }
 
 constexpr DayDecoder kDaysSince1600{0, 0, 3, -300};
@@ -223,72 +222,38 @@ CalendarDate calendar_date(int64_t days) {
   return date;
 }
 
-namespace {
-
-// Local midnights already converted, by day number. The dates of a user base repeat, and a
-// conversion by the zone rules costs far more than this look-up. The zone stays the same for a
-// program's run; local_zone_changed forgets them after a change.
-struct KnownMidnight {
-  int64_t days = 0;
-  int32_t time = 0;
-  bool known = false;
-};
-std::array<KnownMidnight, 256> g_known_midnights;
-
-int32_t convert_local_midnight(int64_t days) {
-  const CalendarDate date = calendar_date(days);
-  if (date.year < 1800 || date.year > 2200) return 0;
-  std::tm local{};
-  local.tm_year = static_cast<int>(date.year - 1900);
-  local.tm_mon = date.month - 1;
-  local.tm_mday = date.day;
-  local.tm_isdst = -1;
-  const int64_t utc = local_to_time(local);
-  if (utc < std::numeric_limits<int32_t>::min() || utc > std::numeric_limits<int32_t>::max()) return 0;
-  return static_cast<int32_t>(utc);
-}
-
-}  // namespace
-
-int32_t local_midnight_to_time(int64_t days) {
-  KnownMidnight& known = g_known_midnights[static_cast<uint64_t>(days) % g_known_midnights.size()];
-  if (!known.known || known.days != days) known = KnownMidnight{days, convert_local_midnight(days), true};
-  return known.time;
-}
-
-void local_zone_changed() { g_known_midnights.fill(KnownMidnight{}); }
 
 namespace {
 
 // MM/DD/YY already cut at its NUL; "00/00/00" is no date.
-int32_t cut_date_to_time(std::string_view text) {
+int32_t cut_date_to_time(LocalDates& dates, std::string_view text) {
   if (text == "00/00/00") return 0;
-  return date_text_to_time(text);
+  return date_text_to_time(dates, text);
 }
 
 }  // namespace
 
-int32_t date_to_time(std::string_view text) { return cut_date_to_time(c_text(text)); }
+int32_t date_to_time(LocalDates& dates, std::string_view text) { return cut_date_to_time(dates, c_text(text)); }
 
-int32_t date_to_time_or_empty(std::string_view text) {
+int32_t date_to_time_or_empty(LocalDates& dates, std::string_view text) {
   const std::string_view cut = c_text(text);
   if (cut.empty()) return 0;
-  return cut_date_to_time(cut);
+  return cut_date_to_time(dates, cut);
 }
 
-int32_t date_to_time_or_dos_epoch(std::string_view text) {
+int32_t date_to_time_or_dos_epoch(LocalDates& dates, std::string_view text) {
   const std::string_view cut = c_text(text);
   if (cut == "01/01/80" || cut == "00/00/80") return 0;
-  return cut_date_to_time(cut);
+  return cut_date_to_time(dates, cut);
 }
 
-int32_t dashed_date_to_time(std::string_view text) {
+int32_t dashed_date_to_time(LocalDates& dates, std::string_view text) {
   const std::string_view cut = c_text(text);
   if (cut == "00-00-00") return 0;
-  return date_text_to_time(cut);
+  return date_text_to_time(dates, cut);
 }
 
-int32_t yymmdd_to_time(std::string_view text) {
+int32_t yymmdd_to_time(LocalDates& dates, std::string_view text) {
   if (c_text(text) == "000000") return 0;
   auto digit = [text](std::size_t i) {
     const int32_t byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
@@ -297,7 +262,7 @@ int32_t yymmdd_to_time(std::string_view text) {
   const int32_t year = 1900 + 10 * digit(0) + digit(1);
   const int32_t month = 10 * digit(2) + digit(3);
   const int32_t day = 10 * digit(4) + digit(5);
-  return local_midnight_to_time(civil_day_number(year, month, day));
+  return local_midnight_to_time(dates, civil_day_number(year, month, day));
 }
 
 std::string format_phone(std::string_view field) {
@@ -353,10 +318,12 @@ std::string day_number_to_text_1900(int32_t day_number) {
   return decode_day_number(day_number, kDaysSince1900);
 }
 
-int32_t day_number_to_time(int32_t day_number) { return decoded_day_to_time(day_number, kDaysSince1600); }
+int32_t day_number_to_time(LocalDates& dates, int32_t day_number) {
+  return decoded_day_to_time(dates, day_number, kDaysSince1600);
+}
 
-int32_t day_number_to_time_1900(int32_t day_number) {
-  return decoded_day_to_time(day_number, kDaysSince1900);
+int32_t day_number_to_time_1900(LocalDates& dates, int32_t day_number) {
+  return decoded_day_to_time(dates, day_number, kDaysSince1900);
 }
 
 uint32_t double_to_low32(double value) {
