@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Converts every bundled sample (make_samples) and every 9000-user benchmark source (BENCH)
+# Converts every bundled sample (make_samples), every 9000-user benchmark source (BENCH) and
+# random sources of every package (make_samples --random: CONV_COMPARE_RANDOM sets of all 21,
+# 15 by default, from the seed CONV_COMPARE_SEED, 1 by default, of 1 to 60 users each)
 # with the Linux programs and with the Windows programs under Wine, and compares USER.DAT,
 # NAME.DAT, the console text, standard error and the exit status byte for byte; then IDENTIFY
-# on every sample and USERDUMP (table, --check, --csv) on every result, and USERLOAD and
-# USERDUMP on 600 users' random dates. All of it in UTC; the conversion, the dates and the
-# USERDUMP table, the steps that read the zone, once more in America/New_York and in
-# Europe/Berlin (the zones of CONV_COMPARE_ZONES, when set). The tools' text modes end their
-# lines with CR LF on Windows (the end-to-end tests check that); they are compared without the
-# CR. The sysop password setting is set, so that nothing depends on the moment or on chance.
+# on every sample, USERDUMP (table, --check, --csv; a random source's result the table) on every
+# result, and USERLOAD and USERDUMP on 600 users' random dates. All of it in UTC; the
+# conversion, the dates and the USERDUMP table of the samples and the benchmark sources, the
+# steps that read the zone, once more in America/New_York and in Europe/Berlin (the zones of
+# CONV_COMPARE_ZONES, when set). The summary line gives the counts and the number of Windows
+# program starts. The tools' text modes end their lines with CR LF on Windows: every line must,
+# and they are compared without the CR. The sysop password setting is set, so that nothing
+# depends on the moment or on chance.
 #   compare-windows.sh LINUX_BIN_DIR WINDOWS_BIN_DIR
 # Wine's settings (WINEPREFIX ...) come from the environment (scripts/test-windows.sh).
 set -euo pipefail
@@ -20,6 +24,13 @@ work=$(mktemp -d /tmp/conv-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 "$linux_bin/make_samples" "$work/samples" >/dev/null
+random_sets=${CONV_COMPARE_RANDOM:-15}
+random_seed=${CONV_COMPARE_SEED:-1}
+mkdir -p "$work/random"
+for ((k = 0; k < random_sets; k++)); do
+  # 1 to 60 users: one user alone, and enough for a name of every length.
+  "$linux_bin/make_samples" --random $((random_seed + k)) --users $((1 + k * 17 % 60)) "$work/random/$k" >/dev/null
+done
 bench_out=$("$linux_bin/BENCH" --runs 1 --keep)
 bench_dir=$(printf '%s\n' "$bench_out" | sed -n 's/^Sources and outputs are in //p')
 [ -d "$bench_dir" ] || { echo "BENCH made no sources" >&2; exit 1; }
@@ -52,8 +63,16 @@ same() {  # same WHAT FILE_A FILE_B
   fi
 }
 
-# The text of USERDUMP's table is text: CR LF on Windows, LF on Linux.
-without_cr() { tr -d '\r' <"$1" >"$1.lf" && mv "$1.lf" "$1"; }
+# The text of USERDUMP's table and IDENTIFY is text, here written into a file: UTF-8 with CR LF
+# on Windows, LF on Linux.
+# Every line of it must end with CR LF but the last, the exit status the script appended: a bare
+# LF there is a difference of its own.
+without_cr() {
+  if awk -v last="$(wc -l <"$1")" 'NR < last && !/\r$/ { bare = 1 } END { exit !bare }' "$1"; then
+    echo "DIFFERENT: $1 has a line without CR LF" | tee -a "$work/differences"
+  fi
+  tr -d '\r' <"$1" >"$1.lf" && mv "$1.lf" "$1"
+}
 
 compare_one() {  # compare_one ZONE SET SOURCE_DIR
   local zone=$1 set=$2 source=$3 program linux windows tool_run words file tools
@@ -70,10 +89,24 @@ compare_one() {  # compare_one ZONE SET SOURCE_DIR
       same "$zone $set $program $file" "$linux/$file" "$windows/$file"
     fi
   done
+  # Every random user is taken: a random source that does not convert compares nothing.
+  if [ "${set%%-*}" = random ] && [ "$(cat "$linux/status.txt")" != 0 ]; then
+    echo "FAILED: $zone $set $program: the random source did not convert" | tee -a "$work/differences"
+  fi
   # The tools, on the same files: the result read by USERDUMP, the sample by IDENTIFY.
-  tools=("USERDUMP")
-  [ "$zone" = "${zones[0]}" ] && tools+=("USERDUMP --check" "USERDUMP --csv --passwords")
-  for tool_run in "${tools[@]}"; do
+  # A random source's result is read by USERDUMP's table in the first zone only: its conversion
+  # is compared in every zone, USERDUMP's own dates in every zone by the dates step below, and
+  # the other tool runs on the samples, so that each random source costs few Windows program
+  # starts (Wine's start of a program is most of the step's time).
+  tools=()
+  if [ "${set%%-*}" = random ]; then
+    [ "$zone" = "${zones[0]}" ] && tools=("USERDUMP")
+  elif [ "$zone" = "${zones[0]}" ]; then
+    tools=("USERDUMP" "USERDUMP --check" "USERDUMP --csv --passwords")
+  else
+    tools=("USERDUMP")
+  fi
+  for tool_run in ${tools[@]+"${tools[@]}"}; do
     read -r -a words <<<"$tool_run"
     (cd "$linux" && { "$linux_bin/${words[0]}" "${words[@]:1}" >tool.txt 2>&1 </dev/null; echo $? >>tool.txt; }) || true
     (cd "$linux" && { wine_start "$windows_bin/${words[0]}.exe" "${words[@]:1}" >tool-win.txt 2>&1 </dev/null; echo $? >>tool-win.txt; }) || true
@@ -128,17 +161,23 @@ jobs=${CONV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 8 ] && jobs=8
 : >"$work/differences"
 : >"$work/starts"
-compared=0
+declare -A compared=([samples]=0 [bench]=0 [random]=0)
+sets=(samples bench)
+for ((k = 0; k < random_sets; k++)); do sets+=("random-$k"); done
 make_dates_csv "$work/dates.csv"
 for zone in "${zones[@]}"; do
   compare_dates "$zone" &
-  for set in samples bench; do
-    if [ "$set" = samples ]; then root=$work/samples; else root=$bench_dir; fi
+  for set in "${sets[@]}"; do
+    case "$set" in
+      samples) root=$work/samples ;;
+      bench) root=$bench_dir ;;
+      *) root=$work/random/${set#random-} ;;
+    esac
     for source in "$root"/*/; do
       [ -x "$linux_bin/$(basename "$source")" ] || continue
       while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
       compare_one "$zone" "$set" "${source%/}" &
-      compared=$((compared + 1))
+      compared[${set%%-*}]=$((compared[${set%%-*}] + 1))
     done
   done
 done
@@ -146,7 +185,9 @@ wait
 differences=$(wc -l <"$work/differences")
 starts=$(wc -l <"$work/starts")
 
-echo "compared $compared conversions (samples and 9000-user sources) and 600 users' random dates" \
+echo "compared $((compared[samples] + compared[bench] + compared[random])) conversions" \
+  "(${compared[samples]} of samples, ${compared[bench]} of 9000-user sources, ${compared[random]} of" \
+  "$((compared[random] / ${#zones[@]})) random sources) and 600 users' random dates" \
   "in ${zones[*]}: $differences differences, $starts Windows program starts"
 if [ "$differences" -ne 0 ]; then
   trap - EXIT

@@ -3,10 +3,11 @@
 #   1. the core's unit tests, cross-built, run under Wine;
 #   2. the end-to-end suite of the Linux build run against the .exe files through Wine, in
 #      parallel shards (scripts/test-shards.sh: every listed test must run and pass);
-#   3. scripts/compare-windows.sh: every sample and every 9000-user benchmark source converted
-#      by both builds gives the same USER.DAT, NAME.DAT, console text and exit status, in UTC,
-#      America/New_York and Europe/Berlin.
-# Wine keeps its own prefix in build-win64/wine-prefix. TZ is UTC but in the comparison.
+#   3. scripts/compare-windows.sh: every sample, every 9000-user benchmark source and random
+#      sources of every package converted by both builds give the same USER.DAT, NAME.DAT,
+#      console text and exit status, in UTC, America/New_York and Europe/Berlin.
+# Wine keeps its own prefix in build-win64/wine-prefix. TZ is UTC but in the comparison. The last
+# line gives the Windows program starts of each part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -39,14 +40,22 @@ echo "== unit tests under Wine"
 wine build-win64/bin/core_tests.exe --gtest_brief=1
 
 echo "== end-to-end tests against the .exe files, $jobs at a time"
-export CONV_PROGRAM_DIR="$PWD/build-win64/bin" CONV_PROGRAM_SUFFIX=.exe CONV_PROGRAM_RUNNER=wine
+# The runner counts the starts (one line of e2e-starts each), then starts Wine.
+e2e_starts=$PWD/build-win64/e2e-starts
+: >"$e2e_starts"
+printf '#!/bin/sh\necho >>"%s"\nexec "%s" "$@"\n' "$e2e_starts" "$(command -v wine)" >build-win64/wine-counting
+chmod +x build-win64/wine-counting
+export CONV_PROGRAM_DIR="$PWD/build-win64/bin" CONV_PROGRAM_SUFFIX=.exe CONV_PROGRAM_RUNNER=$PWD/build-win64/wine-counting
 # Every shard must end cleanly and run every test dealt to it; a program is started once more
 # only when Wine itself failed to start it (tests/support/run_program.cpp logs each).
 bash scripts/test-shards.sh build/bin/e2e_tests "$jobs" build-win64/e2e-logs
 unset CONV_PROGRAM_DIR CONV_PROGRAM_SUFFIX CONV_PROGRAM_RUNNER
 
-echo "== both builds on every sample and benchmark source"
-bash scripts/compare-windows.sh build/bin build-win64/bin
+echo "== both builds on every sample, benchmark source and random source"
+bash scripts/compare-windows.sh build/bin build-win64/bin | tee build-win64/compare.txt
+compare_starts=$(sed -n 's/.* \([0-9][0-9]*\) Windows program starts$/\1/p' build-win64/compare.txt)
 
 echo "test-windows.sh: all passed in $(( $(date +%s) - start )) s;" \
-  "$(cat build-win64/e2e-logs/retries) programs started once more after Wine failed to start them"
+  "$(cat build-win64/e2e-logs/retries) programs started once more after Wine failed to start them;" \
+  "Windows program starts: 1 of the unit tests, $(wc -l <"$e2e_starts") of the end-to-end tests," \
+  "${compare_starts:-?} of the comparison"

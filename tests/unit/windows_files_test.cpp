@@ -15,6 +15,7 @@
 #include "convcore/driver.h"
 #include "convcore/platform.h"
 #include "convcore/profile.h"
+#include "convcore/run_output.h"
 #include "convcore/source_record.h"
 #include "convcore/user_record.h"
 #include "support/files.h"
@@ -100,8 +101,9 @@ class WindowsFiles : public testing::Test {
     for (const std::string& tree : trees_) remove_tree(tree);
   }
 
-  // A whole run of the converter with the output path `arg`.
-  RunEnd run(const std::string& arg) {
+  // A whole run of the converter with the output path `arg`; `step_hook` is called at each step
+  // of putting the new pair in place.
+  RunEnd run(const std::string& arg, void (*step_hook)(const char* step) = nullptr) {
     conv::ConverterOps ops;
     ops.read_user = reader;
     const std::vector<const char*> argv = {"TESTPROG", arg.c_str()};
@@ -110,7 +112,9 @@ class WindowsFiles : public testing::Test {
     testing::internal::CaptureStderr();
     result.console = unit::console_of([&] {
       const conv::DirectorySource here("");
-      result.status = conv::run_converter(unit::host_at(), unit::test_profile(), ops, here, 2, argv.data());
+      conv::RunHost host = unit::host_at();
+      host.output_step_hook = step_hook;
+      result.status = conv::run_converter(host, unit::test_profile(), ops, here, 2, argv.data());
     });
     result.errors = testing::internal::GetCapturedStderr();
     return result;
@@ -149,6 +153,8 @@ TEST_F(WindowsFiles, AFileHeldOpenKeepsTheOldPair) {
     EXPECT_NE(result.errors.find(std::string(held) + " is in use: another program holds it open"),
               std::string::npos)
         << result.errors;
+    EXPECT_NE(result.errors.find("The old USER.DAT and NAME.DAT are left as they were."), std::string::npos)
+        << result.errors;
     EXPECT_EQ(support::read_file(out + conv::kUserDatName), old_user) << held;
     EXPECT_EQ(support::read_file(out + conv::kNameDatName), old_name) << held;
     // No temporary file is left beside them.
@@ -158,6 +164,176 @@ TEST_F(WindowsFiles, AFileHeldOpenKeepsTheOldPair) {
   const RunEnd after = run(root_ + "\\BBS");
   EXPECT_EQ(after.status, conv::kExitOk);
   EXPECT_EQ(size_of(out + conv::kUserDatName), 3 * 834);
+}
+
+// A program that opens a file of the pair once the up-front check has passed: at the step
+// `g_grab_step` of the replacement, `g_grab_path` is opened as a BBS node opens it (reading and
+// writing shared, deleting not) and held until the test closes it.
+std::vector<std::string> g_grab_paths;
+std::string g_grab_step;
+std::vector<HANDLE> g_grabbed;
+
+void grab_at_step(const char* step) {
+  if (g_grab_step != step || !g_grabbed.empty()) return;
+  for (const std::string& path : g_grab_paths) {
+    g_grabbed.push_back(CreateFileW(long_form(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+}
+
+// Closes what grab_at_step opened; false when it opened nothing or a file did not open.
+bool release_grabbed() {
+  bool all = !g_grabbed.empty();
+  for (HANDLE handle : g_grabbed) {
+    all = all && handle != INVALID_HANDLE_VALUE;
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  g_grabbed.clear();
+  return all;
+}
+
+TEST_F(WindowsFiles, AFileGrabbedAfterTheCheckPutsTheOldPairBack) {
+  const std::string out = make_output_directory(root_ + "\\BBS");
+  const std::string old_user(834, 'u'), old_name(27, 'n');
+  struct Case {
+    const char* held;
+    const char* step;  // the last step before the grab
+  };
+  // Before either file is replaced; and USER.DAT after the new NAME.DAT is in place, which is
+  // then taken back.
+  const Case cases[] = {
+      {conv::kNameDatName, "backed_up"},
+      {conv::kUserDatName, "backed_up"},
+      {conv::kNameDatName, "marked"},
+      {conv::kUserDatName, "marked"},
+      {conv::kUserDatName, "name_replaced"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.held) + " at " + c.step;
+    support::write_file(out + conv::kUserDatName, old_user);
+    support::write_file(out + conv::kNameDatName, old_name);
+    g_grab_paths = {out + c.held};
+    g_grab_step = c.step;
+    const RunEnd result = run(root_ + "\\BBS", grab_at_step);
+    ASSERT_TRUE(release_grabbed()) << label;
+    EXPECT_EQ(result.status, conv::kExitIncomplete) << label;
+    EXPECT_NE(result.console.find(std::string("ERROR: Writing ") + c.held + " file."), std::string::npos)
+        << label << "\n" << result.console;
+    EXPECT_NE(result.console.find("Program Complete!"), std::string::npos) << label;
+    EXPECT_NE(result.errors.find(std::string(c.held) + " is in use: another program holds it open (a BBS node, a "
+                                                       "viewer or editor, a backup program or a virus scanner)"),
+              std::string::npos)
+        << label << "\n" << result.errors;
+    EXPECT_NE(result.errors.find(std::string(c.held) + " could not be completed (putting it in place: another "
+                                                       "program holds it open); the old USER.DAT and NAME.DAT in "),
+              std::string::npos)
+        << label << "\n" << result.errors;
+    EXPECT_NE(result.errors.find("have been put back."), std::string::npos) << label << "\n" << result.errors;
+    EXPECT_EQ(result.errors.find("left as they were"), std::string::npos) << label << "\n" << result.errors;
+    EXPECT_EQ(support::read_file(out + conv::kUserDatName), old_user) << label;
+    EXPECT_EQ(support::read_file(out + conv::kNameDatName), old_name) << label;
+    // No temporary file or replacement marker is left: the pair, and the .BAK pair the run made
+    // of it before the grab.
+    for (const std::string& entry : support::list_dir(out)) {
+      EXPECT_TRUE(entry == conv::kUserDatName || entry == conv::kNameDatName || entry == conv::kUserBakName ||
+                  entry == conv::kNameBakName)
+          << label << ": " << entry;
+    }
+  }
+  g_grab_step.clear();
+  // Once the program has closed it, the run replaces the pair.
+  const RunEnd after = run(root_ + "\\BBS");
+  EXPECT_EQ(after.status, conv::kExitOk) << after.errors;
+  EXPECT_EQ(size_of(out + conv::kUserDatName), 3 * 834);
+}
+
+TEST_F(WindowsFiles, AGrabThatKeepsTheOldPairFromComingBackLeavesItToTheNextRun) {
+  // USER.DAT and the new NAME.DAT both opened once NAME.DAT is in place: USER.DAT is not
+  // replaced, and the old NAME.DAT cannot go back while the new one is open.
+  const std::string out = make_output_directory(root_ + "\\BBS");
+  const std::string old_user(834, 'u'), old_name(27, 'n');
+  support::write_file(out + conv::kUserDatName, old_user);
+  support::write_file(out + conv::kNameDatName, old_name);
+  g_grab_paths = {out + conv::kUserDatName, out + conv::kNameDatName};
+  g_grab_step = "name_replaced";
+  const RunEnd result = run(root_ + "\\BBS", grab_at_step);
+  ASSERT_TRUE(release_grabbed());
+  EXPECT_EQ(result.status, conv::kExitIncomplete);
+  EXPECT_NE(result.errors.find("USER.DAT is in use: another program holds it open"), std::string::npos)
+      << result.errors;
+  EXPECT_NE(result.errors.find("the old pair could not be put back yet: the next run there puts it back."),
+            std::string::npos)
+      << result.errors;
+  EXPECT_EQ(result.errors.find("left as they were"), std::string::npos) << result.errors;
+  EXPECT_EQ(support::read_file(out + conv::kUserDatName), old_user);
+  // The next run puts the old pair back first, then replaces it.
+  const RunEnd after = run(root_ + "\\BBS");
+  EXPECT_EQ(after.status, conv::kExitOk) << after.errors;
+  EXPECT_EQ(support::read_file(out + conv::kUserBakName), old_user);
+  EXPECT_EQ(support::read_file(out + conv::kNameBakName), old_name);
+  EXPECT_EQ(size_of(out + conv::kUserDatName), 3 * 834);
+  EXPECT_EQ(size_of(out + conv::kNameDatName), 3 * 27);
+}
+
+// USERLOAD.exe beside this test program, run on `csv` into `base`: its exit status and standard
+// error.
+RunEnd run_userload(const std::string& csv, const std::string& base, const std::string& errors_file) {
+  RunEnd end;
+  SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE errors = CreateFileW(long_form(errors_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  wchar_t self[4096];
+  const DWORD length = GetModuleFileNameW(nullptr, self, 4096);
+  std::wstring program(self, length);
+  program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"USERLOAD.exe";
+  std::wstring command = L"\"" + program + L"\" \"" + wide(csv) + L"\" \"" + wide(base) + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = errors;
+  startup.hStdError = errors;
+  PROCESS_INFORMATION process = {};
+  if (errors != INVALID_HANDLE_VALUE &&
+      CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    end.status = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  if (errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
+  end.errors = support::read_file(errors_file);
+  return end;
+}
+
+TEST_F(WindowsFiles, UserloadSaysWhichFileIsInUse) {
+  const std::string out = make_output_directory(root_ + "\\LOADED");
+  const std::string old_user(834, 'u'), old_name(27, 'n');
+  support::write_file(out + conv::kUserDatName, old_user);
+  support::write_file(out + conv::kNameDatName, old_name);
+  const std::string csv = root_ + "\\users.csv";
+  support::write_file(csv, "alias,password\r\nTHE SYSOP,SECRET\r\nANN LEE,PW\r\n");
+  // Another program, this one, holds USER.DAT open as a BBS node does.
+  HANDLE holder = CreateFileW(long_form(out + conv::kUserDatName).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const RunEnd result = run_userload(csv, root_ + "\\LOADED", root_ + "\\userload.txt");
+  CloseHandle(holder);
+  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_NE(result.errors.find("USERLOAD: USER.DAT is in use: another program holds it open (a BBS node, a "
+                               "viewer or editor, a backup program or a virus scanner)"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_EQ(support::read_file(out + conv::kUserDatName), old_user);
+  EXPECT_EQ(support::read_file(out + conv::kNameDatName), old_name);
+  // Closed, the load goes through.
+  const RunEnd after = run_userload(csv, root_ + "\\LOADED", root_ + "\\userload.txt");
+  EXPECT_EQ(after.status, 0) << after.errors;
+  EXPECT_EQ(size_of(out + conv::kUserDatName), 2 * 834);
 }
 
 TEST_F(WindowsFiles, PathsPastTheOldLimit) {

@@ -1,7 +1,12 @@
 // Writes the bundled sample of every converter into DIR/<PROGRAM>/: the source package's user
 // file(s) made by our fixture builders and the program's .CFG, ready for a demo run.
+// With --random SEED --users N, DIR/<PROGRAM>/ holds N random users of the program's source
+// package instead (the same files for the same seed), and --sources K makes K such sets, with
+// the seeds SEED to SEED+K-1, in DIR/<k>/<PROGRAM>/.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <span>
 #include <string>
@@ -10,6 +15,7 @@
 #include "convcore/platform.h"
 #include "fixture_builders/gap.h"
 #include "fixture_builders/pcboard.h"
+#include "fixture_builders/random_sources.h"
 #include "fixture_builders/rbbs.h"
 #include "fixture_builders/roboboard.h"
 #include "fixture_builders/searchlight.h"
@@ -67,6 +73,60 @@ bool make_directory(const std::string& path) {
   return false;
 }
 
+// A whole decimal number from `low` to `high`, or false.
+bool read_number(const char* text, long long low, long long high, long long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text, &end, 10);
+  return errno == 0 && end != text && *end == '\0' && value >= low && value <= high;
+}
+
+constexpr const char* kUsage = "usage: make_samples DIR\n"
+                               "       make_samples --random SEED --users N [--sources K] DIR\n";
+
+int random_sources_main(int argc, char** argv) {
+  long long seed = -1, users = -1, sources = 1;
+  std::string root;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    long long* value = option == "--random"  ? &seed
+                       : option == "--users" ? &users
+                       : option == "--sources" ? &sources
+                                               : nullptr;
+    if (value != nullptr && i + 1 < argc &&
+        read_number(argv[i + 1], option == "--random" ? 0 : 1, option == "--random" ? 0xffffffffLL : 100000,
+                    *value)) {
+      ++i;
+    } else if (value == nullptr && root.empty() && !option.empty() && option[0] != '-') {
+      root = option;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 1;
+    }
+  }
+  if (seed < 0 || users < 1 || root.empty()) {
+    std::fputs(kUsage, stderr);
+    return 1;
+  }
+  if (!make_directory(root)) return 1;
+  for (long long k = 0; k < sources; ++k) {
+    const std::string set = sources == 1 ? root : root + "/" + std::to_string(k);
+    if (sources > 1 && !make_directory(set)) return 1;
+    const auto set_seed = static_cast<uint32_t>(static_cast<unsigned long long>(seed + k) & 0xffffffffULL);
+    for (int p = 0; random_sources::program_at(p) != nullptr; ++p) {
+      const std::string dir = set + "/" + random_sources::program_at(p);
+      if (!make_directory(dir)) return 1;
+      try {
+        random_sources::write_source(random_sources::program_at(p), dir, set_seed, static_cast<int>(users));
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_samples: %s\n", error.what());
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,8 +134,9 @@ int main(int argc, char** argv) {
     std::fputs(conv::version_text("make_samples", "nothing: it writes sample user files of every package").c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (argc > 2) return random_sources_main(argc, argv);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_samples DIR\n");
+    std::fputs(kUsage, stderr);
     return 1;
   }
   const std::string root = argv[1];

@@ -342,6 +342,9 @@ int run(const Options& options) {
 
   const conv::OutputEnd end = conv::finish_output(output);
   if (end.user_dat != conv::WriteResult::ok || end.name_dat != conv::WriteResult::ok) {
+    // A file another program holds open (Windows), and what became of the old pair then.
+    if (end.in_use != nullptr) std::fputs(("USERLOAD: " + conv::in_use_message(end)).c_str(), stderr);
+    if (end.in_use != nullptr && !end.note.empty()) error_line(end.note);
     sink.failed = end.user_dat != conv::WriteResult::ok ? end.user_dat : end.name_dat;
     sink.failed_file = end.user_dat != conv::WriteResult::ok ? conv::kUserDatName : conv::kNameDatName;
     return write_failure(output, sink);

@@ -53,6 +53,13 @@ class Console {
 // output is a console (a letter the code page lacks becomes '?'), UTF-8 into a file or a pipe;
 // elsewhere as it is.
 std::string text_for_stdout(std::string_view utf8);
+#if defined(_WIN32)
+// UTF-8 text in a Windows code page (437, 850, 1252 ...), as a console of that code page shows
+// it: each character the code page has no letter for becomes '?' (no look-alike is put in its
+// place). UTF-8 (65001) and a code page Windows does not know give the text as it is. Line ends
+// are left as they are.
+std::string text_in_code_page(std::string_view utf8, unsigned code_page);
+#endif
 
 // ESC [H ESC [2J on a terminal (on Windows a console, in its virtual-terminal mode), nothing
 // otherwise.

@@ -121,4 +121,10 @@ WriteResult add_name_entry(RunOutput& output, std::string_view name);
 // pair as it was. Returns the failures found here, not those reported before.
 OutputEnd finish_output(RunOutput& output);
 
+// For standard error when another program holds a file of the pair open (end.in_use): which
+// file, what kind of program may hold it, that Windows does not replace an open file, and, when it
+// was found before anything was replaced, that the old pair is untouched (otherwise end.note tells
+// whether it is back). Empty when no file was in use.
+std::string in_use_message(const OutputEnd& end);
+
 }  // namespace conv

@@ -399,6 +399,29 @@ std::wstring program_directory() {
 
 }  // namespace win
 
+std::string text_in_code_page(std::string_view utf8, unsigned code_page) {
+  if (code_page == CP_UTF8 || code_page == 0 || utf8.empty() || !IsValidCodePage(code_page)) {
+    return std::string(utf8);
+  }
+  const std::wstring wide = win::widen(utf8);
+  if (wide.empty()) return std::string(utf8);
+  // No best fit: a letter the code page lacks shows as '?', not as another letter. The few code
+  // pages that take no flags and no default character (ISO 2022, ISCII) convert plainly.
+  const int length = static_cast<int>(wide.size());
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  const char* fallback = "?";
+  int size = WideCharToMultiByte(code_page, flags, wide.data(), length, nullptr, 0, fallback, nullptr);
+  if (size <= 0) {
+    flags = 0;
+    fallback = nullptr;
+    size = WideCharToMultiByte(code_page, flags, wide.data(), length, nullptr, 0, fallback, nullptr);
+  }
+  if (size <= 0) return std::string(utf8);
+  std::string converted(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(code_page, flags, wide.data(), length, converted.data(), size, fallback, nullptr);
+  return converted;
+}
+
 std::string text_for_stdout(std::string_view utf8) {
   std::string text;
   text.reserve(utf8.size() + utf8.size() / 16);
@@ -407,17 +430,7 @@ std::string text_for_stdout(std::string_view utf8) {
     text += utf8[i];
   }
   if (!console_output().is_console) return text;
-  const UINT code_page = GetConsoleOutputCP();
-  if (code_page == CP_UTF8 || code_page == 0) return text;
-  const std::wstring wide = win::widen(text);
-  if (wide.empty()) return text;
-  const int size = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  if (size <= 0) return text;
-  std::string converted(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), converted.data(), size, nullptr,
-                      nullptr);
-  return converted;
+  return text_in_code_page(text, GetConsoleOutputCP());
 }
 
 ProgramArguments::ProgramArguments(int argc, const char* const* argv) {

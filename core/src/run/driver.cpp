@@ -445,12 +445,7 @@ int run_converter(const RunHost& host, const ConverterProfile& profile, const Co
   const bool user_in_place = report(kUserDatName, end.user_dat);
   const bool name_in_place = report(kNameDatName, end.name_dat);
   all_written = all_written && user_in_place && name_in_place;
-  if (end.in_use != nullptr) {
-    console.error(std::string("\n") + end.in_use + " is in use: another program holds it open (a BBS node, a "
-                "viewer or editor, a backup program or a virus scanner), and Windows does not replace a "
-                "file that is open. The old " + kUserDatName + " and " + kNameDatName +
-                " are left as they were. Close that program and run again.\n");
-  }
+  if (end.in_use != nullptr) console.error("\n" + in_use_message(end));
 
   console.write(summary_line(profile, skipped));
   console.write("\r\n\r\nProgram Complete!");

@@ -514,9 +514,14 @@ OutputEnd finish_output(RunOutput& output) {
   for (std::size_t k = 0; k < files.size() && failed_step.empty(); ++k) {
     clear_file_error();
     if (!replace_file(directory + files[k].temp_name, directory + files[k].name)) {
-      failed_step = "putting it in place: " + host_reason();
       failed_stream = files[k].name == kNameDatName ? 0 : 1;
-      if (last_file_error() == FileError::in_use) end.in_use = files[k].name == kUserDatName ? kUserDatName : kNameDatName;
+      if (last_file_error() == FileError::in_use) {
+        // Another program opened the file after the check above.
+        end.in_use = files[k].name == kUserDatName ? kUserDatName : kNameDatName;
+        failed_step = "putting it in place: another program holds it open";
+      } else {
+        failed_step = "putting it in place: " + host_reason();
+      }
       break;
     }
     step(output, files[k].name == kNameDatName ? "name_replaced" : "replaced");
@@ -545,6 +550,16 @@ OutputEnd finish_output(RunOutput& output) {
   for (OutputStream* stream : streams) stream->temp_path.clear();
   end.backed_up = any_old;
   return end;
+}
+
+std::string in_use_message(const OutputEnd& end) {
+  if (end.in_use == nullptr) return {};
+  return std::string(end.in_use) +
+         " is in use: another program holds it open (a BBS node, a viewer or editor, a backup program or a "
+         "virus scanner), and Windows does not replace a file that is open." +
+         (end.note.empty() ? std::string(" The old ") + kUserDatName + " and " + kNameDatName + " are left as they were."
+                           : std::string()) +
+         " Close that program and run again.\n";
 }
 
 }  // namespace conv
