@@ -138,6 +138,42 @@ TEST(SourceTexts, PascalText) {
     EXPECT_EQ(conv::pascal_text(record_of(c.bytes), c.offset, c.capacity), c.want) << c.what;
 }
 
+TEST(SourceTexts, AssignAndAppendReplaceOrExtendTheString) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool pascal;
+    std::size_t offset, room;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"fixed, NUL ends it", std::string("AB\0CD", 5), false, 0, 5, "AB"},
+      {"fixed, width ends it", "ABCDEF", false, 1, 3, "BCD"},
+      {"fixed, past the end", "AB", false, 7, 3, ""},
+      {"fixed, cut at the end", "ABC", false, 1, 9, "BC"},
+      {"pascal, length byte", std::string("\x02" "XYZ", 4), true, 0, 3, "XY"},
+      {"pascal, cut to the room", std::string("\x09" "XYZW", 5), true, 0, 2, "XY"},
+      {"pascal, length byte past the end", "AB", true, 4, 3, ""},
+  };
+  for (const auto& c : cases) {
+    const SourceRecord r = record_of(c.bytes);
+    // A string that held a longer text before: its old bytes are gone.
+    std::string assigned = "a longer text held before the assignment";
+    std::string appended = "head:";
+    if (c.pascal) {
+      conv::assign_pascal_text(assigned, r, c.offset, c.room);
+      conv::append_pascal_text(appended, r, c.offset, c.room);
+      EXPECT_EQ(conv::pascal_text(r, c.offset, c.room), c.want) << c.what;
+    } else {
+      conv::assign_fixed_text(assigned, r, c.offset, c.room);
+      conv::append_fixed_text(appended, r, c.offset, c.room);
+      EXPECT_EQ(conv::fixed_text(r, c.offset, c.room), c.want) << c.what;
+    }
+    EXPECT_EQ(assigned, c.want) << c.what;
+    EXPECT_EQ(appended, "head:" + c.want) << c.what;
+  }
+}
+
 TEST(SourceTexts, RawBytesKeepNuls) {
   const SourceRecord r = record_of(std::string("A\0B", 3));
   EXPECT_EQ(conv::raw_bytes(r, 0, 3), std::string("A\0B", 3));
