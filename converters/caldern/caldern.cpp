@@ -26,18 +26,6 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-// Fixed-width texts, trimmed, written into `out`.
-void trimmed(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  conv::assign_fixed_text(out, rec, offset, width);
-  conv::trim_text(out);
-}
-
-std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  std::string text;
-  trimmed(text, rec, offset, width);
-  return text;
-}
-
 // The display value: its remainder after division by 3 keeps the sign of the value (C++ `%`
 // truncates toward zero), so negative values give -2 to 0 and only -1 and -2 set nothing.
 uint32_t display_bits(int8_t value) {
@@ -51,10 +39,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * kRecordSize};
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    trimmed(user.alias, rec, 0, 31);
+    conv::assign_trimmed_text(user.alias, rec, 0, 31);
     conv::capitalize_name(user.alias);
     conv::set_names(user, user.alias);
-    trimmed(user.password, rec, 31, 15);
+    conv::assign_trimmed_text(user.password, rec, 31, 15);
     conv::upper_case(user.password);
     user.level = conv::s16(rec, 46);
     user.logons = conv::u16(rec, 48);
@@ -62,12 +50,12 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     const uint8_t options = conv::u8(rec, 56);  // only the first byte of the bit set counts
     if (options & 0x02) user.misc |= 0x80;
     if (options & 0x40) user.misc |= 0x100;
-    trimmed(user.location, rec, 62, 24);
+    conv::assign_trimmed_text(user.location, rec, 62, 24);
     conv::capitalize_name(user.location);
     user.extra_number2 = conv::s8(rec, 88);
     user.download_bytes = conv::u32(rec, 97);
     user.upload_bytes = conv::u32(rec, 101);
-    user.last_on = conv::dashed_date_to_time(run.dates, trimmed(rec, 105, 8));
+    user.last_on = conv::dashed_date_to_time(run.dates, conv::trimmed_text(rec, 105, 8));
     user.downloads = conv::u16(rec, 122);
     user.uploads = conv::u16(rec, 124);
   }

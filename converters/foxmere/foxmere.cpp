@@ -27,17 +27,6 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-// A fixed-width text, trimmed (and capitalised), written into `out`.
-void trimmed(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  conv::assign_fixed_text(out, rec, offset, width);
-  conv::trim_text(out);
-}
-
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  trimmed(out, rec, offset, width);
-  conv::capitalize_name(out);
-}
-
 // Month, day and year bytes as "%02d/%02d/%02d"; the bytes are unsigned (200 gives "200").
 std::string birth_text(const conv::SourceRecord& rec, std::size_t offset) {
   return conv::slashed_date_text(conv::u8(rec, offset), conv::u8(rec, offset + 1), conv::u8(rec, offset + 2));
@@ -47,21 +36,21 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{kHeaderSize} + (static_cast<uint32_t>(index) * kRecordSize);
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    capitalized(user.alias, rec, 0, 31);
-    capitalized(user.real_name, rec, 31, 21);
+    conv::assign_capitalized_trimmed_text(user.alias, rec, 0, 31);
+    conv::assign_capitalized_trimmed_text(user.real_name, rec, 31, 21);
     conv::assign_fixed_text(user.phone, rec, 59, 13);
-    capitalized(user.address, rec, 85, 31);
+    conv::assign_capitalized_trimmed_text(user.address, rec, 85, 31);
     // "<city> <state>": the city trimmed, the state as stored, each capitalised.
-    trimmed(user.location, rec, 116, 31);
+    conv::assign_trimmed_text(user.location, rec, 116, 31);
     user.location += ' ';
     conv::append_fixed_text(user.location, rec, 147, 3);
     conv::capitalize_name(user.location);
-    trimmed(user.zipcode, rec, 154, 11);
-    trimmed(user.password, rec, 165, 9);
+    conv::assign_trimmed_text(user.zipcode, rec, 154, 11);
+    conv::assign_trimmed_text(user.password, rec, 165, 9);
     conv::upper_case(user.password);
     user.last_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 174, 9));
     user.first_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 183, 9));
-    capitalized(user.comment, rec, 192, 61);
+    conv::assign_capitalized_trimmed_text(user.comment, rec, 192, 61);
     if (conv::u8(rec, 576) != 0) user.misc |= 0x1;
     user.level = conv::u8(rec, 584);
     user.birth_date = birth_text(rec, 630);

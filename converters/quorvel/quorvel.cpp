@@ -29,28 +29,6 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-// A fixed-width text, trimmed (and in upper case, or capitalised), written into `out`.
-void trimmed(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  conv::assign_fixed_text(out, rec, offset, width);
-  conv::trim_text(out);
-}
-
-void upper(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  trimmed(out, rec, offset, width);
-  conv::upper_case(out);
-}
-
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  trimmed(out, rec, offset, width);
-  conv::capitalize_name(out);
-}
-
-std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  std::string text;
-  trimmed(text, rec, offset, width);
-  return text;
-}
-
 // "%02d/%02d/%02d" of month, day and year less 1900 (2001 gives three digits: 03/09/101).
 std::string birth_date(int16_t month, int16_t day, int16_t year) {
   return conv::slashed_date_text(month, day, year - 1900);
@@ -68,24 +46,24 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint32_t start = static_cast<uint32_t>(index) * kRecordSize;
   if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
-    upper(user.alias, rec, 0, 40);
+    conv::assign_upper_trimmed_text(user.alias, rec, 0, 40);
     user.handle = user.alias;
-    upper(user.real_name, rec, 40, 40);
-    capitalized(user.address, rec, 80, 40);
+    conv::assign_upper_trimmed_text(user.real_name, rec, 40, 40);
+    conv::assign_capitalized_trimmed_text(user.address, rec, 80, 40);
     // "<city>, <state>", cut to the width of the location.
-    capitalized(user.location, rec, 120, 32);
+    conv::assign_capitalized_trimmed_text(user.location, rec, 120, 32);
     user.location += ", ";
     std::string state;
-    upper(state, rec, 152, 3);
+    conv::assign_upper_trimmed_text(state, rec, 152, 3);
     user.location += state;
     if (user.location.size() > kLocationWidth) user.location.resize(kLocationWidth);
-    trimmed(user.zipcode, rec, 155, 10);
-    user.phone = conv::format_phone(trimmed(rec, 165, 12));
-    user.note = conv::format_phone(trimmed(rec, 177, 12));
-    upper(user.password, rec, 189, 8);
+    conv::assign_trimmed_text(user.zipcode, rec, 155, 10);
+    user.phone = conv::format_phone(conv::trimmed_text(rec, 165, 12));
+    user.note = conv::format_phone(conv::trimmed_text(rec, 177, 12));
+    conv::assign_upper_trimmed_text(user.password, rec, 189, 8);
     user.birth_date = birth_date(conv::s16(rec, 337), conv::s16(rec, 339), conv::s16(rec, 341));
     user.level = conv::s16(rec, 373);
-    user.last_on = last_on_time(run.dates, trimmed(rec, 375, 6));
+    user.last_on = last_on_time(run.dates, conv::trimmed_text(rec, 375, 6));
     // Unsigned counts of 2^31 and more go into the signed fields as their two's complement.
     user.logons = static_cast<int32_t>(conv::u32(rec, 385));
     if (conv::u16(rec, 393) != 0) user.misc |= 0x2 | 0x4;
@@ -99,7 +77,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.downloads = static_cast<int32_t>(conv::u32(rec, 830));
     user.download_bytes = conv::u32(rec, 834) * uint32_t{1024};
     user.extra_number2 = conv::u16(rec, 850);
-    trimmed(user.comment, rec, 856, 16);
+    conv::assign_trimmed_text(user.comment, rec, 856, 16);
     user.sex = 0x00;
   }
   user.misc |= kFixedMisc;

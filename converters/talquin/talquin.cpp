@@ -22,17 +22,6 @@ const conv::ConverterProfile kProfile = [] {
   return p;
 }();
 
-// A fixed-width text, trimmed (and capitalised), written into `out`.
-void trimmed(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  conv::assign_fixed_text(out, rec, offset, width);
-  conv::trim_text(out);
-}
-
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  trimmed(out, rec, offset, width);
-  conv::capitalize_name(out);
-}
-
 // "<sysop comment> - Bus.Ph#<phone>", or whichever of the two is there, trimmed; `comment`
 // holds the sysop comment and receives the whole.
 void compose_comment(std::string& comment, const std::string& business_phone) {
@@ -48,14 +37,14 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * uint32_t{kRecordSize}};
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    capitalized(user.alias, rec, 0, 25);
+    conv::assign_capitalized_trimmed_text(user.alias, rec, 0, 25);
     conv::set_names(user, user.alias);
-    capitalized(user.location, rec, 25, 24);
-    trimmed(user.password, rec, 49, 12);
+    conv::assign_capitalized_trimmed_text(user.location, rec, 25, 24);
+    conv::assign_trimmed_text(user.password, rec, 49, 12);
     conv::upper_case(user.password);
     std::string business_phone;
-    trimmed(business_phone, rec, 61, 13);
-    trimmed(user.phone, rec, 74, 13);
+    conv::assign_trimmed_text(business_phone, rec, 61, 13);
+    conv::assign_trimmed_text(user.phone, rec, 74, 13);
     user.last_on = conv::yymmdd_to_time(run.dates, conv::raw_bytes(rec, 87, 6));
     user.first_on = user.last_on;
     if (conv::u8(rec, 98) == 'Y') user.misc |= 0x80;
@@ -64,8 +53,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.logons = conv::u16(rec, 108);
     user.uploads = conv::u16(rec, 111);
     user.downloads = conv::u16(rec, 113);
-    capitalized(user.computer, rec, 123, 30);
-    capitalized(user.comment, rec, 153, 30);  // the sysop comment, the start of the comment
+    conv::assign_capitalized_trimmed_text(user.computer, rec, 123, 30);
+    conv::assign_capitalized_trimmed_text(user.comment, rec, 153, 30);  // the sysop comment, the start of the comment
     user.expire = conv::yymmdd_to_time(run.dates, conv::raw_bytes(rec, 185, 6));
     user.download_bytes = conv::ieee_or_basic_total(conv::u64(rec, 208));
     user.upload_bytes = conv::ieee_or_basic_total(conv::u64(rec, 216));

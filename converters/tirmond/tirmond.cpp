@@ -38,36 +38,13 @@ constexpr conv::OptionBit kYesBits[] = {
     conv::misc_bit(386, 0x200, conv::OptionTest::equals, 'Y'),
 };
 
-// A fixed-width text, trimmed (and capitalised), written into `out`.
-void trimmed(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  conv::assign_fixed_text(out, rec, offset, width);
-  conv::trim_text(out);
-}
-
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  trimmed(out, rec, offset, width);
-  conv::capitalize_name(out);
-}
-
-std::string trimmed(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  std::string text;
-  trimmed(text, rec, offset, width);
-  return text;
-}
-
-std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t width) {
-  std::string text;
-  capitalized(text, rec, offset, width);
-  return text;
-}
-
 // "<a> <b>" of two fixed-width texts, each trimmed, then the whole trimmed once more (an empty b
 // leaves a alone, an empty a a leading blank) and capitalised, written into `out`. The first
 // text holds no TAB once trimmed, so trimming the whole cuts the second at its first TAB as
 // trimming it alone would; capitalising the whole capitalises each.
 void joined(std::string& out, const conv::SourceRecord& rec, std::size_t a_offset, std::size_t a_width,
             std::size_t b_offset, std::size_t b_width) {
-  trimmed(out, rec, a_offset, a_width);
+  conv::assign_trimmed_text(out, rec, a_offset, a_width);
   out += ' ';
   conv::append_fixed_text(out, rec, b_offset, b_width);
   conv::trim_text(out);
@@ -81,10 +58,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint32_t start = kHeaderSize + static_cast<uint32_t>(index) * kRecordSize;
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    user.handle = capitalized(rec, 32, 16);
-    trimmed(user.password, rec, 48, 13);
+    user.handle = conv::capitalized_trimmed_text(rec, 32, 16);
+    conv::assign_trimmed_text(user.password, rec, 48, 13);
     conv::upper_case(user.password);
-    user.phone = conv::format_paren_phone(trimmed(rec, 77, 16));
+    user.phone = conv::format_paren_phone(conv::trimmed_text(rec, 77, 16));
     user.expire = conv::date_to_time(run.dates, conv::fixed_text(rec, 93, 9));
     user.level = conv::s16(rec, 102);
     user.last_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 112, 9));
@@ -94,9 +71,9 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.first_on = conv::date_to_time(run.dates, conv::fixed_text(rec, 155, 9));
     user.upload_bytes = conv::u32(rec, 192);
     conv::assign_fixed_text(user.birth_date, rec, 198, 9);
-    capitalized(user.comment, rec, 207, 51);
-    capitalized(user.address, rec, 284, 26);
-    trimmed(user.zipcode, rec, 347, 11);
+    conv::assign_capitalized_trimmed_text(user.comment, rec, 207, 51);
+    conv::assign_capitalized_trimmed_text(user.address, rec, 284, 26);
+    conv::assign_trimmed_text(user.zipcode, rec, 347, 11);
     conv::apply_option_bits(rec, 0, kYesBits, user);
     user.extra_number2 = conv::s16(rec, 389);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "convcore/local_dates.h"
+#include "convcore/source_record.h"
 
 namespace conv {
 
@@ -49,6 +50,16 @@ std::string format_paren_phone(std::string_view text);
 
 // First character and every character after white space to upper case, the rest lower case.
 void capitalize_name(std::string& text);
+
+// A fixed-width text (fixed_text) without the blanks around it, written into `out` in place of
+// what it held; then in upper case, or capitalised as a name. The forms that return a new string
+// are for texts that go on to another formatter.
+void assign_trimmed_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t width);
+void assign_upper_trimmed_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t width);
+void assign_capitalized_trimmed_text(std::string& out, const SourceRecord& record, std::size_t offset,
+                                     std::size_t width);
+std::string trimmed_text(const SourceRecord& record, std::size_t offset, std::size_t width);
+std::string capitalized_trimmed_text(const SourceRecord& record, std::size_t offset, std::size_t width);
 void upper_case(std::string& text);
 // The same, returning the changed copy.
 std::string capitalized(std::string text);

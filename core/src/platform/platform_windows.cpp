@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "convcore/civil_calendar.h"
 #include "convcore/platform.h"
 #include "convcore/zone_rules.h"
 #include "platform_host.h"
@@ -296,37 +297,6 @@ const zone::Rules& current_rules() {
   }
   current = std::move(zone);
   return current->rules;
-}
-
-int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
-void civil_from_seconds(int64_t seconds, std::tm& out) {
-  const int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
-  const int64_t rest = seconds - days * 86400;
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t day_of_era = z - era * 146097;
-  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t mp = (5 * day_of_year + 2) / 153;
-  const int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  out.tm_year = static_cast<int>(year - 1900);
-  out.tm_mon = static_cast<int>(month - 1);
-  out.tm_mday = static_cast<int>(day);
-  out.tm_hour = static_cast<int>(rest / 3600);
-  out.tm_min = static_cast<int>(rest / 60 % 60);
-  out.tm_sec = static_cast<int>(rest % 60);
-  out.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-  out.tm_yday = static_cast<int>(days - days_from_civil(year, 1, 1));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "convcore/formatters.h"
+#include "convcore/civil_calendar.h"
+#include "convcore/run_config.h"
 
 #include <algorithm>
 #include <array>
@@ -194,7 +196,6 @@ int64_t civil_day_number(int32_t year, int32_t month, int32_t day) {
   }
   // Days from 1970 to 1 January of year y, every fourth year (from 1968) a leap year.
   const int64_t years = y - 1970;
-  auto floor_div = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
   int64_t days = years * 365 + floor_div(y - 1 - 1968, 4);
   if (month >= 2) days += is_leap(y) ? kDaysBeforeMonthLeap[month - 1] : kDaysBeforeMonth[month - 1];
   return days + day - 1;
@@ -345,6 +346,34 @@ void capitalize_name(std::string& text) {
     const uint64_t all_letters = letters(word);
     return word_of_bytes((word | (all_letters >> 2)) & ~((all_letters & starts) >> 2));
   });
+}
+
+void assign_trimmed_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t width) {
+  assign_fixed_text(out, record, offset, width);
+  trim_text(out);
+}
+
+void assign_upper_trimmed_text(std::string& out, const SourceRecord& record, std::size_t offset, std::size_t width) {
+  assign_trimmed_text(out, record, offset, width);
+  upper_case(out);
+}
+
+void assign_capitalized_trimmed_text(std::string& out, const SourceRecord& record, std::size_t offset,
+                                     std::size_t width) {
+  assign_trimmed_text(out, record, offset, width);
+  capitalize_name(out);
+}
+
+std::string trimmed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
+  std::string text;
+  assign_trimmed_text(text, record, offset, width);
+  return text;
+}
+
+std::string capitalized_trimmed_text(const SourceRecord& record, std::size_t offset, std::size_t width) {
+  std::string text;
+  assign_capitalized_trimmed_text(text, record, offset, width);
+  return text;
 }
 
 void upper_case(std::string& text) {

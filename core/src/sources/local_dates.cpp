@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 
+#include "convcore/civil_calendar.h"
 #include "convcore/formatters.h"
 
 namespace conv {
@@ -17,16 +18,6 @@ constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kFirstKeptDay = -24860;
 constexpr int64_t kLastKeptDay = 24860;
 constexpr std::size_t kKeptDays = static_cast<std::size_t>(kLastKeptDay - kFirstKeptDay + 1);
-
-// A day from 1 January 1970 of the proleptic Gregorian calendar.
-int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
 
 // The zone's offset (seconds east of UTC) and daylight-saving flag at a UTC time, as the
 // host's local time tells them.
