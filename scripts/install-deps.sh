@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing the suite needs on a Debian machine, only what is missing.
-# With --windows also the MinGW-w64 cross compiler, Wine and zip, which only the Windows build
+# With --windows also the MinGW-w64 cross compiler, Wine, zip and unzip, which only the Windows build
 # and its tests need (scripts/build-windows.sh, scripts/test-windows.sh); with --deb what
 # scripts/test-deb.sh needs to read the installed manual page; with --web emscripten, Chromium and
 # zip for the WebAssembly build of the page and its tests (scripts/build-web.sh,
@@ -13,7 +13,7 @@ packages=(cmake make g++ libgtest-dev nlohmann-json3-dev libhowardhinnant-date-d
   time)
 for option in "$@"; do
   case "$option" in
-    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine zip python3) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine zip unzip python3) ;;
     --deb) packages+=(man-db dpkg-dev file) ;;
     --web)
       packages+=(emscripten chromium zip nodejs)
