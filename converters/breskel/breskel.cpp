@@ -68,12 +68,6 @@ void compose_comment(std::string& out, const conv::SourceRecord& rec) {
   conv::capitalize_name(out);
 }
 
-// A length-prefixed text, capitalised, written into `out`.
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  conv::assign_pascal_text(out, rec, offset, capacity);
-  conv::capitalize_name(out);
-}
-
 uint8_t sex_letter(uint8_t code) {
   switch (code) {
     case 1: return 'M';
@@ -89,13 +83,13 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   }
   conv::SourceRecord rec;
   if (conv::load_record(run.sources, rec, kSourceFile, conv::entry_start(kSource, run.record_size, index), kFieldsEnd)) {
-    capitalized(user.alias, rec, 0, 25);
+    conv::assign_capitalized_pascal_text(user.alias, rec, 0, 25);
     conv::set_names(user, user.alias);
     conv::assign_pascal_text(user.password, rec, 57, 14);
     conv::upper_case(user.password);
     conv::assign_pascal_text(user.phone, rec, 72, 15);
-    capitalized(user.computer, rec, 104, 15);
-    capitalized(user.address, rec, 193, 30);
+    conv::assign_capitalized_pascal_text(user.computer, rec, 104, 15);
+    conv::assign_capitalized_pascal_text(user.address, rec, 193, 30);
     conv::assign_pascal_text(user.zipcode, rec, 258, 10);
     user.sex = sex_letter(conv::u8(rec, 403));
     if (conv::u8(rec, 406) == 2) user.misc |= 0x80;

@@ -38,21 +38,15 @@ constexpr conv::OptionBit kFirstRunBits[] = {
     conv::misc_bit(7, 0x200),
 };
 
-// A length-prefixed text, capitalised, written into `out`.
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  conv::assign_pascal_text(out, rec, offset, capacity);
-  conv::capitalize_name(out);
-}
-
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{kRecordSize} + (static_cast<uint32_t>(index) * kRecordSize);
   if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
-    capitalized(user.alias, rec, 0, 36);
+    conv::assign_capitalized_pascal_text(user.alias, rec, 0, 36);
     user.handle = user.alias;
-    capitalized(user.real_name, rec, 37, 36);
-    capitalized(user.address, rec, 74, 30);
-    capitalized(user.location, rec, 105, 30);
+    conv::assign_capitalized_pascal_text(user.real_name, rec, 37, 36);
+    conv::assign_capitalized_pascal_text(user.address, rec, 74, 30);
+    conv::assign_capitalized_pascal_text(user.location, rec, 105, 30);
     conv::assign_pascal_text(user.zipcode, rec, 136, 10);
     user.phone = conv::format_phone(conv::stored_room(rec, 147, kPhoneRoom));
     conv::assign_pascal_text(user.birth_date, rec, 160, 8);
@@ -61,7 +55,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     conv::upper_case(user.password);
     user.first_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(rec, 191, 8));
     user.last_on = conv::date_to_time_or_empty(run.dates, conv::pascal_text(rec, 200, 8));
-    capitalized(user.computer, rec, 209, 30);
+    conv::assign_capitalized_pascal_text(user.computer, rec, 209, 30);
     conv::assign_pascal_text(user.comment, rec, 240, 40);
     user.comment += '/';
     conv::append_pascal_text(user.comment, rec, 281, 40);

@@ -112,27 +112,21 @@ std::string choose_layout(conv::RunContext& run, int32_t /*now*/) {
          "its flags, counters and level are read at their offsets there.\n";
 }
 
-// A length-prefixed text, capitalised, written into `out`.
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  conv::assign_pascal_text(out, rec, offset, capacity);
-  conv::capitalize_name(out);
-}
-
 // The fields up to offset 375, where both layouts agree.
 void read_leading_fields(conv::LocalDates& dates, const conv::SourceRecord& rec, conv::UserRecord& user) {
-  capitalized(user.alias, rec, 0, 36);
+  conv::assign_capitalized_pascal_text(user.alias, rec, 0, 36);
   user.handle = user.alias;
-  capitalized(user.real_name, rec, 37, 36);
+  conv::assign_capitalized_pascal_text(user.real_name, rec, 37, 36);
   conv::assign_pascal_text(user.password, rec, 74, 20);
   conv::upper_case(user.password);
   user.phone = conv::format_phone(conv::stored_room(rec, 95, kPhoneRoom));
   conv::assign_pascal_text(user.birth_date, rec, 108, 8);
   user.first_on = conv::date_to_time_or_empty(dates, conv::pascal_text(rec, 117, 8));
   user.last_on = conv::date_to_time_or_empty(dates, conv::pascal_text(rec, 128, 8));
-  capitalized(user.address, rec, 139, 30);
-  capitalized(user.location, rec, 170, 30);
+  conv::assign_capitalized_pascal_text(user.address, rec, 139, 30);
+  conv::assign_capitalized_pascal_text(user.location, rec, 170, 30);
   conv::assign_pascal_text(user.zipcode, rec, 201, 10);
-  capitalized(user.computer, rec, 212, 30);
+  conv::assign_capitalized_pascal_text(user.computer, rec, 212, 30);
   conv::assign_pascal_text(user.comment, rec, 325, 39);
 }
 

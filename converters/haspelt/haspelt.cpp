@@ -47,12 +47,6 @@ std::string time_to_date_text(int32_t t) {
 
 int32_t time_to_day_start(conv::LocalDates& dates, int32_t t) { return conv::date_to_time(dates, time_to_date_text(t)); }
 
-// A length-prefixed text, capitalised, written into `out`.
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  conv::assign_pascal_text(out, rec, offset, capacity);
-  conv::capitalize_name(out);
-}
-
 void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   // The exact last-logon time, counted from 1970, is what the inactivity rule compares; it stays 0
   // when the source cannot be read.
@@ -60,13 +54,13 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = static_cast<uint32_t>(index) * kRecordSize;
   if (conv::load_record(run.sources, rec, conv::lower_cased(kSourceFile), start, kFieldsEnd)) {
-    capitalized(user.real_name, rec, 0, 36);
+    conv::assign_capitalized_pascal_text(user.real_name, rec, 0, 36);
     conv::assign_pascal_text(user.password, rec, 37, 10);
     conv::upper_case(user.password);
     user.level = conv::u8(rec, 48);
-    capitalized(user.alias, rec, 70, 36);
-    capitalized(user.address, rec, 107, 30);
-    capitalized(user.location, rec, 138, 30);
+    conv::assign_capitalized_pascal_text(user.alias, rec, 70, 36);
+    conv::assign_capitalized_pascal_text(user.address, rec, 107, 30);
+    conv::assign_capitalized_pascal_text(user.location, rec, 138, 30);
     user.phone = conv::format_phone(conv::pascal_text(rec, 169, 14));
     user.comment = conv::format_phone(conv::pascal_text(rec, 236, 14));
     run.activity_time = static_cast<int32_t>(conv::u32(rec, 263) + kSeconds1970To1980);

@@ -43,12 +43,6 @@ uint64_t user_start(int32_t index, uint32_t record_size) {
   return uint64_t{record_size} + (static_cast<uint32_t>(index) * record_size);
 }
 
-// A length-prefixed text, capitalised, written into `out`.
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  conv::assign_pascal_text(out, rec, offset, capacity);
-  conv::capitalize_name(out);
-}
-
 // "MM/DD/YY" of the three unsigned numbers, the year less 1900 (2001 gives "101").
 std::string logon_date_text(uint16_t year, uint16_t month, uint16_t day) {
   return conv::slashed_date_text(month, day, int32_t{year} - 1900);
@@ -66,8 +60,8 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord names;
   if (conv::load_record(run.sources, names, conv::lower_cased(kNamesFile), user_start(index, kNamesRecordSize),
                         kNamesRecordSize)) {
-    capitalized(user.real_name, names, 0, 36);
-    capitalized(user.alias, names, 37, 36);
+    conv::assign_capitalized_pascal_text(user.real_name, names, 0, 36);
+    conv::assign_capitalized_pascal_text(user.alias, names, 37, 36);
   }
   conv::SourceRecord rec;
   if (conv::load_record(run.sources, rec, conv::lower_cased(kDetailsFile), user_start(index, kDetailsRecordSize),
@@ -76,7 +70,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     conv::upper_case(user.password);
     user.phone = conv::format_phone(conv::pascal_text(rec, 37, 15));
     user.comment = conv::format_phone(conv::pascal_text(rec, 53, 15));
-    capitalized(user.location, rec, 69, 15);
+    conv::assign_capitalized_pascal_text(user.location, rec, 69, 15);
     user.last_on = conv::date_to_time_or_empty(run.dates, 
         logon_date_text(conv::u16(rec, 85), conv::u16(rec, 87), conv::u16(rec, 89)));
     user.logons = conv::u16(rec, 92);
@@ -86,7 +80,7 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
     user.downloads = conv::u16(rec, 112);
     user.expire = expiry_time(run.dates, conv::s32(rec, 324));
     conv::apply_option_bits(rec, 0, kOptionBits, user);
-    capitalized(user.address, rec, 340, 26);
+    conv::assign_capitalized_pascal_text(user.address, rec, 340, 26);
     conv::assign_pascal_text(user.zipcode, rec, 367, 9);
   }
   user.misc |= kFixedMisc;

@@ -51,18 +51,6 @@ constexpr conv::OptionBit kAttributeBits[] = {
     conv::letter_follows_bit(435, 0x40, conv::OptionTarget::restrictions, 'G'),
 };
 
-// A length-prefixed text, capitalised, written into `out`.
-void capitalized(std::string& out, const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  conv::assign_pascal_text(out, rec, offset, capacity);
-  conv::capitalize_name(out);
-}
-
-std::string capitalized(const conv::SourceRecord& rec, std::size_t offset, std::size_t capacity) {
-  std::string text;
-  capitalized(text, rec, offset, capacity);
-  return text;
-}
-
 uint8_t sex_of(uint8_t code) {
   switch (code) {
     case 1:
@@ -88,10 +76,10 @@ void read_user(conv::RunContext& run, int32_t index, conv::UserRecord& user) {
   conv::SourceRecord rec;
   const uint64_t start = uint64_t{static_cast<uint32_t>(index) * kRecordSize};
   if (conv::load_record(run.sources, rec, kSourceFile, start, kFieldsEnd)) {
-    capitalized(user.alias, rec, 0, 35);
+    conv::assign_capitalized_pascal_text(user.alias, rec, 0, 35);
     conv::set_names(user, user.alias);
-    capitalized(user.location, rec, 36, 25);
-    user.handle = capitalized(rec, 266, 35);
+    conv::assign_capitalized_pascal_text(user.location, rec, 36, 25);
+    user.handle = conv::capitalized_pascal_text(rec, 266, 35);
     conv::assign_pascal_text(user.comment, rec, 302, 80);
     user.phone = conv::format_phone(conv::stored_room(rec, 403, kPhoneScan));
     user.last_on = conv::date_to_time(run.dates, conv::pascal_text(rec, 425, 8));

@@ -60,6 +60,11 @@ void assign_capitalized_trimmed_text(std::string& out, const SourceRecord& recor
                                      std::size_t width);
 std::string trimmed_text(const SourceRecord& record, std::size_t offset, std::size_t width);
 std::string capitalized_trimmed_text(const SourceRecord& record, std::size_t offset, std::size_t width);
+// A length-prefixed text (pascal_text) capitalised as a name, written into `out` in place of what
+// it held, or as a new string.
+void assign_capitalized_pascal_text(std::string& out, const SourceRecord& record, std::size_t offset,
+                                    std::size_t capacity);
+std::string capitalized_pascal_text(const SourceRecord& record, std::size_t offset, std::size_t capacity);
 void upper_case(std::string& text);
 // The same, returning the changed copy.
 std::string capitalized(std::string text);

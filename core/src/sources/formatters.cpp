@@ -376,6 +376,18 @@ std::string capitalized_trimmed_text(const SourceRecord& record, std::size_t off
   return text;
 }
 
+void assign_capitalized_pascal_text(std::string& out, const SourceRecord& record, std::size_t offset,
+                                    std::size_t capacity) {
+  assign_pascal_text(out, record, offset, capacity);
+  capitalize_name(out);
+}
+
+std::string capitalized_pascal_text(const SourceRecord& record, std::size_t offset, std::size_t capacity) {
+  std::string text;
+  assign_capitalized_pascal_text(text, record, offset, capacity);
+  return text;
+}
+
 void upper_case(std::string& text) {
   change_words(text, [](uint64_t word) { return word ^ (lower_case_letters(word) >> 2); });
 }
