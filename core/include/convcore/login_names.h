@@ -47,6 +47,11 @@ std::string login_key(std::string_view name);
 void note_login(LoginNames& names, std::string_view program_name, std::string_view source_file,
                 int32_t source_index, std::string_view alias, std::string_view entry);
 
+// Asks the processor to fetch the table places where the alias and the entry of one user are
+// looked up, so that note_login, called for them after other work, finds them in the cache:
+// with thousands of users the table is larger than the cache the conversion's data leaves it.
+void prefetch_login(const LoginNames& names, std::string_view alias, std::string_view entry);
+
 // The warnings, and a line for those beyond the first few; "" when every name is once.
 std::string login_warnings(const LoginNames& names, std::string_view program_name);
 

@@ -182,6 +182,11 @@ bool write_bytes(FileHandle file, std::span<const uint8_t> bytes);
 bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes);
 // Flushes the file's data to the disk; false on an error.
 bool sync_file(FileHandle file);
+// Starts writing `length` bytes of the file from `offset` to the disk and returns without
+// waiting, so that the disk works while the program goes on and a later sync_file has less to
+// wait for. Only a hint: where the host has no such call it does nothing, and a failure is left
+// for sync_file to report (no file error is recorded).
+void begin_writeback(FileHandle file, uint64_t offset, uint64_t length);
 // Closes the file and clears the handle; false when the host reports an error (a network file
 // system may report a failed write only here). A handle that is not open is no error.
 bool close_file(FileHandle& file);

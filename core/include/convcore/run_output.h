@@ -26,6 +26,7 @@ struct OutputStream {
   FileHandle temp;
   std::vector<uint8_t> buffer;  // bytes not yet handed to the file
   uint64_t length = 0;          // bytes taken so far
+  uint64_t writeback_from = 0;  // where the bytes begin whose writing to the disk is not yet started
   WriteResult failure = WriteResult::ok;  // the first failure; every later entry fails alike
 };
 
@@ -81,6 +82,9 @@ struct OutputAccess {
 inline constexpr std::string_view kTempSuffix = ".tmp-";
 // Bytes an output file gathers before they are handed to the host.
 inline constexpr std::size_t kOutputBufferSize = 64 * 1024;
+// Bytes an output file gathers on the host before their writing to the disk is started, so
+// that the disk works while the conversion goes on and the sync at the end waits for little.
+inline constexpr uint64_t kWritebackChunk = 1024 * 1024;
 // The previous pair, and the file that marks a replacement in progress.
 inline constexpr const char* kUserBakName = "USER.BAK";
 inline constexpr const char* kNameBakName = "NAME.BAK";

@@ -211,6 +211,21 @@ bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) 
   return true;
 }
 
+void begin_writeback(FileHandle file, uint64_t offset, uint64_t length) {
+#if defined(__linux__)
+  const uint64_t kMaxOffset = static_cast<uint64_t>(INT64_MAX);
+  if (offset > kMaxOffset || length > kMaxOffset - offset) return;
+  const int saved = errno;
+  ::sync_file_range(fd_of(file), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+  errno = saved;
+#else
+  (void)file;
+  (void)offset;
+  (void)length;
+#endif
+}
+
 bool sync_file(FileHandle file) {
   if (injected(FileOp::sync)) return false;
   for (;;) {

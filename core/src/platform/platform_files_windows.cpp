@@ -347,6 +347,10 @@ bool write_at(FileHandle file, uint64_t offset, std::span<const uint8_t> bytes) 
   return true;
 }
 
+// Windows has no call that starts the writing without waiting for it: FlushFileBuffers at the
+// end does it all.
+void begin_writeback(FileHandle, uint64_t, uint64_t) {}
+
 bool sync_file(FileHandle file) {
   return !injected(FileOp::sync) && (FlushFileBuffers(handle_of(file)) != 0 || failed());
 }

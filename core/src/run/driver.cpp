@@ -432,6 +432,7 @@ int run_converter(const RunHost& host, const ConverterProfile& profile, const Co
     if (run.password_replaced) ++passwords_replaced;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
+    prefetch_login(logins, record.alias, name);
     const bool shown_before = failure_shown;
     const bool user_ok =
         report(kUserDatName, add_user_record(output, build_user_image(index, record, config, profile)));

@@ -82,6 +82,12 @@ void grow(LoginKeys& keys) {
   keys.slots = std::move(larger);
 }
 
+void prefetch_key(const LoginKeys& keys, std::string_view name) {
+  if (name.empty() || keys.slots.empty()) return;
+  const std::size_t at = key_hash(key_words(name)) & (keys.slots.size() - 1);
+  __builtin_prefetch(&keys.slots[at]);
+}
+
 }  // namespace
 
 std::pair<int32_t, bool> note_key(LoginKeys& keys, std::string_view name, int32_t index) {
@@ -124,6 +130,11 @@ void note_login(LoginNames& names, std::string_view program_name, std::string_vi
     const auto [first, fresh] = note_key(names.entries, entry, source_index);
     if (!fresh && alias_twin != first) twice(first, entry);
   }
+}
+
+void prefetch_login(const LoginNames& names, std::string_view alias, std::string_view entry) {
+  prefetch_key(names.aliases, alias);
+  prefetch_key(names.entries, entry);
 }
 
 std::string login_warnings(const LoginNames& names, std::string_view program_name) {

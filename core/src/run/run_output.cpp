@@ -85,9 +85,16 @@ std::string main_files_in(const std::string& directory) {
   return std::string(kUserDatName) + " and " + kNameDatName + " " + in_directory(directory);
 }
 
-bool flush(OutputStream& stream) {
+// Hands the buffer to the host; `all` starts the writing to the disk of whatever it holds that
+// is not yet on its way, otherwise only of whole chunks.
+bool flush(OutputStream& stream, bool all) {
   const bool written = write_bytes(stream.temp, stream.buffer);
   stream.buffer.clear();
+  const uint64_t waiting = stream.length - stream.writeback_from;
+  if (written && waiting > 0 && (all || waiting >= kWritebackChunk)) {
+    begin_writeback(stream.temp, stream.writeback_from, waiting);
+    stream.writeback_from = stream.length;
+  }
   return written;
 }
 
@@ -114,7 +121,7 @@ WriteResult add_bytes(RunOutput& output, OutputStream& stream, std::span<const u
   }
   stream.buffer.insert(stream.buffer.end(), bytes.begin(), bytes.end());
   stream.length += bytes.size();
-  if (stream.buffer.size() >= kOutputBufferSize && !flush(stream)) {
+  if (stream.buffer.size() >= kOutputBufferSize && !flush(stream, false)) {
     stream.failure = WriteResult::write_failed;
     note_failure(output, host_reason());
   }
@@ -136,16 +143,13 @@ bool copy_rest(FileHandle from, uint64_t offset, FileHandle to) {
   return copied;
 }
 
-// Everything written, given its access, flushed to the disk and closed.
+// A file whose bytes are all with the host given its access, synced to the disk and closed.
 bool complete(OutputStream& stream, const std::string& directory) {
-  bool done = flush(stream);
-  if (done) {
-    // Best effort beyond the host's rules: the file is owner-only until then.
-    if (stream.old_path.empty() || !copy_access(stream.temp, stream.old_path)) {
-      set_private_access(stream.temp, directory);
-    }
+  // Best effort beyond the host's rules: the file is owner-only until then.
+  if (stream.old_path.empty() || !copy_access(stream.temp, stream.old_path)) {
+    set_private_access(stream.temp, directory);
   }
-  done = done && sync_file(stream.temp);
+  const bool done = sync_file(stream.temp);
   return close_file(stream.temp) && done;
 }
 
@@ -461,6 +465,13 @@ OutputEnd finish_output(RunOutput& output) {
   if (blocked) {
     for (OutputStream* stream : streams) discard(*stream);
     return end;
+  }
+  // Both files' last bytes go to the host and on their way to the disk before either is synced,
+  // so that the disk writes them together.
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (!streams[k]->temp.is_open()) continue;
+    clear_file_error();
+    if (!flush(*streams[k], true)) return fail(k, "writing to the disk: " + host_reason());
   }
   std::vector<MarkedFile> files;
   for (std::size_t k = 0; k < 2; ++k) {
