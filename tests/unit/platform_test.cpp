@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,34 @@ TEST(HostFiles, RemoveFile) {
   EXPECT_FALSE(fs::exists(p));
   conv::remove_file(p);  // a missing file is no error
   EXPECT_FALSE(fs::exists(p));
+}
+
+// Starting a file's writing to the disk early changes none of its bytes, and a range the host
+// cannot take (past the end, beyond what an offset holds, a file opened only for reading) is no
+// error for the caller to report.
+TEST(HostFiles, WritebackIsOnlyAHint) {
+  support::ScratchDir dir;
+  std::string created;
+  conv::FileHandle file = conv::create_temp_file(dir.path() + "/", "WB.tmp-", created);
+  ASSERT_TRUE(file.is_open());
+  std::vector<uint8_t> bytes(3 * 1024 * 1024 + 17);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+  conv::clear_file_error();
+  ASSERT_TRUE(conv::write_bytes(file, std::span<const uint8_t>(bytes.data(), 1024 * 1024)));
+  conv::begin_writeback(file, 0, 1024 * 1024);
+  ASSERT_TRUE(conv::write_bytes(file, std::span<const uint8_t>(bytes.data() + 1024 * 1024, bytes.size() - 1024 * 1024)));
+  conv::begin_writeback(file, 1024 * 1024, bytes.size());  // reaches past the end
+  conv::begin_writeback(file, UINT64_MAX - 1, 2);
+  conv::begin_writeback(file, 0, UINT64_MAX);
+  EXPECT_EQ(conv::last_file_error(), conv::FileError::none);
+  EXPECT_TRUE(conv::sync_file(file));
+  EXPECT_TRUE(conv::close_file(file));
+  conv::FileHandle reading = conv::open_read_only(created);
+  ASSERT_TRUE(reading.is_open());
+  conv::begin_writeback(reading, 0, bytes.size());
+  EXPECT_EQ(conv::last_file_error(), conv::FileError::none);
+  conv::close_file(reading);
+  EXPECT_EQ(support::read_file(created), std::string(bytes.begin(), bytes.end()));
 }
 
 TEST(HostConsole, WritesTextAsGiven) {
