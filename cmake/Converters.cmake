@@ -31,7 +31,7 @@ function(conv_add_converter name)
   # The program's run checks the fit of its files against every converter's bid (the registry,
   # made by the top level once every converter is added).
   target_link_libraries(${program} PRIVATE conv_${name} converter_registry)
-  install(TARGETS ${program} RUNTIME DESTINATION bin)
+  conv_program(${program})
 
   set_property(GLOBAL APPEND PROPERTY CONV_CONVERTERS ${name})
   set_property(GLOBAL APPEND PROPERTY CONV_PROGRAMS ${program})
