@@ -39,4 +39,42 @@ TEST(LoginKeys, EveryKeyKeptWhileTheTableGrows) {
   }
 }
 
+std::string warning(int earlier, int later, const std::string& name) {
+  return "TALQUIN: warning: USERS records " + std::to_string(earlier) + " and " + std::to_string(later) +
+         " are users of one name, \"" + name +
+         "\" (without regard to case): both are converted, but only one of them can log in; rename one "
+         "(USERDUMP --csv, then USERLOAD)\n";
+}
+
+// The users of a run are checked at its end, in their order: a warning for each user whose
+// alias or entry an earlier user has (records counted from 1), one for a user who shares both
+// with the same earlier one, none across the alias and the entry.
+TEST(LoginWarnings, EachLaterUserOfANameNamesBothRecords) {
+  conv::LoginNames names;
+  EXPECT_EQ(conv::login_warnings(names, "TALQUIN", "USERS"), "");
+  const std::string long_name(25, 'q');
+  conv::note_login(names, 0, "Sysop", "John Smith");
+  conv::note_login(names, 1, "JSMITH", "Mary Jones");
+  conv::note_login(names, 3, "jsmith", "JOHN SMITH");  // record 3 was passed over
+  conv::note_login(names, 4, "SYSOP", "Sysop Two");
+  conv::note_login(names, 5, "Ann", "ann");            // an alias and an entry never clash
+  conv::note_login(names, 6, "", "mary jones");        // no alias
+  conv::note_login(names, 7, "Dup", "Dup Entry");
+  conv::note_login(names, 8, "DUP", "dup entry");      // both of record 8's names: one warning
+  conv::note_login(names, 9, long_name + "a", "X");
+  conv::note_login(names, 10, long_name + "b", "Y");  // the first 25 bytes are the key
+  EXPECT_EQ(conv::login_warnings(names, "TALQUIN", "USERS"),
+            warning(2, 4, "jsmith") + warning(1, 4, "JOHN SMITH") + warning(1, 5, "SYSOP") +
+                warning(2, 7, "mary jones") + warning(8, 9, "DUP") + warning(10, 11, long_name));
+}
+
+TEST(LoginWarnings, TheFirstTenThenACount) {
+  conv::LoginNames names;
+  for (int i = 0; i < 13; ++i) conv::note_login(names, i, "Same", "Other " + std::to_string(i));
+  std::string expected;
+  for (int i = 2; i <= 11; ++i) expected += warning(1, i, "Same");
+  expected += "TALQUIN: warning: 2 more users have the name of an earlier one (USERDUMP --check lists them)\n";
+  EXPECT_EQ(conv::login_warnings(names, "TALQUIN", "USERS"), expected);
+}
+
 }  // namespace

@@ -30,11 +30,13 @@ struct LoginKeys {
 // was new and is noted now).
 std::pair<int32_t, bool> note_key(LoginKeys& keys, std::string_view name, int32_t index);
 
+// The users of a run, noted as they are written and checked all at once at its end: the
+// look-ups then have the processor's cache to themselves, where during the conversion each would
+// wait for memory.
 struct LoginNames {
-  LoginKeys aliases;  // the login key, the first source record
-  LoginKeys entries;
-  std::string warnings;  // the lines for standard error, the first kShownLoginWarnings of them
-  std::size_t count = 0;  // users whose name an earlier one has
+  std::vector<int32_t> users;  // the source record (from 0) of each user noted, in order
+  // Each user's alias and NAME.DAT entry, as far as a key goes: a byte of its length, then its bytes.
+  std::string names;
 };
 
 inline constexpr std::size_t kShownLoginWarnings = 10;
@@ -43,16 +45,12 @@ inline constexpr std::size_t kShownLoginWarnings = 10;
 std::string login_key(std::string_view name);
 
 // Notes one user written, from source record `source_index` (from 0), with its alias and its
-// NAME.DAT entry; a name an earlier user has adds a warning naming both records.
-void note_login(LoginNames& names, std::string_view program_name, std::string_view source_file,
-                int32_t source_index, std::string_view alias, std::string_view entry);
+// NAME.DAT entry ("" for none).
+void note_login(LoginNames& names, int32_t source_index, std::string_view alias, std::string_view entry);
 
-// Asks the processor to fetch the table places where the alias and the entry of one user are
-// looked up, so that note_login, called for them after other work, finds them in the cache:
-// with thousands of users the table is larger than the cache the conversion's data leaves it.
-void prefetch_login(const LoginNames& names, std::string_view alias, std::string_view entry);
-
-// The warnings, and a line for those beyond the first few; "" when every name is once.
-std::string login_warnings(const LoginNames& names, std::string_view program_name);
+// The lines for standard error of the users noted: for each name an earlier user has, a warning
+// naming both records of `source_file`, the first kShownLoginWarnings of them, then a line for
+// the rest; "" when every name is once.
+std::string login_warnings(const LoginNames& names, std::string_view program_name, std::string_view source_file);
 
 }  // namespace conv

@@ -432,14 +432,13 @@ int run_converter(const RunHost& host, const ConverterProfile& profile, const Co
     if (run.password_replaced) ++passwords_replaced;
     const std::string& name =
         profile.index_name == IndexName::alias ? record.alias : record.real_name;
-    prefetch_login(logins, record.alias, name);
     const bool shown_before = failure_shown;
     const bool user_ok =
         report(kUserDatName, add_user_record(output, build_user_image(index, record, config, profile)));
     const bool name_ok = report(kNameDatName, add_name_entry(output, name));
     if (shown_before && !(user_ok && name_ok)) ++also_unwritten;
     all_written = all_written && user_ok && name_ok;
-    note_login(logins, profile.program_name, profile.count_file_name, i, record.alias, name);
+    note_login(logins, i, record.alias, name);
   }
   const bool failed_while_writing = failure_shown;
   const OutputEnd end = finish_output(output);
@@ -479,7 +478,7 @@ int run_converter(const RunHost& host, const ConverterProfile& profile, const Co
     console.error(made_up_password_note(profile, taken, sysop_password_is_set(sysop_setting)));
   }
   if (passwords_replaced > 0) console.error(replaced_password_note(profile, passwords_replaced));
-  const std::string twice = login_warnings(logins, profile.program_name);
+  const std::string twice = login_warnings(logins, profile.program_name, profile.count_file_name);
   if (!twice.empty()) console.error(twice);
   return status;
 }

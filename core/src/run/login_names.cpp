@@ -1,5 +1,6 @@
 #include "convcore/login_names.h"
 
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -39,8 +40,23 @@ uint64_t upper_case_word(uint64_t word) {
 KeyWords key_words(std::string_view name) {
   KeyWords key;
   key.length = name.size() < kNameWidth ? name.size() : kNameWidth;
-  std::memcpy(key.words, name.data(), key.length);
-  for (uint64_t& word : key.words) word = upper_case_word(word);
+  // Word by word in registers: a word read back from memory just stored a few bytes at a time
+  // would wait for every one of those stores.
+  std::size_t at = 0;
+  for (; at + 8 <= key.length; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + at, 8);
+    key.words[at / 8] = upper_case_word(word);
+  }
+  if (at < key.length) {
+    uint64_t last = 0;  // the bytes in memory order, the rest zero
+    for (std::size_t k = at; k < key.length; ++k) {
+      const unsigned place = static_cast<unsigned>(k - at);
+      const unsigned shift = std::endian::native == std::endian::little ? 8 * place : 56 - 8 * place;
+      last |= uint64_t{static_cast<unsigned char>(name[k])} << shift;
+    }
+    key.words[at / 8] = upper_case_word(last);
+  }
   return key;
 }
 
@@ -68,10 +84,14 @@ LoginKeys::Slot& slot_for(std::vector<LoginKeys::Slot>& slots, const std::string
   }
 }
 
-void grow(LoginKeys& keys) {
-  // Four times larger each time, and the slots keep their keys' hashes: few keys move, and
-  // none is read again.
-  std::vector<LoginKeys::Slot> larger(keys.slots.empty() ? 1024 : keys.slots.size() * 4);
+// Room for `count` keys in all, at most three slots in four in use. A table that grows becomes
+// four times larger each time, and the slots keep their keys' hashes: few keys move, and none
+// is read again.
+void make_room(LoginKeys& keys, std::size_t count) {
+  std::size_t size = keys.slots.empty() ? 1024 : keys.slots.size();
+  while (count * 4 > size * 3) size *= 4;
+  if (size == keys.slots.size()) return;
+  std::vector<LoginKeys::Slot> larger(size);
   const std::size_t mask = larger.size() - 1;
   for (const LoginKeys::Slot& slot : keys.slots) {
     if (slot.key_end == 0) continue;
@@ -82,17 +102,11 @@ void grow(LoginKeys& keys) {
   keys.slots = std::move(larger);
 }
 
-void prefetch_key(const LoginKeys& keys, std::string_view name) {
-  if (name.empty() || keys.slots.empty()) return;
-  const std::size_t at = key_hash(key_words(name)) & (keys.slots.size() - 1);
-  __builtin_prefetch(&keys.slots[at]);
-}
-
 }  // namespace
 
 std::pair<int32_t, bool> note_key(LoginKeys& keys, std::string_view name, int32_t index) {
   const KeyWords key = key_words(name);
-  if ((keys.used + 1) * 4 > keys.slots.size() * 3) grow(keys);
+  make_room(keys, keys.used + 1);
   const uint32_t hash = key_hash(key);
   LoginKeys::Slot& slot = slot_for(keys.slots, keys.keys, hash, key);
   if (slot.key_end != 0) return {slot.first, false};
@@ -105,43 +119,58 @@ std::pair<int32_t, bool> note_key(LoginKeys& keys, std::string_view name, int32_
   return {index, true};
 }
 
-void note_login(LoginNames& names, std::string_view program_name, std::string_view source_file,
-                int32_t source_index, std::string_view alias, std::string_view entry) {
-  const auto twice = [&](int32_t earlier, std::string_view name) {
-    ++names.count;
-    if (names.count > kShownLoginWarnings) return;
+void note_login(LoginNames& names, int32_t source_index, std::string_view alias, std::string_view entry) {
+  names.users.push_back(source_index);
+  for (std::string_view name : {alias.substr(0, kNameWidth), entry.substr(0, kNameWidth)}) {
+    names.names.push_back(static_cast<char>(name.size()));
+    names.names.append(name);
+  }
+}
+
+std::string login_warnings(const LoginNames& names, std::string_view program_name, std::string_view source_file) {
+  LoginKeys aliases;  // the login key, the first source record
+  LoginKeys entries;
+  for (LoginKeys* keys : {&aliases, &entries}) {
+    make_room(*keys, names.users.size());
+    keys->keys.reserve(names.names.size());
+  }
+  std::string out;
+  std::size_t count = 0;  // users whose name an earlier one has
+  const auto twice = [&](int32_t earlier, int32_t source_index, std::string_view name) {
+    ++count;
+    if (count > kShownLoginWarnings) return;
     // Records are counted from 1, as the counter shows them.
-    names.warnings += std::string(program_name) + ": warning: " + std::string(source_file) +
-                      " records " + std::to_string(earlier + 1) + " and " +
-                      std::to_string(source_index + 1) + " are users of one name, \"" +
-                      std::string(name.substr(0, kNameWidth)) +
-                      "\" (without regard to case): both are converted, but only one of them "
-                      "can log in; rename one (USERDUMP --csv, then USERLOAD)\n";
+    out += std::string(program_name) + ": warning: " + std::string(source_file) + " records " +
+           std::to_string(earlier + 1) + " and " + std::to_string(source_index + 1) +
+           " are users of one name, \"" + std::string(name) +
+           "\" (without regard to case): both are converted, but only one of them "
+           "can log in; rename one (USERDUMP --csv, then USERLOAD)\n";
   };
-  std::optional<int32_t> alias_twin;
-  if (!alias.empty()) {
-    const auto [first, fresh] = note_key(names.aliases, alias, source_index);
-    if (!fresh) {
-      alias_twin = first;
-      twice(first, alias);
+  std::size_t at = 0;
+  const auto next_name = [&names, &at] {
+    const std::size_t size = static_cast<unsigned char>(names.names[at]);
+    const std::string_view name = std::string_view(names.names).substr(at + 1, size);
+    at += 1 + size;
+    return name;
+  };
+  for (const int32_t source_index : names.users) {
+    const std::string_view alias = next_name();
+    const std::string_view entry = next_name();
+    std::optional<int32_t> alias_twin;
+    if (!alias.empty()) {
+      const auto [first, fresh] = note_key(aliases, alias, source_index);
+      if (!fresh) {
+        alias_twin = first;
+        twice(first, source_index, alias);
+      }
+    }
+    if (!entry.empty()) {
+      const auto [first, fresh] = note_key(entries, entry, source_index);
+      if (!fresh && alias_twin != first) twice(first, source_index, entry);
     }
   }
-  if (!entry.empty()) {
-    const auto [first, fresh] = note_key(names.entries, entry, source_index);
-    if (!fresh && alias_twin != first) twice(first, entry);
-  }
-}
-
-void prefetch_login(const LoginNames& names, std::string_view alias, std::string_view entry) {
-  prefetch_key(names.aliases, alias);
-  prefetch_key(names.entries, entry);
-}
-
-std::string login_warnings(const LoginNames& names, std::string_view program_name) {
-  std::string out = names.warnings;
-  if (names.count > kShownLoginWarnings) {
-    out += std::string(program_name) + ": warning: " +
-           std::to_string(names.count - kShownLoginWarnings) +
+  if (count > kShownLoginWarnings) {
+    out += std::string(program_name) + ": warning: " + std::to_string(count - kShownLoginWarnings) +
            " more users have the name of an earlier one (USERDUMP --check lists them)\n";
   }
   return out;
